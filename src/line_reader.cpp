@@ -1,0 +1,51 @@
+#include "line_reader.h"
+
+#include <cstring>
+
+namespace {
+constexpr size_t kBlockSize = size_t{1} << 20;
+}
+
+LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kBlockSize) {}
+
+LineReader::LineReader(std::string_view data) : pending_(data), atEnd_(true) {}
+
+bool LineReader::Next(std::string_view& line) {
+  size_t searched = 0;
+  while (true) {
+    const void* found = pending_.size() > searched
+                            ? std::memchr(pending_.data() + searched, '\n', pending_.size() - searched)
+                            : nullptr;
+    if (found != nullptr) {
+      size_t length = static_cast<size_t>(static_cast<const char*>(found) - pending_.data());
+      line = pending_.substr(0, length);
+      pending_.remove_prefix(length + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return true;
+    }
+    searched = pending_.size();
+    if (atEnd_ || !Refill()) break;
+  }
+  if (failed_ || pending_.empty()) return false;
+  line = pending_;  // the last line, without a line end
+  pending_ = {};
+  return true;
+}
+
+// Keeps the unread bytes at the front of the buffer and appends the next block, growing the
+// buffer when a single line fills it. False when nothing more could be read.
+bool LineReader::Refill() {
+  size_t kept = pending_.size();
+  if (kept != 0 && pending_.data() != buffer_.data()) {
+    std::memmove(buffer_.data(), pending_.data(), kept);
+  }
+  if (buffer_.size() - kept < kBlockSize) buffer_.resize(buffer_.size() * 2);
+  size_t read = std::fread(buffer_.data() + kept, 1, buffer_.size() - kept, file_);
+  pending_ = std::string_view(buffer_.data(), kept + read);
+  if (read == 0) {
+    atEnd_ = true;
+    if (std::ferror(file_)) failed_ = true;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,36 @@
+// LineReader: the input file, one line at a time.
+//
+// The file is read in large blocks and handed out as views, so loading a table costs no copy per
+// line. A line is the bytes up to its "\n", without it; a "\r" right before the "\n" is dropped
+// too, so files with CR LF line ends read like files with LF. The last line counts whether or not
+// it ends with a line end. Lines may be of any length.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+class LineReader {
+ public:
+  // Reads `file`, which the caller opened and closes.
+  explicit LineReader(std::FILE* file);
+  // Reads the bytes of `data`, which must outlive the reader.
+  explicit LineReader(std::string_view data);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Sets `line` to the next line, valid until the next call; false at the end of the input or
+  // after a read error.
+  bool Next(std::string_view& line);
+  // True when reading the file failed before its end.
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Refill();
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  std::string_view pending_;  // bytes read but not yet handed out
+  bool atEnd_ = false;
+  bool failed_ = false;
+};

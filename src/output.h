@@ -1,0 +1,52 @@
+// Output: the buffered writer behind the report.
+//
+// The report can run to hundreds of megabytes, so it is gathered in one large buffer and handed
+// to the file in big blocks rather than a line at a time. A failed write is remembered, never
+// ignored: the driver asks Ok() before it reports success.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class Output {
+ public:
+  // Writes to `file`, which the caller opened and closes.
+  explicit Output(std::FILE* file);
+  // Collects everything in `sink` (used by the in-memory runs of the fuzz targets).
+  explicit Output(std::string* sink);
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  void Write(std::string_view bytes) {
+    if (bytes.size() > kCapacity - used_) {
+      WriteSlow(bytes);
+      return;
+    }
+    bytes.copy(buffer_.get() + used_, bytes.size());
+    used_ += bytes.size();
+  }
+  void Put(char c) {
+    if (used_ == kCapacity) Drain();
+    buffer_[used_++] = c;
+  }
+  // Decimal digits with a leading minus sign for negative values, nothing else.
+  void WriteInt(int32_t value);
+
+  // Hands everything buffered to the file and flushes it; returns Ok().
+  bool Flush();
+  bool Ok() const { return ok_; }
+
+ private:
+  static constexpr size_t kCapacity = size_t{1} << 20;
+  void Drain();
+  void WriteSlow(std::string_view bytes);
+
+  std::FILE* file_ = nullptr;
+  std::string* sink_ = nullptr;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+  bool ok_ = true;
+};

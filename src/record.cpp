@@ -1,0 +1,56 @@
+#include "record.h"
+
+namespace {
+
+int CompareValues(const Value& left, const Value& right) {
+  bool leftNumber = left.IsNumber();
+  if (leftNumber != right.IsNumber()) return leftNumber ? -1 : 1;
+  if (leftNumber) {
+    int32_t a = static_cast<const Number&>(left).GetValue();
+    int32_t b = static_cast<const Number&>(right).GetValue();
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
+  return CompareBytes(static_cast<const String&>(left).GetValue(),
+                      static_cast<const String&>(right).GetValue());
+}
+
+}  // namespace
+
+int CompareRows(Row left, Row right) {
+  size_t shared = left.size() < right.size() ? left.size() : right.size();
+  for (size_t i = 0; i < shared; ++i) {
+    if (left[i] == right[i]) continue;  // the very same value object
+    int order = CompareValues(*left[i], *right[i]);
+    if (order != 0) return order;
+  }
+  return left.size() > right.size() ? 1 : 0;
+}
+
+Record Record::GetValues(const std::vector<int>& positions) const {
+  std::vector<const Value*> projected;
+  projected.reserve(positions.size());
+  for (int position : positions) projected.push_back(values_[static_cast<size_t>(position)]);
+  return Record(std::move(projected));
+}
+
+void Record::PrintRow(Output& out) const {
+  for (size_t i = 0; i < values_.size(); ++i) {
+    if (i != 0) out.Put(',');
+    values_[i]->PrintValue(out);
+  }
+  out.Put('\n');
+}
+
+bool operator<(const Record& left, const Record& right) {
+  return CompareRows(left.Values(), right.Values()) < 0;
+}
+
+bool operator>(const Record& left, const Record& right) {
+  return CompareRows(left.Values(), right.Values()) > 0;
+}
+
+Record operator+(const Record& left, const Record& right) {
+  std::vector<const Value*> joined(left.Values().begin(), left.Values().end());
+  joined.insert(joined.end(), right.Values().begin(), right.Values().end());
+  return Record(std::move(joined));
+}

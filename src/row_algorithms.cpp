@@ -1,0 +1,228 @@
+#include "row_algorithms.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+constexpr uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+
+int32_t NumberAt(Row row, size_t i) { return static_cast<const Number*>(row[i])->GetValue(); }
+std::string_view TextAt(Row row, size_t i) {
+  return static_cast<const String*>(row[i])->GetValue();
+}
+
+// Open-addressing hash set of row positions of one table.
+class RowSet {
+ public:
+  RowSet(const Table& table, const RowOrder& order, size_t expected)
+      : table_(table), order_(order) {
+    size_t capacity = 16;
+    while (capacity < expected * 2) capacity *= 2;
+    slots_.assign(capacity, kEmpty);
+    mask_ = capacity - 1;
+  }
+
+  // The position of a stored row equal to `row`, or kNone.
+  size_t Find(Row row) const {
+    for (size_t slot = Start(order_.Hash(row));; slot = (slot + 1) & mask_) {
+      size_t stored = slots_[slot];
+      if (stored == kEmpty) return kNone;
+      if (order_.Equal(row, table_.RowAt(stored))) return stored;
+    }
+  }
+  // Stores row `position` of the table unless an equal row is stored; returns the position of
+  // the row that is stored afterwards.
+  size_t Insert(size_t position) {
+    Row row = table_.RowAt(position);
+    for (size_t slot = Start(order_.Hash(row));; slot = (slot + 1) & mask_) {
+      size_t stored = slots_[slot];
+      if (stored == kEmpty) {
+        slots_[slot] = position;
+        return position;
+      }
+      if (order_.Equal(row, table_.RowAt(stored))) return stored;
+    }
+  }
+
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+ private:
+  static constexpr size_t kEmpty = static_cast<size_t>(-1);
+  size_t Start(uint64_t hash) const { return static_cast<size_t>(hash >> 20) & mask_; }
+
+  const Table& table_;
+  const RowOrder& order_;
+  std::vector<size_t> slots_;
+  size_t mask_;
+};
+
+// Sorts row positions of `table` into record order.
+void SortPositions(const Table& table, const RowOrder& order, std::vector<size_t>& positions) {
+  std::vector<std::pair<uint64_t, size_t>> keyed;
+  keyed.reserve(positions.size());
+  for (size_t position : positions) keyed.emplace_back(order.SortKey(table.RowAt(position)), position);
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return order.Compare(table.RowAt(a.second), table.RowAt(b.second)) < 0;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) positions[i] = keyed[i].second;
+}
+
+// The rows of `table` with each distinct row once, as positions of first occurrences.
+std::vector<size_t> DistinctPositions(const Table& table, const RowOrder& order) {
+  std::vector<size_t> distinct;
+  RowSet seen(table, order, table.RowCount());
+  for (size_t i = 0; i < table.RowCount(); ++i) {
+    if (seen.Insert(i) == i) distinct.push_back(i);
+  }
+  return distinct;
+}
+
+}  // namespace
+
+RowOrder::RowOrder(const std::vector<Table::attrData>& header) {
+  for (const auto& attribute : header) numeric_.push_back(attribute.IsNumeric());
+}
+
+int RowOrder::Compare(Row left, Row right) const {
+  for (size_t i = 0; i < numeric_.size(); ++i) {
+    if (left[i] == right[i]) continue;
+    if (numeric_[i]) {
+      int32_t a = NumberAt(left, i), b = NumberAt(right, i);
+      if (a != b) return a < b ? -1 : 1;
+    } else {
+      int order = TextAt(left, i).compare(TextAt(right, i));
+      if (order != 0) return order;
+    }
+  }
+  return 0;
+}
+
+uint64_t RowOrder::Hash(Row row) const {
+  uint64_t h = 0;
+  for (size_t i = 0; i < numeric_.size(); ++i) {
+    uint64_t cell = numeric_[i] ? static_cast<uint32_t>(NumberAt(row, i))
+                                : static_cast<const String*>(row[i])->Hash();
+    h = (std::rotl(h, 23) ^ cell) * kMix;
+  }
+  return h ^ (h >> 31);
+}
+
+uint64_t RowOrder::SortKey(Row row) const {
+  // Numbers contribute 32 bits with the sign flipped so that unsigned order is signed order;
+  // texts contribute the leading bytes of their quoted forms, padded with zero bytes, which
+  // never orders two texts the wrong way round. A text ends the key, as its length varies.
+  uint64_t key = 0;
+  int bits = 64;
+  for (size_t i = 0; i < numeric_.size() && bits > 0; ++i) {
+    if (numeric_[i]) {
+      if (bits < 32) break;
+      bits -= 32;
+      key |= uint64_t{static_cast<uint32_t>(NumberAt(row, i)) ^ 0x80000000u} << bits;
+    } else {
+      std::string_view text = TextAt(row, i);
+      for (size_t j = 0; j < text.size() && bits > 0; ++j) {
+        bits -= 8;
+        key |= uint64_t{static_cast<unsigned char>(text[j])} << bits;
+      }
+      break;
+    }
+  }
+  return key;
+}
+
+bool HaveSameKinds(const Table& first, const Table& second) {
+  if (first.AttrCount() != second.AttrCount()) return false;
+  for (size_t i = 0; i < first.AttrCount(); ++i) {
+    if (first.Header()[i].IsNumeric() != second.Header()[i].IsNumeric()) return false;
+  }
+  return true;
+}
+
+Table UnionOf(const Table& first, const Table& second) {
+  RowOrder order(first.Header());
+  Table result(first.Header(), first.Name());
+  // The rows of `second` that go in: distinct, equal to no row of `first`, in record order.
+  RowSet firstRows(first, order, first.RowCount());
+  for (size_t i = 0; i < first.RowCount(); ++i) firstRows.Insert(i);
+  std::vector<size_t> incoming;
+  RowSet seen(second, order, second.RowCount());
+  for (size_t i = 0; i < second.RowCount(); ++i) {
+    if (seen.Insert(i) == i && firstRows.Find(second.RowAt(i)) == RowSet::kNone) {
+      incoming.push_back(i);
+    }
+  }
+  SortPositions(second, order, incoming);
+  // Sorted insertion puts a row in front of the first row of `first` that is not smaller than
+  // it, that is in front of the first row whose running maximum reaches it; rows landing in the
+  // same gap end up in record order.
+  result.ReserveRows(first.RowCount() + incoming.size());
+  size_t next = 0;
+  Row maximum;
+  for (size_t i = 0; i < first.RowCount(); ++i) {
+    Row row = first.RowAt(i);
+    if (i == 0 || order.Compare(row, maximum) > 0) maximum = row;
+    while (next < incoming.size() && order.Compare(second.RowAt(incoming[next]), maximum) < 0) {
+      result.AppendRow(second.RowAt(incoming[next++]));
+    }
+    result.AppendRow(row);
+  }
+  for (; next < incoming.size(); ++next) result.AppendRow(second.RowAt(incoming[next]));
+  return result;
+}
+
+Table DifferenceOf(const Table& first, const Table& second) {
+  RowOrder order(first.Header());
+  Table result(first.Header(), first.Name());
+  // How many rows equal to each distinct row of `second` are still to be removed.
+  RowSet secondRows(second, order, second.RowCount());
+  std::vector<size_t> pending(second.RowCount(), 0);
+  for (size_t i = 0; i < second.RowCount(); ++i) ++pending[secondRows.Insert(i)];
+  result.ReserveRows(first.RowCount());
+  for (size_t i = 0; i < first.RowCount(); ++i) {
+    Row row = first.RowAt(i);
+    size_t match = second.RowCount() == 0 ? RowSet::kNone : secondRows.Find(row);
+    if (match != RowSet::kNone && pending[match] > 0) {
+      --pending[match];
+    } else {
+      result.AppendRow(row);
+    }
+  }
+  return result;
+}
+
+Table ProjectionOf(const Table& table, const std::vector<int>& columns,
+                   std::vector<Table::attrData> header) {
+  Table projected(header, table.Name());
+  projected.ReserveRows(table.RowCount());
+  std::vector<const Value*> cells(columns.size());
+  for (size_t i = 0; i < table.RowCount(); ++i) {
+    Row row = table.RowAt(i);
+    for (size_t j = 0; j < columns.size(); ++j) cells[j] = row[static_cast<size_t>(columns[j])];
+    projected.AppendRow(cells);
+  }
+  RowOrder order(header);
+  std::vector<size_t> distinct = DistinctPositions(projected, order);
+  SortPositions(projected, order, distinct);
+  Table result(std::move(header), table.Name());
+  result.ReserveRows(distinct.size());
+  for (size_t position : distinct) result.AppendRow(projected.RowAt(position));
+  return result;
+}
+
+Table ProductOf(const Table& first, const Table& second) {
+  std::vector<Table::attrData> header = first.Header();
+  header.insert(header.end(), second.Header().begin(), second.Header().end());
+  Table result(std::move(header), first.Name());
+  result.ReserveRows(first.RowCount() * second.RowCount());
+  for (size_t i = 0; i < first.RowCount(); ++i) {
+    for (size_t j = 0; j < second.RowCount(); ++j) {
+      result.AppendJoined(first.RowAt(i), second.RowAt(j));
+    }
+  }
+  return result;
+}

@@ -1,0 +1,49 @@
+// The fast kernels behind the relational operators.
+//
+// Each kernel gives exactly the rows that the row-at-a-time definition of its operator gives
+// (sorted insertion for union and projection, a cursor walk for difference), but in
+// O(n log n) or O(n) rather than O(n^2): rows are compared through a per-table RowOrder that knows
+// each column's kind, looked up through hash sets, and sorted by an order-preserving key prefix.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "record.h"
+#include "table.h"
+
+// The record order and a matching hash for the rows of one table (or of tables whose attributes
+// have the same kinds in the same order).
+class RowOrder {
+ public:
+  explicit RowOrder(const std::vector<Table::attrData>& header);
+
+  int Compare(Row left, Row right) const;
+  bool Equal(Row left, Row right) const { return Compare(left, right) == 0; }
+  uint64_t Hash(Row row) const;
+  // A key whose order agrees with the record order wherever two keys differ.
+  uint64_t SortKey(Row row) const;
+
+ private:
+  std::vector<bool> numeric_;
+};
+
+// True when the two tables have as many attributes and the same kind (numeric or textual) at
+// every position, so that their rows can be compared with each other.
+bool HaveSameKinds(const Table& first, const Table& second);
+
+// The union of `first` and `second`: first's rows in first's order, and each row of `second` that
+// equals no row already there inserted in front of the first row it is not greater than.
+Table UnionOf(const Table& first, const Table& second);
+
+// `first` less `second`: each row of `second` removes the earliest row of `first` equal to it
+// that is still present; the rest keep first's order.
+Table DifferenceOf(const Table& first, const Table& second);
+
+// The projection of `table` onto `columns` under `header`: the projected rows in record order,
+// each distinct row once.
+Table ProjectionOf(const Table& table, const std::vector<int>& columns,
+                   std::vector<Table::attrData> header);
+
+// The Cartesian product, rows of `first` outermost.
+Table ProductOf(const Table& first, const Table& second);

@@ -1,0 +1,169 @@
+#include "table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "condition.h"
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+size_t FirstNonSpace(std::string_view text, size_t from) {
+  return from >= text.size() ? npos : text.find_first_not_of(' ', from);
+}
+
+// The type text of a declaration (everything after the attribute name and its spaces).
+std::string TypeText(std::string_view declaration) {
+  if (declaration.find("int") != npos) return "int";
+  size_t open = declaration.find('(');
+  size_t close = declaration.find(')');
+  if (open != npos && declaration.find(')', open) != npos) {
+    // A type with a part in parentheses of its own, char(10): up to its first ")".
+    return std::string(declaration.substr(0, close + 1));
+  }
+  // A bare word such as date: as written, without the header line's closing ")" and whatever
+  // follows it, and without trailing spaces.
+  std::string_view type = declaration.substr(0, close);
+  size_t last = type.find_last_not_of(' ');
+  return std::string(last == npos ? std::string_view() : type.substr(0, last + 1));
+}
+
+// The value of one row-line cell for an attribute of the given kind.
+const Value* CellValue(std::string_view cell, bool numeric, ValueStore& store) {
+  if (numeric) return store.MakeNumber(ReadInteger(cell));
+  size_t first = cell.find('\'');
+  if (first == npos) return store.MakeString(cell);
+  size_t last = cell.rfind('\'');
+  if (last == first) return store.MakeString(cell.substr(first + 1));
+  // With two quotes or more, the cell from the first quote to the last already is the quoted
+  // form of the text between them.
+  return store.MakeQuoted(cell.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+Table::Table(std::string_view headerLine) {
+  size_t open = headerLine.find('(');
+  name_ = std::string(headerLine.substr(0, open));
+  if (open == npos) return;
+  size_t pieceBegin = open + 1;
+  while (true) {
+    size_t comma = headerLine.find(',', pieceBegin);
+    std::string_view piece =
+        headerLine.substr(pieceBegin, comma == npos ? npos : comma - pieceBegin);
+    size_t nameBegin = piece.find_first_not_of(' ');
+    if (nameBegin != npos) {  // a piece that is empty or only spaces declares nothing
+      size_t nameEnd = piece.find(' ', nameBegin);
+      attrData attribute;
+      attribute.name = std::string(piece.substr(nameBegin, nameEnd - nameBegin));
+      size_t declarationBegin = FirstNonSpace(piece, nameEnd);
+      if (declarationBegin != npos) attribute.type = TypeText(piece.substr(declarationBegin));
+      header_.push_back(std::move(attribute));
+    }
+    if (comma == npos) break;
+    pieceBegin = comma + 1;
+  }
+}
+
+Table::Table(std::vector<attrData> header, std::string name)
+    : name_(std::move(name)), header_(std::move(header)) {}
+
+void Table::addRow(std::string_view line, ValueStore& store) {
+  size_t start = 0;
+  for (const attrData& attribute : header_) {
+    // The search for the cell's end begins one past its start, so a cell's first byte never ends
+    // it. A line that runs out early leaves the remaining cells empty: 0 or the empty text.
+    std::string_view cell;
+    size_t end = npos;
+    if (start < line.size()) {
+      end = line.find(',', start + 1);
+      cell = line.substr(start, end == npos ? npos : end - start);
+    }
+    cells_.push_back(CellValue(cell, attribute.IsNumeric(), store));
+    start = end == npos ? line.size() : end + 1;
+  }
+  ++rowCount_;
+}
+
+void Table::addRow(const Record& record) { AppendRow(record.Values()); }
+
+void Table::AppendRow(Row cells) {
+  cells_.insert(cells_.end(), cells.begin(), cells.end());
+  ++rowCount_;
+}
+
+void Table::AppendJoined(Row left, Row right) {
+  cells_.insert(cells_.end(), left.begin(), left.end());
+  cells_.insert(cells_.end(), right.begin(), right.end());
+  ++rowCount_;
+}
+
+void Table::addRowExtra(const Record& record) {
+  size_t position = 0;
+  while (position < rowCount_ && CompareRows(record.Values(), RowAt(position)) > 0) ++position;
+  if (position < rowCount_ && CompareRows(record.Values(), RowAt(position)) == 0) return;
+  cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(position * header_.size()),
+                record.Values().begin(), record.Values().end());
+  ++rowCount_;
+}
+
+void Table::PrintTable(Output& out) const {
+  out.Write(name_);
+  out.Put('(');
+  for (size_t i = 0; i < header_.size(); ++i) {
+    if (i != 0) out.Write(", ");
+    out.Write(header_[i].name);
+    out.Put(' ');
+    out.Write(header_[i].type);
+  }
+  out.Write(")\n");
+  const size_t width = header_.size();
+  const Value* const* cell = cells_.data();
+  for (size_t row = 0; row < rowCount_; ++row) {
+    for (size_t i = 0; i < width; ++i, ++cell) {
+      if (i != 0) out.Put(',');
+      (*cell)->PrintValue(out);
+    }
+    out.Put('\n');
+  }
+}
+
+int Table::GetAttrIndex(std::string_view name) const {
+  for (size_t i = 0; i < header_.size(); ++i) {
+    if (header_[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Table::RenameTable(std::string_view target) {
+  size_t open = target.find('(');
+  if (open == npos) return false;
+  std::vector<std::string> names;
+  size_t position = FirstNonSpace(target, open + 1);
+  for (size_t i = 0; i < header_.size(); ++i) {
+    if (position == npos) return false;  // fewer names than attributes
+    // A name ends at the next "," or ")"; a target missing its final ")" ends its last name at
+    // the end of the text.
+    size_t end = target.find_first_of(",)", position);
+    names.emplace_back(target.substr(position, end == npos ? npos : end - position));
+    position = end == npos ? npos : FirstNonSpace(target, end + 1);
+  }
+  name_ = std::string(target.substr(0, open));
+  for (size_t i = 0; i < header_.size(); ++i) header_[i].name = std::move(names[i]);
+  return true;
+}
+
+Table Table::FilteredTable(std::string_view condition) const {
+  Table result(header_, name_);
+  if (rowCount_ == 0) return result;
+  Condition compiled(condition, *this);
+  for (size_t row = 0; row < rowCount_; ++row) {
+    if (compiled.Holds(RowAt(row))) result.AppendRow(RowAt(row));
+  }
+  return result;
+}
+
+bool Table::CorrectRow(const Record& row, std::string_view condition) const {
+  return Condition(condition, *this).Holds(row.Values());
+}

@@ -1,0 +1,85 @@
+// Table: a named relation with typed attributes and an ordered list of rows.
+//
+// The rows are kept in one flat array of value pointers, attrCount per row, so a table of a
+// million rows costs one allocation rather than a million, and copying a table copies one array.
+// The record-level operations (GetRow, addRow, addRowExtra) keep their row-at-a-time meaning; the
+// relational operators use the flat accessors at the bottom.
+//
+// The text forms read and written here:
+//   header line  R(a int, b char(10))  -- name, "(", declarations cut at every comma, ")"
+//   row line     1,'x'                 -- one cell per attribute; a comma always ends a cell
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output.h"
+#include "record.h"
+#include "value_store.h"
+
+class Table {
+ public:
+  struct attrData {
+    std::string name;
+    // Exactly "int" for a numeric attribute; otherwise the declared type as the header line
+    // gives it (char(10), varchar(30), date, ...).
+    std::string type;
+    bool IsNumeric() const { return type == "int"; }
+    bool operator==(const attrData&) const = default;
+  };
+
+  // A table without rows, declared by `headerLine`.
+  explicit Table(std::string_view headerLine);
+  // A table without rows with the given attributes and name.
+  Table(std::vector<attrData> header, std::string name);
+
+  // Parses a row line into new values from `store` and appends the row.
+  void addRow(std::string_view line, ValueStore& store);
+  // Appends `record`, which must have one value per attribute, of the attribute's kind.
+  void addRow(const Record& record);
+  // Sorted insertion without duplicates: `record` goes in front of the first row that it is not
+  // greater than, or at the end; it is dropped when it equals that row.
+  void addRowExtra(const Record& record);
+
+  // Writes the header line, then one line per row.
+  void PrintTable(Output& out) const;
+
+  // The position of the first attribute named exactly `name`, or -1.
+  int GetAttrIndex(std::string_view name) const;
+  std::string GetTableName() const { return name_; }
+  std::vector<attrData> GetHeader() const { return header_; }
+  // A copy of the row at `position`, which must be below RowNumber().
+  Record GetRow(int64_t position) const { return Record(RowAt(static_cast<size_t>(position))); }
+  int64_t RowNumber() const { return static_cast<int64_t>(rowCount_); }
+
+  // Gives the table the name and attribute names of a rename target, "T(x, y)". Returns false,
+  // leaving the table unchanged, when the target has no "(" or names fewer attributes than the
+  // table has.
+  [[nodiscard]] bool RenameTable(std::string_view target);
+  // The rows that satisfy `condition`, in this table's order, under this table's name and
+  // attributes. Throws QueryError when a row reaches a piece of the condition that cannot be
+  // evaluated.
+  Table FilteredTable(std::string_view condition) const;
+  // True when `row` satisfies `condition`; throws QueryError like FilteredTable.
+  bool CorrectRow(const Record& row, std::string_view condition) const;
+
+  // Flat access for the operators.
+  const std::string& Name() const { return name_; }
+  const std::vector<attrData>& Header() const { return header_; }
+  size_t AttrCount() const { return header_.size(); }
+  size_t RowCount() const { return rowCount_; }
+  Row RowAt(size_t position) const {
+    return {cells_.data() + position * header_.size(), header_.size()};
+  }
+  void ReserveRows(size_t rows) { cells_.reserve(rows * header_.size()); }
+  void AppendRow(Row cells);
+  void AppendJoined(Row left, Row right);
+
+ private:
+  std::string name_;
+  std::vector<attrData> header_;
+  std::vector<const Value*> cells_;  // row-major, AttrCount() cells per row
+  size_t rowCount_ = 0;              // kept apart so that rows without attributes still count
+};

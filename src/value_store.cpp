@@ -1,0 +1,77 @@
+#include "value_store.h"
+
+#include <cstring>
+#include <new>
+
+uint32_t HashBytes(std::string_view bytes) {
+  // Eight bytes at a time with a multiply-xorshift mix: quick on the short cells that dominate
+  // real tables, and good enough to spread them over a cache or a hash table.
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  uint64_t h = bytes.size() * kMul;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
+  }
+  if (i < bytes.size()) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, bytes.size() - i);
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
+  }
+  h *= kMul;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+ValueStore::ValueStore() : recentNumbers_(kCacheSlots, nullptr), recentStrings_(kCacheSlots, nullptr) {}
+
+void* ValueStore::Allocate(size_t size, size_t align) {
+  auto address = reinterpret_cast<uintptr_t>(next_);
+  size_t padding = (align - address % align) % align;
+  if (next_ == nullptr || static_cast<size_t>(end_ - next_) < padding + size) {
+    // A request larger than a block gets a block of its own; the current block stays in use.
+    size_t blockSize = size + align > kBlockSize ? size + align : kBlockSize;
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
+    reserved_ += blockSize;
+    std::byte* block = blocks_.back().get();
+    if (blockSize != kBlockSize) {
+      address = reinterpret_cast<uintptr_t>(block);
+      padding = (align - address % align) % align;
+      return block + padding;
+    }
+    next_ = block;
+    end_ = block + blockSize;
+    address = reinterpret_cast<uintptr_t>(next_);
+    padding = (align - address % align) % align;
+  }
+  std::byte* result = next_ + padding;
+  next_ = result + size;
+  return result;
+}
+
+const Number* ValueStore::MakeNumber(int32_t value) {
+  uint32_t slot = (static_cast<uint32_t>(value) * 0x9E3779B1u) >> 20;  // 12 bits
+  const Number*& recent = recentNumbers_[slot];
+  if (recent != nullptr && recent->GetValue() == value) return recent;
+  recent = new (Allocate(sizeof(Number), alignof(Number))) Number(value);
+  return recent;
+}
+
+const String* ValueStore::MakeQuoted(std::string_view quoted) {
+  return MakeString(quoted.substr(1, quoted.size() - 2));
+}
+
+const String* ValueStore::MakeString(std::string_view text) {
+  uint32_t hash = HashBytes(text);
+  const String*& recent = recentStrings_[hash & (kCacheSlots - 1)];
+  if (recent != nullptr && recent->Hash() == hash && recent->Text() == text) return recent;
+  auto* bytes = static_cast<char*>(Allocate(text.size() + 2, 1));
+  bytes[0] = '\'';
+  if (!text.empty()) std::memcpy(bytes + 1, text.data(), text.size());
+  bytes[text.size() + 1] = '\'';
+  recent = new (Allocate(sizeof(String), alignof(String)))
+      String(std::string_view(bytes, text.size() + 2), hash);
+  return recent;
+}

@@ -1,0 +1,49 @@
+// ValueStore: the arena that owns every cell value of a run.
+//
+// Loading a million-row table creates millions of values; allocating each one on the heap would
+// cost time and memory, so the store hands them out from large blocks and frees them all at once
+// when it is destroyed. Values are immutable, so equal values read close together are shared: a
+// small direct-mapped cache remembers recent numbers and texts, which folds repeated cells (a
+// city, a group number) into one object without any unbounded index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "value.h"
+
+class ValueStore {
+ public:
+  ValueStore();
+  ValueStore(const ValueStore&) = delete;
+  ValueStore& operator=(const ValueStore&) = delete;
+
+  const Number* MakeNumber(int32_t value);
+  // A String holding `text`, which is given without its enclosing quotes.
+  const String* MakeString(std::string_view text);
+  // A String whose quoted form is `quoted` (it starts and ends with a single quote).
+  const String* MakeQuoted(std::string_view quoted);
+
+  // Bytes held by the store, for the memory figures of the benchmarks.
+  size_t BytesReserved() const { return reserved_; }
+
+ private:
+  static constexpr size_t kBlockSize = size_t{1} << 20;
+  static constexpr size_t kCacheSlots = size_t{1} << 12;
+
+  void* Allocate(size_t size, size_t align);
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
+  size_t reserved_ = 0;
+  std::vector<const Number*> recentNumbers_;
+  std::vector<const String*> recentStrings_;
+};
+
+// The hash of a String's text (without its quotes) that the store keeps with it; equal texts
+// always have equal hashes.
+uint32_t HashBytes(std::string_view bytes);
