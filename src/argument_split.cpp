@@ -77,11 +77,11 @@ size_t TextIndex::SplitComma(size_t from, size_t end) const {
   const int c = quoteParity_[from];
   const int32_t depth = depth_[c][from];
   const auto& commas = commas_[c];
-  auto it = std::lower_bound(commas.begin(), commas.end(), Comma{depth, static_cast<uint32_t>(from)},
-                             [](const Comma& a, const Comma& b) {
-                               return a.depth != b.depth ? a.depth < b.depth
-                                                         : a.position < b.position;
-                             });
+  auto it =
+      std::lower_bound(commas.begin(), commas.end(), Comma{depth, static_cast<uint32_t>(from)},
+                       [](const Comma& a, const Comma& b) {
+                         return a.depth != b.depth ? a.depth < b.depth : a.position < b.position;
+                       });
   if (it == commas.end() || it->depth != depth || it->position >= end) return npos;
   return it->position;
 }

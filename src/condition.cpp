@@ -9,10 +9,12 @@
 
 class ConditionCompiler {
  public:
-  ConditionCompiler(std::string_view text, const Table& table, std::vector<Condition::Instruction>& program)
+  ConditionCompiler(std::string_view text, const Table& table,
+                    std::vector<Condition::Instruction>& program)
       : text_(text), index_(text), table_(table), program_(program) {
     if (table.AttrCount() > 16) {
-      for (size_t i = table.AttrCount(); i-- > 0;) columns_[table.Header()[i].name] = static_cast<int>(i);
+      for (size_t i = table.AttrCount(); i-- > 0;)
+        columns_[table.Header()[i].name] = static_cast<int>(i);
     }
   }
 
@@ -121,7 +123,8 @@ void ConditionCompiler::CompileComparison(size_t begin, size_t open, size_t end)
   // neither there is no kind, and two attributes must agree on it.
   if (left.column < 0 && right.column < 0) return Fail(begin, end);
   const auto& header = table_.Header();
-  bool numeric = header[static_cast<size_t>(left.column >= 0 ? left.column : right.column)].IsNumeric();
+  bool numeric =
+      header[static_cast<size_t>(left.column >= 0 ? left.column : right.column)].IsNumeric();
   if (left.column >= 0 && right.column >= 0 &&
       header[static_cast<size_t>(right.column)].IsNumeric() != numeric) {
     return Fail(begin, end);
@@ -132,8 +135,8 @@ void ConditionCompiler::CompileComparison(size_t begin, size_t open, size_t end)
   }
 
   static constexpr std::pair<std::string_view, Relation> kRelations[] = {
-      {"EQ", Relation::kEq}, {"NEQ", Relation::kNeq}, {"LT", Relation::kLt},
-      {"LTE", Relation::kLte}, {"GT", Relation::kGt}, {"GTE", Relation::kGte}};
+      {"EQ", Relation::kEq},   {"NEQ", Relation::kNeq}, {"LT", Relation::kLt},
+      {"LTE", Relation::kLte}, {"GT", Relation::kGt},   {"GTE", Relation::kGte}};
   for (const auto& [name, relation] : kRelations) {
     if (keyword == name) {
       instruction.op = numeric ? Op::kNumbers : Op::kTexts;
@@ -151,12 +154,18 @@ Condition::Condition(std::string_view text, const Table& table) {
 template <typename T>
 bool Condition::Relate(Relation relation, const T& a, const T& b) {
   switch (relation) {
-    case Relation::kEq: return a == b;
-    case Relation::kNeq: return a != b;
-    case Relation::kLt: return a < b;
-    case Relation::kLte: return a <= b;
-    case Relation::kGt: return a > b;
-    case Relation::kGte: return a >= b;
+    case Relation::kEq:
+      return a == b;
+    case Relation::kNeq:
+      return a != b;
+    case Relation::kLt:
+      return a < b;
+    case Relation::kLte:
+      return a <= b;
+    case Relation::kGt:
+      return a > b;
+    case Relation::kGte:
+      return a >= b;
   }
   return false;
 }
@@ -170,16 +179,26 @@ bool Condition::Holds(Row row) const {
       case Op::kNumbers: {
         const Operand& l = instruction.left;
         const Operand& r = instruction.right;
-        int32_t a = l.column >= 0 ? static_cast<const Number*>(row[static_cast<size_t>(l.column)])->GetValue() : l.number;
-        int32_t b = r.column >= 0 ? static_cast<const Number*>(row[static_cast<size_t>(r.column)])->GetValue() : r.number;
+        int32_t a = l.column >= 0
+                        ? static_cast<const Number*>(row[static_cast<size_t>(l.column)])->GetValue()
+                        : l.number;
+        int32_t b = r.column >= 0
+                        ? static_cast<const Number*>(row[static_cast<size_t>(r.column)])->GetValue()
+                        : r.number;
         holds = Relate(instruction.relation, a, b);
         break;
       }
       case Op::kTexts: {
         const Operand& l = instruction.left;
         const Operand& r = instruction.right;
-        std::string_view a = l.column >= 0 ? static_cast<const String*>(row[static_cast<size_t>(l.column)])->GetValue() : l.text;
-        std::string_view b = r.column >= 0 ? static_cast<const String*>(row[static_cast<size_t>(r.column)])->GetValue() : r.text;
+        std::string_view a =
+            l.column >= 0
+                ? static_cast<const String*>(row[static_cast<size_t>(l.column)])->GetValue()
+                : l.text;
+        std::string_view b =
+            r.column >= 0
+                ? static_cast<const String*>(row[static_cast<size_t>(r.column)])->GetValue()
+                : r.text;
         int order = a.compare(b);
         holds = Relate(instruction.relation, order, 0);
         break;

@@ -54,9 +54,8 @@ enum class Keyword { kUnion, kMinus, kProduct, kProject, kRename, kSelect };
 
 std::optional<Keyword> ReadKeyword(std::string_view name) {
   static constexpr std::pair<std::string_view, Keyword> kKeywords[] = {
-      {"union", Keyword::kUnion},     {"minus", Keyword::kMinus},
-      {"product", Keyword::kProduct}, {"project", Keyword::kProject},
-      {"rename", Keyword::kRename},   {"select", Keyword::kSelect}};
+      {"union", Keyword::kUnion},     {"minus", Keyword::kMinus},   {"product", Keyword::kProduct},
+      {"project", Keyword::kProject}, {"rename", Keyword::kRename}, {"select", Keyword::kSelect}};
   for (const auto& [text, keyword] : kKeywords) {
     if (name == text) return keyword;
   }
@@ -127,8 +126,10 @@ Table DataBase::Exec(std::string_view expression) const {
     }
     Table first = std::move(*done);
     done.reset();
-    std::string_view text = expression.substr(application.begin, application.end - application.begin);
-    std::string_view argument = expression.substr(split.secondBegin, split.secondEnd - split.secondBegin);
+    std::string_view text =
+        expression.substr(application.begin, application.end - application.begin);
+    std::string_view argument =
+        expression.substr(split.secondBegin, split.secondEnd - split.secondBegin);
     std::optional<Table> result;
     switch (application.keyword) {
       case Keyword::kUnion:
@@ -180,7 +181,8 @@ std::optional<Table> DataBase::Project(const Table& table, std::string_view list
   size_t start = list.find_first_not_of(' ');
   while (start != std::string_view::npos) {
     size_t comma = list.find(',', start);
-    std::string_view name = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    std::string_view name =
+        list.substr(start, comma == std::string_view::npos ? comma : comma - start);
     // The last attribute of that name wins.
     int column = -1;
     for (size_t i = 0; i < table.AttrCount(); ++i) {

@@ -13,9 +13,9 @@ LineReader::LineReader(std::string_view data) : pending_(data), atEnd_(true) {}
 bool LineReader::Next(std::string_view& line) {
   size_t searched = 0;
   while (true) {
-    const void* found = pending_.size() > searched
-                            ? std::memchr(pending_.data() + searched, '\n', pending_.size() - searched)
-                            : nullptr;
+    const void* found = pending_.size() > searched ? std::memchr(pending_.data() + searched, '\n',
+                                                                 pending_.size() - searched)
+                                                   : nullptr;
     if (found != nullptr) {
       size_t length = static_cast<size_t>(static_cast<const char*>(found) - pending_.data());
       line = pending_.substr(0, length);

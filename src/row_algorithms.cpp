@@ -64,7 +64,8 @@ class RowSet {
 void SortPositions(const Table& table, const RowOrder& order, std::vector<size_t>& positions) {
   std::vector<std::pair<uint64_t, size_t>> keyed;
   keyed.reserve(positions.size());
-  for (size_t position : positions) keyed.emplace_back(order.SortKey(table.RowAt(position)), position);
+  for (size_t position : positions)
+    keyed.emplace_back(order.SortKey(table.RowAt(position)), position);
   std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
     return order.Compare(table.RowAt(a.second), table.RowAt(b.second)) < 0;

@@ -53,11 +53,18 @@ Table::Table(std::string_view headerLine) {
     std::string_view piece =
         headerLine.substr(pieceBegin, comma == npos ? npos : comma - pieceBegin);
     size_t nameBegin = piece.find_first_not_of(' ');
-    if (nameBegin != npos) {  // a piece that is empty or only spaces declares nothing
-      size_t nameEnd = piece.find(' ', nameBegin);
+    size_t nameEnd = nameBegin == npos ? npos : piece.find(' ', nameBegin);
+    std::string_view name =
+        nameBegin == npos ? std::string_view() : piece.substr(nameBegin, nameEnd - nameBegin);
+    size_t declarationBegin = FirstNonSpace(piece, nameEnd);
+    if (declarationBegin == npos && comma == npos) {
+      // The last piece without a declaration, as in R(a) or R(): the header line's closing ")"
+      // is not part of the name.
+      name = name.substr(0, name.find(')'));
+    }
+    if (!name.empty()) {  // a piece that is empty or only spaces declares nothing
       attrData attribute;
-      attribute.name = std::string(piece.substr(nameBegin, nameEnd - nameBegin));
-      size_t declarationBegin = FirstNonSpace(piece, nameEnd);
+      attribute.name = std::string(name);
       if (declarationBegin != npos) attribute.type = TypeText(piece.substr(declarationBegin));
       header_.push_back(std::move(attribute));
     }

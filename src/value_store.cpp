@@ -25,7 +25,8 @@ uint32_t HashBytes(std::string_view bytes) {
   return static_cast<uint32_t>(h >> 32);
 }
 
-ValueStore::ValueStore() : recentNumbers_(kCacheSlots, nullptr), recentStrings_(kCacheSlots, nullptr) {}
+ValueStore::ValueStore()
+    : recentNumbers_(kCacheSlots, nullptr), recentStrings_(kCacheSlots, nullptr) {}
 
 void* ValueStore::Allocate(size_t size, size_t align) {
   auto address = reinterpret_cast<uintptr_t>(next_);

@@ -1,0 +1,64 @@
+// Runs the real relalg binary on files in a scratch folder and collects what it did.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace relalg_test {
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+struct RunResult {
+  int status = -1;
+  std::string console;  // standard output
+  std::string errors;   // standard error, which must stay empty
+};
+
+// A fresh folder per test, removed afterwards.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    path_ = std::filesystem::temp_directory_path() / ("relalg_test_" + name);
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path_); }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs `relalg ARGS` (arguments already quoted for the shell) from inside `dir`.
+inline RunResult RunRelalg(const ScratchDir& dir, const std::string& args) {
+  std::string command =
+      "cd '" + (dir / "").string() + "' && '" RELALG_BINARY "' " + args + " > .console 2> .errors";
+  int raw = std::system(command.c_str());
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.console = ReadFile(dir / ".console");
+  result.errors = ReadFile(dir / ".errors");
+  return result;
+}
+
+}  // namespace relalg_test
