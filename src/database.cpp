@@ -12,20 +12,35 @@ DataBase::DataBase(LineReader& input) {
   query_ = std::string(line);
   if (!input.Next(line)) return;  // the second line is a separator, whatever it holds
   bool inBlock = false;
+  size_t blockStart = 0;  // input offset of the block's first row line
   while (input.Next(line)) {
     if (line.empty()) {
       inBlock = false;
     } else if (!inBlock) {
       tables_.emplace_back(line);
       inBlock = true;
+      blockStart = input.Offset();
     } else {
-      tables_.back().addRow(line, store_);
+      Table& table = tables_.back();
+      table.addRow(line, store_);
+      if (table.RowCount() == kRowsBeforeEstimate) ReserveForRest(table, input, blockStart);
     }
   }
   for (size_t i = 0; i < tables_.size(); ++i) {
     firstTableNamed_.try_emplace(tables_[i].Name(), static_cast<int>(i));
     longestName_ = std::max(longestName_, tables_[i].Name().size());
   }
+}
+
+void DataBase::ReserveForRest(Table& table, const LineReader& input, size_t blockStart) {
+  // Growing a large table by doubling copies its rows again and again. Once a block has shown its
+  // typical row length, reserve room for as many rows as the rest of the input could hold at that
+  // length. Room that a shorter block leaves unused is never touched, so it costs address space
+  // only; the cap keeps that bounded by the input's size.
+  size_t remaining = input.Size() > input.Offset() ? input.Size() - input.Offset() : 0;
+  size_t bytesPerRow = (input.Offset() - blockStart) / table.RowCount() + 1;
+  size_t rows = table.RowCount() + remaining / bytesPerRow + remaining / bytesPerRow / 16;
+  if (rows * table.AttrCount() * sizeof(const Value*) <= 4 * input.Size()) table.ReserveRows(rows);
 }
 
 void DataBase::WriteResult(Output& out) const {
@@ -38,7 +53,7 @@ void DataBase::WriteResult(Output& out) const {
   out.Put('\n');
   // Everything so far stays in the file even if the evaluation ends the run.
   if (!out.Flush()) return;
-  Exec(query_).PrintTable(out);
+  Evaluate(query_).get().PrintTable(out);
 }
 
 int DataBase::GetTable(std::string_view name) const {
@@ -66,29 +81,41 @@ bool TakesTwoTables(Keyword keyword) {
   return keyword == Keyword::kUnion || keyword == Keyword::kMinus || keyword == Keyword::kProduct;
 }
 
+}  // namespace
+
+namespace {
+
 // One operator application being evaluated.
 struct Application {
   size_t begin, end;  // the application's text
   Keyword keyword;
   ArgumentSplit split;
   bool secondDone = false;  // for two tables: the second argument has been evaluated
-  std::optional<Table> second;
+  DataBase::Evaluated second;
 };
 
 }  // namespace
 
 Table DataBase::Exec(std::string_view expression) const {
+  Evaluated result = Evaluate(expression);
+  return result.loaded != nullptr ? *result.loaded : std::move(*result.owned);
+}
+
+DataBase::Evaluated DataBase::Evaluate(std::string_view expression) const {
+  if (int position = GetTable(expression); position >= 0) {
+    return Evaluated{std::nullopt, &tables_[static_cast<size_t>(position)]};
+  }
   if (expression.size() > TextIndex::kMaxLength) throw QueryError::Undefined(expression);
   const TextIndex index(expression);
   std::vector<Application> pending;
-  std::optional<Table> done;  // the value of the piece evaluated last
+  Evaluated done;  // the value of the piece evaluated last
 
   // Evaluates [begin, end) at once when it names a loaded table, otherwise reads it as an
   // application and leaves it on `pending`.
   auto begin_piece = [&](size_t begin, size_t end) {
     std::string_view text = expression.substr(begin, end - begin);
     if (int position = GetTable(text); position >= 0) {
-      done = tables_[static_cast<size_t>(position)];
+      done.loaded = &tables_[static_cast<size_t>(position)];
       return;
     }
     size_t open = index.NextOpen(begin, end);
@@ -102,14 +129,15 @@ Table DataBase::Exec(std::string_view expression) const {
     if (space != TextIndex::npos) nameEnd = space;
     std::optional<Keyword> keyword = ReadKeyword(expression.substr(nameBegin, nameEnd - nameBegin));
     if (!keyword) throw QueryError::UnknownOperator();
-    pending.push_back(Application{begin, end, *keyword, *split, false, std::nullopt});
+    pending.push_back(Application{begin, end, *keyword, *split, false, {}});
   };
 
   begin_piece(0, expression.size());
   while (!pending.empty()) {
     Application& application = pending.back();
     const ArgumentSplit split = application.split;
-    if (!done) {  // just read: evaluate its first table argument (for two tables, the second)
+    if (!done.has_value()) {  // just read: evaluate its first table argument (for two tables, the
+                              // second)
       if (TakesTwoTables(application.keyword)) {
         begin_piece(split.secondBegin, split.secondEnd);
       } else {
@@ -124,8 +152,10 @@ Table DataBase::Exec(std::string_view expression) const {
       begin_piece(split.firstBegin, split.firstEnd);
       continue;
     }
-    Table first = std::move(*done);
+    const Evaluated firstEvaluated = std::move(done);
     done.reset();
+    const Table& first = firstEvaluated.get();
+    const Table* second = TakesTwoTables(application.keyword) ? &application.second.get() : nullptr;
     std::string_view text =
         expression.substr(application.begin, application.end - application.begin);
     std::string_view argument =
@@ -134,12 +164,12 @@ Table DataBase::Exec(std::string_view expression) const {
     switch (application.keyword) {
       case Keyword::kUnion:
       case Keyword::kMinus:
-        if (!HaveSameKinds(first, *application.second)) throw QueryError::Undefined(text);
-        result = application.keyword == Keyword::kUnion ? Union(first, *application.second)
-                                                        : Minus(first, *application.second);
+        if (!HaveSameKinds(first, *second)) throw QueryError::Undefined(text);
+        result =
+            application.keyword == Keyword::kUnion ? Union(first, *second) : Minus(first, *second);
         break;
       case Keyword::kProduct:
-        result = Product(first, *application.second);
+        result = Product(first, *second);
         break;
       case Keyword::kProject:
         result = Project(first, argument);
@@ -153,9 +183,9 @@ Table DataBase::Exec(std::string_view expression) const {
     }
     if (!result) throw QueryError::Undefined(text);
     pending.pop_back();
-    done = std::move(result);
+    done.owned = std::move(result);
   }
-  return std::move(*done);
+  return done;
 }
 
 Table DataBase::Union(const Table& first, const Table& second) const {

@@ -52,7 +52,26 @@ class DataBase {
   const std::string& Query() const { return query_; }
   const std::vector<Table>& Tables() const { return tables_; }
 
+  // A table that evaluation produced, or a loaded table used as it is: a table name costs no
+  // copy.
+  struct Evaluated {
+    std::optional<Table> owned;
+    const Table* loaded = nullptr;
+    const Table& get() const { return loaded != nullptr ? *loaded : *owned; }
+    bool has_value() const { return loaded != nullptr || owned.has_value(); }
+    void reset() {
+      owned.reset();
+      loaded = nullptr;
+    }
+  };
+
  private:
+  static constexpr size_t kRowsBeforeEstimate = 4096;
+  static void ReserveForRest(Table& table, const LineReader& input, size_t blockStart);
+
+  // Exec without the final copy: a query that names a loaded table yields that table itself.
+  Evaluated Evaluate(std::string_view expression) const;
+
   ValueStore store_;  // declared first: the tables point into it
   std::string query_;
   std::vector<Table> tables_;

@@ -6,9 +6,19 @@ namespace {
 constexpr size_t kBlockSize = size_t{1} << 20;
 }
 
-LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kBlockSize) {}
+LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kBlockSize) {
+  // The size is only a hint for reserving memory; a stream that cannot seek has none.
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long size = std::ftell(file);
+    if (size > 0) size_ = static_cast<size_t>(size);
+  }
+  if (std::fseek(file, 0, SEEK_SET) != 0) {
+    std::clearerr(file);
+    size_ = 0;
+  }
+}
 
-LineReader::LineReader(std::string_view data) : pending_(data), atEnd_(true) {}
+LineReader::LineReader(std::string_view data) : pending_(data), size_(data.size()), atEnd_(true) {}
 
 bool LineReader::Next(std::string_view& line) {
   size_t searched = 0;
@@ -20,6 +30,7 @@ bool LineReader::Next(std::string_view& line) {
       size_t length = static_cast<size_t>(static_cast<const char*>(found) - pending_.data());
       line = pending_.substr(0, length);
       pending_.remove_prefix(length + 1);
+      offset_ += length + 1;
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       return true;
     }
@@ -28,6 +39,7 @@ bool LineReader::Next(std::string_view& line) {
   }
   if (failed_ || pending_.empty()) return false;
   line = pending_;  // the last line, without a line end
+  offset_ += line.size();
   pending_ = {};
   return true;
 }

@@ -24,6 +24,10 @@ class LineReader {
   bool Next(std::string_view& line);
   // True when reading the file failed before its end.
   bool Failed() const { return failed_; }
+  // How many bytes the lines handed out so far took, line ends included.
+  size_t Offset() const { return offset_; }
+  // The input's size when it is known in advance (a regular file or memory), otherwise 0.
+  size_t Size() const { return size_; }
 
  private:
   bool Refill();
@@ -31,6 +35,8 @@ class LineReader {
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
   std::string_view pending_;  // bytes read but not yet handed out
+  size_t offset_ = 0;
+  size_t size_ = 0;
   bool atEnd_ = false;
   bool failed_ = false;
 };

@@ -38,23 +38,25 @@ class Number final : public Value {
 };
 
 // A text cell. It keeps its quoted form, the text with a single quote before and after it and no
-// escaping, because that is the form in which texts are printed and compared everywhere.
+// escaping, because that is the form in which texts are printed and compared everywhere. The bytes
+// follow the object in the ValueStore's memory, so only the store creates Strings.
 class String final : public Value {
  public:
-  // `quoted` must start and end with a single quote and must outlive the String; `hash` is
-  // HashBytes() of the text between the quotes.
-  String(std::string_view quoted, uint32_t hash)
-      : data_(quoted.data()), size_(static_cast<uint32_t>(quoted.size())), hash_(hash) {}
   bool IsString() const override { return true; }
   void PrintValue(Output& out) const override { out.Write(GetValue()); }
   // The quoted form.
-  std::string_view GetValue() const { return {data_, size_}; }
+  std::string_view GetValue() const {
+    return {reinterpret_cast<const char*>(this) + sizeof(String), size_};
+  }
   // The text without its enclosing quotes.
-  std::string_view Text() const { return {data_ + 1, size_ - 2}; }
+  std::string_view Text() const { return GetValue().substr(1, size_ - 2); }
+  // HashBytes() of Text().
   uint32_t Hash() const { return hash_; }
 
  private:
-  const char* data_;
+  friend class ValueStore;
+  String(uint32_t size, uint32_t hash) : size_(size), hash_(hash) {}
+
   uint32_t size_;
   uint32_t hash_;
 };

@@ -25,8 +25,7 @@ uint32_t HashBytes(std::string_view bytes) {
   return static_cast<uint32_t>(h >> 32);
 }
 
-ValueStore::ValueStore()
-    : recentNumbers_(kCacheSlots, nullptr), recentStrings_(kCacheSlots, nullptr) {}
+ValueStore::ValueStore() : recentNumbers_(kCacheSlots), recentStrings_(kCacheSlots) {}
 
 void* ValueStore::Allocate(size_t size, size_t align) {
   auto address = reinterpret_cast<uintptr_t>(next_);
@@ -54,10 +53,11 @@ void* ValueStore::Allocate(size_t size, size_t align) {
 
 const Number* ValueStore::MakeNumber(int32_t value) {
   uint32_t slot = (static_cast<uint32_t>(value) * 0x9E3779B1u) >> 20;  // 12 bits
-  const Number*& recent = recentNumbers_[slot];
-  if (recent != nullptr && recent->GetValue() == value) return recent;
-  recent = new (Allocate(sizeof(Number), alignof(Number))) Number(value);
-  return recent;
+  RecentNumber& recent = recentNumbers_[slot];
+  if (recent.number != nullptr && recent.value == value) return recent.number;
+  recent.value = value;
+  recent.number = new (Allocate(sizeof(Number), alignof(Number))) Number(value);
+  return recent.number;
 }
 
 const String* ValueStore::MakeQuoted(std::string_view quoted) {
@@ -65,14 +65,20 @@ const String* ValueStore::MakeQuoted(std::string_view quoted) {
 }
 
 const String* ValueStore::MakeString(std::string_view text) {
+  // A String records its size in 32 bits; a text of 4 GiB or more keeps its first 4 GiB - 3 bytes.
+  if (text.size() > kMaxText) text = text.substr(0, kMaxText);
   uint32_t hash = HashBytes(text);
-  const String*& recent = recentStrings_[hash & (kCacheSlots - 1)];
-  if (recent != nullptr && recent->Hash() == hash && recent->Text() == text) return recent;
-  auto* bytes = static_cast<char*>(Allocate(text.size() + 2, 1));
+  RecentString& recent = recentStrings_[hash & (kCacheSlots - 1)];
+  if (recent.string != nullptr && recent.hash == hash && recent.string->Text() == text) {
+    return recent.string;
+  }
+  const size_t quotedSize = text.size() + 2;
+  void* memory = Allocate(sizeof(String) + quotedSize, alignof(String));
+  auto* bytes = static_cast<char*>(memory) + sizeof(String);
   bytes[0] = '\'';
   if (!text.empty()) std::memcpy(bytes + 1, text.data(), text.size());
-  bytes[text.size() + 1] = '\'';
-  recent = new (Allocate(sizeof(String), alignof(String)))
-      String(std::string_view(bytes, text.size() + 2), hash);
-  return recent;
+  bytes[quotedSize - 1] = '\'';
+  recent.hash = hash;
+  recent.string = new (memory) String(static_cast<uint32_t>(quotedSize), hash);
+  return recent.string;
 }

@@ -31,6 +31,7 @@ class ValueStore {
   size_t BytesReserved() const { return reserved_; }
 
  private:
+  static constexpr size_t kMaxText = UINT32_MAX - 2;
   static constexpr size_t kBlockSize = size_t{1} << 20;
   static constexpr size_t kCacheSlots = size_t{1} << 12;
 
@@ -40,8 +41,17 @@ class ValueStore {
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
   size_t reserved_ = 0;
-  std::vector<const Number*> recentNumbers_;
-  std::vector<const String*> recentStrings_;
+  // The caches keep each value's key beside its pointer, so a miss never touches the value.
+  struct RecentNumber {
+    int32_t value = 0;
+    const Number* number = nullptr;
+  };
+  struct RecentString {
+    uint32_t hash = 0;
+    const String* string = nullptr;
+  };
+  std::vector<RecentNumber> recentNumbers_;
+  std::vector<RecentString> recentStrings_;
 };
 
 // The hash of a String's text (without its quotes) that the store keeps with it; equal texts

@@ -203,7 +203,9 @@ TEST(Operators, CompiledConditionsMatchTheirReading) {
         referenceError = "failed: " + error.text();
       }
       ASSERT_EQ(fastError, referenceError);
-      if (fastError.empty()) ASSERT_TRUE(SameTable(fast, reference));
+      if (fastError.empty()) {
+        ASSERT_TRUE(SameTable(fast, reference));
+      }
     }
   }
 }
