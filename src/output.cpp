@@ -4,15 +4,19 @@
 #include <cstring>
 
 Output::Output(std::FILE* file)
-    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+    : file_(file),
+      capacity_(kFileCapacity),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 Output::Output(std::string* sink)
-    : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+    : sink_(sink),
+      capacity_(kSinkCapacity),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 void Output::WriteInt(int32_t value) {
-  if (kCapacity - used_ < 16) Drain();
+  if (capacity_ - used_ < 16) Drain();
   char* begin = buffer_.get();
-  auto [end, ec] = std::to_chars(begin + used_, begin + kCapacity, value);
+  auto [end, ec] = std::to_chars(begin + used_, begin + capacity_, value);
   (void)ec;  // 16 bytes always hold a 32-bit integer
   used_ = static_cast<size_t>(end - begin);
 }
@@ -29,7 +33,7 @@ void Output::Drain() {
 
 void Output::WriteSlow(std::string_view bytes) {
   Drain();
-  if (bytes.size() < kCapacity) {
+  if (bytes.size() < capacity_) {
     std::memcpy(buffer_.get(), bytes.data(), bytes.size());
     used_ = bytes.size();
   } else if (sink_ != nullptr) {

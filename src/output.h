@@ -21,7 +21,7 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   void Write(std::string_view bytes) {
-    if (bytes.size() > kCapacity - used_) {
+    if (bytes.size() > capacity_ - used_) {
       WriteSlow(bytes);
       return;
     }
@@ -29,7 +29,7 @@ class Output {
     used_ += bytes.size();
   }
   void Put(char c) {
-    if (used_ == kCapacity) Drain();
+    if (used_ == capacity_) Drain();
     buffer_[used_++] = c;
   }
   // Decimal digits with a leading minus sign for negative values, nothing else.
@@ -40,12 +40,15 @@ class Output {
   bool Ok() const { return ok_; }
 
  private:
-  static constexpr size_t kCapacity = size_t{1} << 20;
+  // Files get a large buffer; an in-memory sink grows anyway, so a small one serves.
+  static constexpr size_t kFileCapacity = size_t{1} << 20;
+  static constexpr size_t kSinkCapacity = size_t{1} << 12;
   void Drain();
   void WriteSlow(std::string_view bytes);
 
   std::FILE* file_ = nullptr;
   std::string* sink_ = nullptr;
+  size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   bool ok_ = true;

@@ -1,5 +1,6 @@
 #include "value_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -31,12 +32,14 @@ void* ValueStore::Allocate(size_t size, size_t align) {
   auto address = reinterpret_cast<uintptr_t>(next_);
   size_t padding = (align - address % align) % align;
   if (next_ == nullptr || static_cast<size_t>(end_ - next_) < padding + size) {
-    // A request larger than a block gets a block of its own; the current block stays in use.
-    size_t blockSize = size + align > kBlockSize ? size + align : kBlockSize;
+    // Blocks grow from small to kBlockSize, so that small inputs stay small; a request larger
+    // than a block gets a block of its own and the current block stays in use.
+    size_t standard = std::min(kBlockSize, kFirstBlockSize << std::min<size_t>(blocks_.size(), 8));
+    size_t blockSize = size + align > standard ? size + align : standard;
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
     reserved_ += blockSize;
     std::byte* block = blocks_.back().get();
-    if (blockSize != kBlockSize) {
+    if (blockSize != standard) {
       address = reinterpret_cast<uintptr_t>(block);
       padding = (align - address % align) % align;
       return block + padding;

@@ -32,6 +32,7 @@ class ValueStore {
 
  private:
   static constexpr size_t kMaxText = UINT32_MAX - 2;
+  static constexpr size_t kFirstBlockSize = size_t{1} << 12;
   static constexpr size_t kBlockSize = size_t{1} << 20;
   static constexpr size_t kCacheSlots = size_t{1} << 12;
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "database.h"
 #include "query_error.h"
 
 Table ReferenceUnion(const Table& first, const Table& second) {
@@ -140,6 +141,64 @@ bool Holds(const Table& table, const Record& row, const std::string& text) {
 
 bool ReferenceCorrectRow(const Table& table, const Record& row, std::string_view condition) {
   return Holds(table, row, std::string(condition));
+}
+
+Table ReferenceExec(const DataBase& database, std::string_view expression) {
+  const std::string text(expression);
+  if (int position = database.GetTable(text); position >= 0) {
+    return database.Tables()[static_cast<size_t>(position)];
+  }
+  size_t open = text.find('(');
+  auto parts = Split(text, open);
+  if (!parts) throw QueryError::Undefined(text);
+  size_t nameBegin = text.find_first_not_of(' ');
+  size_t nameEnd = open == npos ? text.size() : open;
+  if (nameBegin > nameEnd) nameBegin = nameEnd;
+  std::string name = text.substr(nameBegin, nameEnd - nameBegin);
+  name = name.substr(0, name.find(' '));
+  const auto& [firstText, secondText] = *parts;
+  if (name == "union" || name == "minus" || name == "product") {
+    Table second = ReferenceExec(database, secondText);
+    Table first = ReferenceExec(database, firstText);
+    if (name == "product") return ReferenceProduct(first, second);
+    bool sameKinds = first.GetHeader().size() == second.GetHeader().size();
+    for (size_t i = 0; sameKinds && i < first.GetHeader().size(); ++i) {
+      sameKinds = first.GetHeader()[i].IsNumeric() == second.GetHeader()[i].IsNumeric();
+    }
+    if (!sameKinds) throw QueryError::Undefined(text);
+    return name == "union" ? ReferenceUnion(first, second) : ReferenceMinus(first, second);
+  }
+  if (name != "project" && name != "rename" && name != "select")
+    throw QueryError::UnknownOperator();
+  Table table = ReferenceExec(database, firstText);
+  if (name == "rename") {
+    if (!table.RenameTable(secondText)) throw QueryError::Undefined(text);
+    return table;
+  }
+  if (name == "select") {
+    Table result(table.GetHeader(), table.GetTableName());
+    for (int64_t i = 0; i < table.RowNumber(); ++i) {
+      if (ReferenceCorrectRow(table, table.GetRow(i), secondText)) result.addRow(table.GetRow(i));
+    }
+    return result;
+  }
+  std::vector<int> columns;
+  std::vector<Table::attrData> header;
+  size_t start = secondText.find_first_not_of(' ');
+  while (start != npos) {
+    size_t comma = secondText.find(',', start);
+    std::string wanted = secondText.substr(start, comma == npos ? npos : comma - start);
+    int column = -1;
+    for (size_t i = 0; i < table.GetHeader().size(); ++i) {
+      if (table.GetHeader()[i].name == wanted) column = static_cast<int>(i);
+    }
+    if (column < 0) throw QueryError::Undefined(text);
+    columns.push_back(column);
+    header.push_back(table.GetHeader()[static_cast<size_t>(column)]);
+    start = comma == npos ? npos : secondText.find_first_not_of(' ', comma + 1);
+  }
+  if (columns.empty()) throw QueryError::Undefined(text);
+  return ReferenceProject(table, columns, header);
 }
 
 bool SameTable(const Table& a, const Table& b) {

@@ -22,5 +22,10 @@ Table ReferenceProduct(const Table& first, const Table& second);
 // The condition read afresh for the row, recursively; throws QueryError like the real one.
 bool ReferenceCorrectRow(const Table& table, const Record& row, std::string_view condition);
 
+class DataBase;
+// The query evaluated recursively from the definitions, on the naive argument split and the
+// reference operators above; throws QueryError like DataBase::Exec.
+Table ReferenceExec(const DataBase& database, std::string_view expression);
+
 // True when both tables have the same name, attributes and rows in the same order.
 bool SameTable(const Table& a, const Table& b);

@@ -1,0 +1,35 @@
+// Arbitrary bytes as the input file, run through the whole program in memory.
+//
+// Whatever the bytes, the run must end with one of the documented outcomes and never a crash,
+// a sanitizer report or a hang. Inputs are capped at 16 KiB: the loader and the evaluator are
+// linear or n log n in their input, so longer inputs only slow the search down. A query may use
+// "product" at most once, because nested products of fuzzer-made tables ask for billions of rows,
+// a cost the user asked for rather than a fault.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 16384) return -1;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view query = input.substr(0, input.find('\n'));
+  if (query.size() < input.size() && !query.empty() && query.back() == '\r') query.remove_suffix(1);
+  size_t first = query.find("product");
+  if (first != std::string_view::npos &&
+      query.find("product", first + 1) != std::string_view::npos) {
+    return -1;
+  }
+  std::string report, console;
+  int status = RunInMemory(input, report, console);
+  const bool known = (status == 0 && console == "Sikeres vegrehajtas.") ||
+                     (status == 1 && console.empty()) ||
+                     (status == 1 && console.rfind("Hiba a lekerdezesben: ", 0) == 0);
+  if (!known) std::abort();
+  // The report always starts with the query line.
+  if (report.compare(0, query.size(), query) != 0) std::abort();
+  return 0;
+}
