@@ -1,31 +1,93 @@
 #include "database.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "argument_split.h"
 #include "query_error.h"
 #include "row_algorithms.h"
 
-DataBase::DataBase(LineReader& input) {
+// The texts that evaluating `query` could ever look up as table names: every piece that the
+// argument split cuts out when it splits everything it can, table names or not.
+// A query longer than a megabyte, or with very many pieces (nested thousands deep), keeps every
+// table rather than spend time and memory on the filter.
+DataBase::NameFilter::NameFilter(std::string_view query) {
+  constexpr size_t kMaxPieces = size_t{1} << 16;
+  constexpr size_t kMaxQuery = size_t{1} << 20;
+  const size_t budget = 16 * query.size() + 4096;  // bytes hashed at most
+  if (query.size() > kMaxQuery) {
+    everything_ = true;
+    return;
+  }
+  const TextIndex index(query);
+  std::vector<std::pair<size_t, size_t>> pieces = {{0, query.size()}};
+  size_t hashed = 0;
+  while (!pieces.empty()) {
+    auto [begin, end] = pieces.back();
+    pieces.pop_back();
+    hashed += end - begin;
+    if (names_.size() >= kMaxPieces || hashed > budget) {
+      everything_ = true;
+      names_.clear();
+      return;
+    }
+    names_.insert(query.substr(begin, end - begin));
+    std::optional<ArgumentSplit> split =
+        SplitArguments(index, begin, index.NextOpen(begin, end), end);
+    if (!split) continue;
+    pieces.emplace_back(split->firstBegin, split->firstEnd);
+    pieces.emplace_back(split->secondBegin, split->secondEnd);
+  }
+}
+
+bool DataBase::NameFilter::MayName(std::string_view name) const {
+  return everything_ || names_.count(name) != 0;
+}
+
+DataBase::DataBase(LineReader& input, Output* report) : echoed_(report != nullptr) {
   std::string_view line;
-  if (!input.Next(line)) return;
-  query_ = std::string(line);
-  if (!input.Next(line)) return;  // the second line is a separator, whatever it holds
-  bool inBlock = false;
+  if (input.Next(line)) query_ = std::string(line);
+  if (report != nullptr) {
+    report->Write(query_);
+    report->Put('\n');
+  }
+  const bool haveSeparator = input.Next(line);  // line 2 is a separator, whatever it holds
+  std::optional<NameFilter> wanted;
+  if (report != nullptr) wanted.emplace(query_);
+  std::unordered_set<std::string> seenNames;
+
+  // The table whose block is being read, and whether its rows are kept.
+  std::optional<Table> current;
+  bool keep = false;
   size_t blockStart = 0;  // input offset of the block's first row line
-  while (input.Next(line)) {
+  auto finishBlock = [&] {
+    if (current && keep) tables_.push_back(std::move(*current));
+    current.reset();
+  };
+  while (haveSeparator && input.Next(line)) {
     if (line.empty()) {
-      inBlock = false;
-    } else if (!inBlock) {
-      tables_.emplace_back(line);
-      inBlock = true;
+      finishBlock();
+    } else if (!current) {
+      current.emplace(line);
+      // Only the first table of a name can be found by a query, and only names that the query
+      // can spell; the others are echoed and forgotten.
+      keep = report == nullptr ||
+             (seenNames.insert(current->Name()).second && wanted->MayName(current->Name()));
       blockStart = input.Offset();
+      if (report != nullptr) {
+        report->Put('\n');
+        current->PrintHeader(*report);
+      }
+    } else if (keep) {
+      current->addRow(line, store_);
+      if (report != nullptr) current->PrintRowAt(current->RowCount() - 1, *report);
+      if (current->RowCount() == kRowsBeforeEstimate) ReserveForRest(*current, input, blockStart);
     } else {
-      Table& table = tables_.back();
-      table.addRow(line, store_);
-      if (table.RowCount() == kRowsBeforeEstimate) ReserveForRest(table, input, blockStart);
+      current->PrintRowLine(line, *report);
     }
   }
+  finishBlock();
+  if (report != nullptr) report->Put('\n');
   for (size_t i = 0; i < tables_.size(); ++i) {
     firstTableNamed_.try_emplace(tables_[i].Name(), static_cast<int>(i));
     longestName_ = std::max(longestName_, tables_[i].Name().size());
@@ -44,13 +106,15 @@ void DataBase::ReserveForRest(Table& table, const LineReader& input, size_t bloc
 }
 
 void DataBase::WriteResult(Output& out) const {
-  out.Write(query_);
-  out.Put('\n');
-  for (const Table& table : tables_) {
+  if (!echoed_) {
+    out.Write(query_);
     out.Put('\n');
-    table.PrintTable(out);
+    for (const Table& table : tables_) {
+      out.Put('\n');
+      table.PrintTable(out);
+    }
+    out.Put('\n');
   }
-  out.Put('\n');
   // Everything so far stays in the file even if the evaluation ends the run.
   if (!out.Flush()) return;
   Evaluate(query_).get().PrintTable(out);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "line_reader.h"
@@ -26,12 +27,18 @@ class DataBase {
  public:
   // Loads everything `input` holds. A read error ends the loading early; the caller asks
   // input.Failed().
-  explicit DataBase(LineReader& input);
+  //
+  // With `report`, the first part of the report (the query line, every table, the empty line
+  // after them) is written while loading, and only the tables that the query can name are kept:
+  // a large table that the query does not use is printed row by row and never held in memory.
+  // Without it every table is kept, and WriteResult writes the whole report.
+  explicit DataBase(LineReader& input, Output* report = nullptr);
   DataBase(const DataBase&) = delete;
   DataBase& operator=(const DataBase&) = delete;
 
-  // Writes the report to `out`. Throws QueryError when the query cannot be evaluated; everything
-  // up to and including the empty line after the loaded tables is then already flushed to `out`.
+  // Writes the report to `out` (only the result, when the constructor wrote the rest). Throws
+  // QueryError when the query cannot be evaluated; everything up to and including the empty line
+  // after the loaded tables is then already flushed to `out`.
   void WriteResult(Output& out) const;
 
   // The position of the first loaded table named exactly `name`, or -1.
@@ -72,7 +79,19 @@ class DataBase {
   // Exec without the final copy: a query that names a loaded table yields that table itself.
   Evaluated Evaluate(std::string_view expression) const;
 
+  // Which table names a query can look up, as far as its text shows.
+  class NameFilter {
+   public:
+    explicit NameFilter(std::string_view query);
+    bool MayName(std::string_view name) const;
+
+   private:
+    std::unordered_set<std::string_view> names_;  // views into the query line
+    bool everything_ = false;
+  };
+
   ValueStore store_;  // declared first: the tables point into it
+  bool echoed_;
   std::string query_;
   std::vector<Table> tables_;
   std::unordered_map<std::string_view, int> firstTableNamed_;

@@ -23,7 +23,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // Loads the input, writes the report and says how the run ended. Write errors are left for the
 // caller to find in `out`.
 int Evaluate(LineReader& input, Output& out, std::string& console) {
-  DataBase database(input);
+  DataBase database(input, &out);
   if (input.Failed()) {
     console = kInputError;
     return 2;

@@ -15,48 +15,58 @@ std::string_view TextAt(Row row, size_t i) {
   return static_cast<const String*>(row[i])->GetValue();
 }
 
-// Open-addressing hash set of row positions of one table.
+// Open-addressing hash set of row positions of one table. Each slot keeps the row's hash beside
+// its position, so a probe compares rows only when their hashes agree.
 class RowSet {
  public:
   RowSet(const Table& table, const RowOrder& order, size_t expected)
       : table_(table), order_(order) {
     size_t capacity = 16;
     while (capacity < expected * 2) capacity *= 2;
-    slots_.assign(capacity, kEmpty);
+    slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
   }
 
   // The position of a stored row equal to `row`, or kNone.
   size_t Find(Row row) const {
-    for (size_t slot = Start(order_.Hash(row));; slot = (slot + 1) & mask_) {
-      size_t stored = slots_[slot];
-      if (stored == kEmpty) return kNone;
-      if (order_.Equal(row, table_.RowAt(stored))) return stored;
+    const uint64_t hash = order_.Hash(row);
+    for (size_t slot = Start(hash);; slot = (slot + 1) & mask_) {
+      const Slot& stored = slots_[slot];
+      if (stored.position == kNone) return kNone;
+      if (stored.hash == hash && order_.Equal(row, table_.RowAt(stored.position))) {
+        return stored.position;
+      }
     }
   }
   // Stores row `position` of the table unless an equal row is stored; returns the position of
   // the row that is stored afterwards.
   size_t Insert(size_t position) {
     Row row = table_.RowAt(position);
-    for (size_t slot = Start(order_.Hash(row));; slot = (slot + 1) & mask_) {
-      size_t stored = slots_[slot];
-      if (stored == kEmpty) {
-        slots_[slot] = position;
+    const uint64_t hash = order_.Hash(row);
+    for (size_t slot = Start(hash);; slot = (slot + 1) & mask_) {
+      Slot& stored = slots_[slot];
+      if (stored.position == kNone) {
+        stored = Slot{hash, position};
         return position;
       }
-      if (order_.Equal(row, table_.RowAt(stored))) return stored;
+      if (stored.hash == hash && order_.Equal(row, table_.RowAt(stored.position))) {
+        return stored.position;
+      }
     }
   }
 
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
  private:
-  static constexpr size_t kEmpty = static_cast<size_t>(-1);
+  struct Slot {
+    uint64_t hash = 0;
+    size_t position = kNone;
+  };
   size_t Start(uint64_t hash) const { return static_cast<size_t>(hash >> 20) & mask_; }
 
   const Table& table_;
   const RowOrder& order_;
-  std::vector<size_t> slots_;
+  std::vector<Slot> slots_;
   size_t mask_;
 };
 
@@ -147,17 +157,19 @@ bool HaveSameKinds(const Table& first, const Table& second) {
 Table UnionOf(const Table& first, const Table& second) {
   RowOrder order(first.Header());
   Table result(first.Header(), first.Name());
-  // The rows of `second` that go in: distinct, equal to no row of `first`, in record order.
+  // The rows of `second` that go in: equal to no row of `first`, in record order, each once.
   RowSet firstRows(first, order, first.RowCount());
   for (size_t i = 0; i < first.RowCount(); ++i) firstRows.Insert(i);
   std::vector<size_t> incoming;
-  RowSet seen(second, order, second.RowCount());
   for (size_t i = 0; i < second.RowCount(); ++i) {
-    if (seen.Insert(i) == i && firstRows.Find(second.RowAt(i)) == RowSet::kNone) {
-      incoming.push_back(i);
-    }
+    if (firstRows.Find(second.RowAt(i)) == RowSet::kNone) incoming.push_back(i);
   }
   SortPositions(second, order, incoming);
+  incoming.erase(std::unique(incoming.begin(), incoming.end(),
+                             [&](size_t a, size_t b) {
+                               return order.Equal(second.RowAt(a), second.RowAt(b));
+                             }),
+                 incoming.end());
   // Sorted insertion puts a row in front of the first row of `first` that is not smaller than
   // it, that is in front of the first row whose running maximum reaches it; rows landing in the
   // same gap end up in record order.

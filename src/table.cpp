@@ -76,21 +76,49 @@ Table::Table(std::string_view headerLine) {
 Table::Table(std::vector<attrData> header, std::string name)
     : name_(std::move(name)), header_(std::move(header)) {}
 
-void Table::addRow(std::string_view line, ValueStore& store) {
+// Calls visit(i, cell) for the cell of each attribute i of a row line. The search for a cell's
+// end begins one past its start, so a cell's first byte never ends it; a line that runs out early
+// gives empty cells for the remaining attributes.
+template <typename Visit>
+void ForEachCell(std::string_view line, size_t attributes, Visit visit) {
   size_t start = 0;
-  for (const attrData& attribute : header_) {
-    // The search for the cell's end begins one past its start, so a cell's first byte never ends
-    // it. A line that runs out early leaves the remaining cells empty: 0 or the empty text.
+  for (size_t i = 0; i < attributes; ++i) {
     std::string_view cell;
     size_t end = npos;
     if (start < line.size()) {
       end = line.find(',', start + 1);
       cell = line.substr(start, end == npos ? npos : end - start);
     }
-    cells_.push_back(CellValue(cell, attribute.IsNumeric(), store));
+    visit(i, cell);
     start = end == npos ? line.size() : end + 1;
   }
+}
+
+void Table::addRow(std::string_view line, ValueStore& store) {
+  ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
+    cells_.push_back(CellValue(cell, header_[i].IsNumeric(), store));
+  });
   ++rowCount_;
+}
+
+void Table::PrintRowLine(std::string_view line, Output& out) const {
+  ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
+    if (i != 0) out.Put(',');
+    if (header_[i].IsNumeric()) {
+      out.WriteInt(ReadInteger(cell));
+      return;
+    }
+    size_t first = cell.find('\'');
+    size_t last = first == npos ? npos : cell.rfind('\'');
+    if (first != last) {
+      out.Write(cell.substr(first, last - first + 1));  // already the quoted form
+      return;
+    }
+    out.Put('\'');
+    out.Write(first == npos ? cell : cell.substr(first + 1));
+    out.Put('\'');
+  });
+  out.Put('\n');
 }
 
 void Table::addRow(const Record& record) { AppendRow(record.Values()); }
@@ -115,7 +143,7 @@ void Table::addRowExtra(const Record& record) {
   ++rowCount_;
 }
 
-void Table::PrintTable(Output& out) const {
+void Table::PrintHeader(Output& out) const {
   out.Write(name_);
   out.Put('(');
   for (size_t i = 0; i < header_.size(); ++i) {
@@ -125,15 +153,20 @@ void Table::PrintTable(Output& out) const {
     out.Write(header_[i].type);
   }
   out.Write(")\n");
-  const size_t width = header_.size();
-  const Value* const* cell = cells_.data();
-  for (size_t row = 0; row < rowCount_; ++row) {
-    for (size_t i = 0; i < width; ++i, ++cell) {
-      if (i != 0) out.Put(',');
-      (*cell)->PrintValue(out);
-    }
-    out.Put('\n');
+}
+
+void Table::PrintRowAt(size_t position, Output& out) const {
+  Row row = RowAt(position);
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i != 0) out.Put(',');
+    row[i]->PrintValue(out);
   }
+  out.Put('\n');
+}
+
+void Table::PrintTable(Output& out) const {
+  PrintHeader(out);
+  for (size_t row = 0; row < rowCount_; ++row) PrintRowAt(row, out);
 }
 
 int Table::GetAttrIndex(std::string_view name) const {

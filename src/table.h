@@ -45,6 +45,10 @@ class Table {
 
   // Writes the header line, then one line per row.
   void PrintTable(Output& out) const;
+  void PrintHeader(Output& out) const;
+  void PrintRowAt(size_t position, Output& out) const;
+  // Writes the row that `line` gives exactly as PrintTable would print it, without keeping it.
+  void PrintRowLine(std::string_view line, Output& out) const;
 
   // The position of the first attribute named exactly `name`, or -1.
   int GetAttrIndex(std::string_view name) const;
