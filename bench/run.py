@@ -24,18 +24,18 @@ QUERIES = [
 ]
 
 
-def timed(command, stdin=None):
-    """Runs command; returns (seconds, peak resident KiB)."""
+def timed(command, stdin=None, folder="."):
+    """Runs command under GNU time; returns (seconds, peak resident KiB of the command itself)."""
+    memory = os.path.join(folder, "peak.txt")
     start = time.perf_counter()
-    process = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
+    process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", memory] + command, stdin=stdin,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    errors = process.stderr.read()
-    if process.returncode not in (0,) or errors:
-        sys.exit(f"{command[0]} failed ({process.returncode}): {errors.decode(errors='replace')}")
-    return elapsed, usage.ru_maxrss
+    if process.returncode != 0 or process.stderr:
+        sys.exit(f"{command[0]} failed ({process.returncode}): "
+                 f"{process.stderr.decode(errors='replace')}")
+    with open(memory) as peak:
+        return elapsed, int(peak.read().split()[-1])
 
 
 def sqlite_script(folder, sql):
@@ -81,11 +81,12 @@ def main():
             script = sqlite_script(folder, sql)
             ours, theirs, peaks = [], [], []
             for _ in range(args.runs):  # interleaved, so both see the same machine
-                seconds, peak = timed([relalg, input_path, os.path.join(folder, "relalg.out")])
+                seconds, peak = timed([relalg, input_path, os.path.join(folder, "relalg.out")],
+                                      folder=folder)
                 ours.append(seconds)
                 peaks.append(peak)
                 with open(script) as stdin:
-                    theirs.append(timed(["sqlite3", ":memory:"], stdin=stdin)[0])
+                    theirs.append(timed(["sqlite3", ":memory:"], stdin=stdin, folder=folder)[0])
             mine, other = statistics.median(ours), statistics.median(theirs)
             peak_mib = max(peaks) / 1024
             print(f"| {n:,} | {label} | {mine:.3f} | {other:.3f} | {other / mine:.1f} | "
