@@ -16,16 +16,11 @@ std::string_view TextAt(Row row, size_t i) {
 }
 
 // Open-addressing hash set of row positions of one table. Each slot keeps the row's hash beside
-// its position, so a probe compares rows only when their hashes agree.
+// its position, so a probe compares rows only when their hashes agree. The table grows with its
+// contents, so a set of few distinct rows stays small enough to live in the cache.
 class RowSet {
  public:
-  RowSet(const Table& table, const RowOrder& order, size_t expected)
-      : table_(table), order_(order) {
-    size_t capacity = 16;
-    while (capacity < expected * 2) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-  }
+  RowSet(const Table& table, const RowOrder& order) : table_(table), order_(order) { Resize(16); }
 
   // The position of a stored row equal to `row`, or kNone.
   size_t Find(Row row) const {
@@ -41,12 +36,14 @@ class RowSet {
   // Stores row `position` of the table unless an equal row is stored; returns the position of
   // the row that is stored afterwards.
   size_t Insert(size_t position) {
+    if (2 * (size_ + 1) > slots_.size()) Resize(2 * slots_.size());
     Row row = table_.RowAt(position);
     const uint64_t hash = order_.Hash(row);
     for (size_t slot = Start(hash);; slot = (slot + 1) & mask_) {
       Slot& stored = slots_[slot];
       if (stored.position == kNone) {
         stored = Slot{hash, position};
+        ++size_;
         return position;
       }
       if (stored.hash == hash && order_.Equal(row, table_.RowAt(stored.position))) {
@@ -63,30 +60,63 @@ class RowSet {
     size_t position = kNone;
   };
   size_t Start(uint64_t hash) const { return static_cast<size_t>(hash >> 20) & mask_; }
+  void Resize(size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(slots_);
+    mask_ = capacity - 1;
+    for (const Slot& stored : old) {
+      if (stored.position == kNone) continue;
+      size_t slot = Start(stored.hash);
+      while (slots_[slot].position != kNone) slot = (slot + 1) & mask_;
+      slots_[slot] = stored;
+    }
+  }
 
   const Table& table_;
   const RowOrder& order_;
   std::vector<Slot> slots_;
-  size_t mask_;
+  size_t mask_ = 0;
+  size_t size_ = 0;
 };
 
-// Sorts row positions of `table` into record order.
-void SortPositions(const Table& table, const RowOrder& order, std::vector<size_t>& positions) {
-  std::vector<std::pair<uint64_t, size_t>> keyed;
+// A row position with its sort key, so that most comparisons look at the key alone.
+struct Keyed {
+  uint64_t key;
+  size_t position;
+};
+
+// Record order between rows of two tables of the same kinds, their keys first.
+int CompareKeyed(const RowOrder& order, const Table& a, const Keyed& x, const Table& b,
+                 const Keyed& y) {
+  if (x.key != y.key) return x.key < y.key ? -1 : 1;
+  return order.Compare(a.RowAt(x.position), b.RowAt(y.position));
+}
+
+// `positions` of `table` with their keys, sorted into record order; equal rows keep the order of
+// their positions.
+std::vector<Keyed> SortedKeyed(const Table& table, const RowOrder& order,
+                               const std::vector<size_t>& positions) {
+  std::vector<Keyed> keyed;
   keyed.reserve(positions.size());
   for (size_t position : positions)
-    keyed.emplace_back(order.SortKey(table.RowAt(position)), position);
-  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return order.Compare(table.RowAt(a.second), table.RowAt(b.second)) < 0;
+    keyed.push_back({order.SortKey(table.RowAt(position)), position});
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+    int c = CompareKeyed(order, table, x, table, y);
+    return c != 0 ? c < 0 : x.position < y.position;
   });
-  for (size_t i = 0; i < keyed.size(); ++i) positions[i] = keyed[i].second;
+  return keyed;
+}
+
+std::vector<Keyed> SortedKeyed(const Table& table, const RowOrder& order) {
+  std::vector<size_t> all(table.RowCount());
+  std::iota(all.begin(), all.end(), size_t{0});
+  return SortedKeyed(table, order, all);
 }
 
 // The rows of `table` with each distinct row once, as positions of first occurrences.
 std::vector<size_t> DistinctPositions(const Table& table, const RowOrder& order) {
   std::vector<size_t> distinct;
-  RowSet seen(table, order, table.RowCount());
+  RowSet seen(table, order);
   for (size_t i = 0; i < table.RowCount(); ++i) {
     if (seen.Insert(i) == i) distinct.push_back(i);
   }
@@ -157,19 +187,23 @@ bool HaveSameKinds(const Table& first, const Table& second) {
 Table UnionOf(const Table& first, const Table& second) {
   RowOrder order(first.Header());
   Table result(first.Header(), first.Name());
-  // The rows of `second` that go in: equal to no row of `first`, in record order, each once.
-  RowSet firstRows(first, order, first.RowCount());
-  for (size_t i = 0; i < first.RowCount(); ++i) firstRows.Insert(i);
+  // The rows of `second` that go in: equal to no row of `first`, in record order, each once. Both
+  // tables sorted, one merge finds them.
+  const std::vector<Keyed> sortedFirst = SortedKeyed(first, order);
+  const std::vector<Keyed> sortedSecond = SortedKeyed(second, order);
   std::vector<size_t> incoming;
-  for (size_t i = 0; i < second.RowCount(); ++i) {
-    if (firstRows.Find(second.RowAt(i)) == RowSet::kNone) incoming.push_back(i);
+  size_t f = 0;
+  for (size_t s = 0; s < sortedSecond.size(); ++s) {
+    const Keyed& candidate = sortedSecond[s];
+    if (s > 0 && CompareKeyed(order, second, sortedSecond[s - 1], second, candidate) == 0) continue;
+    int c = 1;
+    while (f < sortedFirst.size() &&
+           (c = CompareKeyed(order, first, sortedFirst[f], second, candidate)) < 0) {
+      ++f;
+    }
+    if (f < sortedFirst.size() && c == 0) continue;
+    incoming.push_back(candidate.position);
   }
-  SortPositions(second, order, incoming);
-  incoming.erase(std::unique(incoming.begin(), incoming.end(),
-                             [&](size_t a, size_t b) {
-                               return order.Equal(second.RowAt(a), second.RowAt(b));
-                             }),
-                 incoming.end());
   // Sorted insertion puts a row in front of the first row of `first` that is not smaller than
   // it, that is in front of the first row whose running maximum reaches it; rows landing in the
   // same gap end up in record order.
@@ -191,19 +225,25 @@ Table UnionOf(const Table& first, const Table& second) {
 Table DifferenceOf(const Table& first, const Table& second) {
   RowOrder order(first.Header());
   Table result(first.Header(), first.Name());
-  // How many rows equal to each distinct row of `second` are still to be removed.
-  RowSet secondRows(second, order, second.RowCount());
-  std::vector<size_t> pending(second.RowCount(), 0);
-  for (size_t i = 0; i < second.RowCount(); ++i) ++pending[secondRows.Insert(i)];
+  // Both tables sorted, equal rows of `first` in the order of their positions: one merge pairs
+  // each row of `second` with the earliest equal row of `first` that is still unpaired.
+  const std::vector<Keyed> sortedFirst = SortedKeyed(first, order);
+  const std::vector<Keyed> sortedSecond = SortedKeyed(second, order);
+  std::vector<bool> removed(first.RowCount(), false);
+  for (size_t f = 0, s = 0; f < sortedFirst.size() && s < sortedSecond.size();) {
+    int c = CompareKeyed(order, first, sortedFirst[f], second, sortedSecond[s]);
+    if (c < 0) {
+      ++f;
+    } else if (c > 0) {
+      ++s;
+    } else {
+      removed[sortedFirst[f++].position] = true;
+      ++s;
+    }
+  }
   result.ReserveRows(first.RowCount());
   for (size_t i = 0; i < first.RowCount(); ++i) {
-    Row row = first.RowAt(i);
-    size_t match = second.RowCount() == 0 ? RowSet::kNone : secondRows.Find(row);
-    if (match != RowSet::kNone && pending[match] > 0) {
-      --pending[match];
-    } else {
-      result.AppendRow(row);
-    }
+    if (!removed[i]) result.AppendRow(first.RowAt(i));
   }
   return result;
 }
@@ -219,11 +259,11 @@ Table ProjectionOf(const Table& table, const std::vector<int>& columns,
     projected.AppendRow(cells);
   }
   RowOrder order(header);
-  std::vector<size_t> distinct = DistinctPositions(projected, order);
-  SortPositions(projected, order, distinct);
+  const std::vector<Keyed> distinct =
+      SortedKeyed(projected, order, DistinctPositions(projected, order));
   Table result(std::move(header), table.Name());
   result.ReserveRows(distinct.size());
-  for (size_t position : distinct) result.AppendRow(projected.RowAt(position));
+  for (const Keyed& row : distinct) result.AppendRow(projected.RowAt(row.position));
   return result;
 }
 

@@ -1,0 +1,192 @@
+// Hostile files: very large inputs, very long lines, many tables, wide tables, huge and deeply
+// nested queries. Each must end with a documented outcome (and, in the sanitizer build, without
+// a sanitizer report), never a crash or a message on standard error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run_binary.h"
+
+namespace relalg_test {
+namespace {
+
+const std::string kSuccess = "Sikeres vegrehajtas.";
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string Tail(const std::filesystem::path& path, size_t bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  auto size = static_cast<size_t>(in.tellg());
+  size_t start = size > bytes ? size - bytes : 0;
+  in.seekg(static_cast<std::streamoff>(start));
+  std::string tail(size - start, '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  return tail;
+}
+
+TEST(HostileFiles, TwoHundredMegabyteInput) {
+  ScratchDir dir;
+  const std::string query = "select(R, EQ(a,-1))";
+  size_t rows = 0;
+  {
+    std::ofstream out(dir / "input.txt", std::ios::binary);
+    out << query << "\n\nR(a int, b char(40))\n";
+    std::string block;
+    for (size_t i = 0; i < 5'000'000; ++i) {
+      block +=
+          std::to_string(i) + ",'row number " + std::to_string(i % 1000) + " of the big table'\n";
+      ++rows;
+      if (block.size() > (1 << 20)) {
+        out << block;
+        block.clear();
+      }
+    }
+    out << block;
+  }
+  const auto inputSize = std::filesystem::file_size(dir / "input.txt");
+  ASSERT_GT(inputSize, 200'000'000u);
+  RunResult run = RunRelalg(dir, "input.txt output.txt");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, kSuccess);
+  EXPECT_EQ(run.errors, "");
+  // The rows are already in printed form, so the report is the input, an empty line and the
+  // empty result's header line.
+  EXPECT_EQ(std::filesystem::file_size(dir / "output.txt"),
+            inputSize + std::string("\nR(a int, b char(40))\n").size());
+  const std::string ending =
+      "\n4999999,'row number 999 of the big table'\n\nR(a int, b char(40))\n";
+  EXPECT_EQ(Tail(dir / "output.txt", ending.size()), ending);
+}
+
+TEST(HostileFiles, FiftyMegabyteLine) {
+  ScratchDir dir;
+  const std::string text = Repeat("x", 50'000'000);
+  WriteFile(dir / "input.txt", "R\n\nR(a int, b char(9))\n7,'" + text + "'\n");
+  RunResult run = RunRelalg(dir, "input.txt output.txt");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, kSuccess);
+  const std::string row = "7,'" + text + "'\n";
+  EXPECT_EQ(ReadFile(dir / "output.txt"),
+            "R\n\nR(a int, b char(9))\n" + row + "\nR(a int, b char(9))\n" + row);
+}
+
+TEST(HostileFiles, BytesOfEveryValueInNamesAndTexts) {
+  using namespace std::string_literals;
+  ScratchDir dir;
+  const std::string name = "R\x01\xff\x80"s;
+  const std::string attribute = "a\0\xfe"s;
+  const std::string text = "\0\x7f\x80\xff\t\r"s;
+  const std::string header = name + "(" + attribute + " char(9), n int)";
+  const std::string query = "select(" + name + ", EQ(" + attribute + ",'" + text + "'))";
+  WriteFile(dir / "input.txt", query + "\n\n" + header + "\n'" + text + "',1\n'other',2\n");
+  RunResult run = RunRelalg(dir, "input.txt output.txt");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, kSuccess);
+  EXPECT_EQ(ReadFile(dir / "output.txt"), query + "\n\n" + header + "\n'" + text +
+                                              "',1\n'other',2\n\n" + header + "\n'" + text +
+                                              "',1\n");
+}
+
+TEST(HostileFiles, HundredThousandTables) {
+  ScratchDir dir;
+  std::string input = "T99999\n\n";
+  std::string report = "T99999\n";
+  for (int i = 0; i < 100'000; ++i) {
+    const std::string number = std::to_string(i);
+    std::string block = "T";
+    block += number;
+    block += "(a int)\n";
+    block += number;
+    block += '\n';
+    input += block;
+    input += '\n';
+    report += '\n';
+    report += block;
+  }
+  WriteFile(dir / "input.txt", input);
+  RunResult run = RunRelalg(dir, "input.txt output.txt");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "output.txt"), report + "\nT99999(a int)\n99999\n");
+}
+
+TEST(HostileFiles, TenThousandAttributes) {
+  ScratchDir dir;
+  std::string header = "W(";
+  std::string row;
+  for (int i = 0; i < 10'000; ++i) {
+    header += i ? ", a" : "a";
+    header += std::to_string(i);
+    header += " int";
+    if (i != 0) row += ',';
+    row += std::to_string(i);
+  }
+  header += ")";
+  const std::string query = "project(select(W, EQ(a5000,5000)), a9999, a0)";
+  WriteFile(dir / "input.txt", query + "\n\n" + header + "\n" + row + "\n");
+  RunResult run = RunRelalg(dir, "input.txt output.txt");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "output.txt"),
+            query + "\n\n" + header + "\n" + row + "\n\nW(a9999 int, a0 int)\n9999,0\n");
+}
+
+TEST(HostileFiles, MegabyteQueries) {
+  const std::string database = "\n\nR(a int)\n1\n2\n3\n";
+  {  // a valid one: a long OR chain
+    ScratchDir dir;
+    std::string condition = "EQ(a,2)";
+    while (condition.size() < 1'000'000) condition = "OR(EQ(a,0)," + condition + ")";
+    WriteFile(dir / "input.txt", "select(R, " + condition + ")" + database);
+    RunResult run = RunRelalg(dir, "input.txt output.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Tail(dir / "output.txt", 12), "\nR(a int)\n2\n");
+  }
+  {  // a megabyte that names nothing: the message quotes it whole
+    ScratchDir dir;
+    const std::string garbage = Repeat("x(", 500'000);
+    WriteFile(dir / "input.txt", garbage + database);
+    RunResult run = RunRelalg(dir, "input.txt output.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, "Hiba a lekerdezesben: " + garbage + "\n");
+    EXPECT_EQ(run.errors, "");
+  }
+}
+
+TEST(HostileFiles, DeepNesting) {
+  const std::string database = "\n\nR(a int, b char(3))\n3,'x'\n1,'y'\n2,'x'\n";
+  const std::string expectedR = "R(a int, b char(3))\n3,'x'\n1,'y'\n2,'x'\n";
+  struct Case {
+    std::string query;
+    std::string result;
+  };
+  for (size_t depth : {size_t{10'000}, size_t{1'000'000}}) {
+    const Case cases[] = {
+        {Repeat("union(", depth) + "R" + Repeat(",R)", depth), expectedR},
+        {Repeat("union(R,", depth) + "R" + Repeat(")", depth), expectedR},
+        {Repeat("minus(", depth) + "R" + Repeat(",select(R, EQ(a,9)))", depth), expectedR},
+        {"select(R, " + Repeat("NOT(", depth) + "EQ(a,1)" + Repeat(")", depth) + ")",
+         depth % 2 ? "R(a int, b char(3))\n3,'x'\n2,'x'\n" : "R(a int, b char(3))\n1,'y'\n"},
+        {"select(R, " + Repeat("AND(EQ(b,'x'),", depth) + "GT(a,2)" + Repeat(")", depth) + ")",
+         "R(a int, b char(3))\n3,'x'\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.query.substr(0, 40) + " depth " + std::to_string(depth));
+      ScratchDir dir;
+      WriteFile(dir / "input.txt", c.query + database);
+      RunResult run = RunRelalg(dir, "input.txt output.txt");
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.console, kSuccess);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(Tail(dir / "output.txt", c.result.size() + 1), "\n" + c.result);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace relalg_test
