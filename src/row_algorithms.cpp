@@ -22,17 +22,6 @@ class RowSet {
  public:
   RowSet(const Table& table, const RowOrder& order) : table_(table), order_(order) { Resize(16); }
 
-  // The position of a stored row equal to `row`, or kNone.
-  size_t Find(Row row) const {
-    const uint64_t hash = order_.Hash(row);
-    for (size_t slot = Start(hash);; slot = (slot + 1) & mask_) {
-      const Slot& stored = slots_[slot];
-      if (stored.position == kNone) return kNone;
-      if (stored.hash == hash && order_.Equal(row, table_.RowAt(stored.position))) {
-        return stored.position;
-      }
-    }
-  }
   // Stores row `position` of the table unless an equal row is stored; returns the position of
   // the row that is stored afterwards.
   size_t Insert(size_t position) {
@@ -52,9 +41,8 @@ class RowSet {
     }
   }
 
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-
  private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
   struct Slot {
     uint64_t hash = 0;
     size_t position = kNone;

@@ -2,8 +2,8 @@
 //
 // Each kernel gives exactly the rows that the row-at-a-time definition of its operator gives
 // (sorted insertion for union and projection, a cursor walk for difference), but in
-// O(n log n) or O(n) rather than O(n^2): rows are compared through a per-table RowOrder that knows
-// each column's kind, looked up through hash sets, and sorted by an order-preserving key prefix.
+// O(n log n) rather than O(n^2): rows are compared through a RowOrder that knows each column's
+// kind, sorted by an order-preserving key prefix and merged, or de-duplicated through a hash set.
 #pragma once
 
 #include <cstdint>
