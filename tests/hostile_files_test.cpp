@@ -140,8 +140,8 @@ TEST(HostileFiles, MegabyteQueries) {
   const std::string database = "\n\nR(a int)\n1\n2\n3\n";
   {  // a valid one: a long OR chain
     ScratchDir dir;
-    std::string condition = "EQ(a,2)";
-    while (condition.size() < 1'000'000) condition = "OR(EQ(a,0)," + condition + ")";
+    const size_t depth = 1'000'000 / 12;
+    const std::string condition = Repeat("OR(EQ(a,0),", depth) + "EQ(a,2)" + Repeat(")", depth);
     WriteFile(dir / "input.txt", "select(R, " + condition + ")" + database);
     RunResult run = RunRelalg(dir, "input.txt output.txt");
     EXPECT_EQ(run.status, 0);
