@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "database.h"
 #include "query_error.h"
@@ -13,6 +15,7 @@ constexpr std::string_view kTooFewArguments = "Nincs eleg parameter!";
 constexpr std::string_view kInputError = "Hiba az inputfajllal!\n";
 constexpr std::string_view kOutputError = "Hiba az outputfajllal!\n";
 constexpr std::string_view kQueryError = "Hiba a lekerdezesben: ";
+constexpr std::string_view kOutOfMemory = "Nincs eleg memoria!\n";
 constexpr std::string_view kSuccess = "Sikeres vegrehajtas.";
 
 struct FileCloser {
@@ -23,12 +26,12 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // Loads the input, writes the report and says how the run ended. Write errors are left for the
 // caller to find in `out`.
 int Evaluate(LineReader& input, Output& out, std::string& console) {
-  DataBase database(input, &out);
-  if (input.Failed()) {
-    console = kInputError;
-    return 2;
-  }
   try {
+    DataBase database(input, &out);
+    if (input.Failed()) {
+      console = kInputError;
+      return 2;
+    }
     database.WriteResult(out);
   } catch (const QueryError& error) {
     if (!out.Flush()) return 1;  // the caller reports the output error
@@ -37,6 +40,16 @@ int Evaluate(LineReader& input, Output& out, std::string& console) {
       console += error.text();
       console += '\n';
     }
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // A table or result larger than the memory the system grants (a product of two huge tables,
+    // say). The report keeps what was written before.
+    out.Flush();
+    console = kOutOfMemory;
+    return 1;
+  } catch (const std::length_error&) {
+    out.Flush();
+    console = kOutOfMemory;
     return 1;
   }
   console = kSuccess;

@@ -7,6 +7,7 @@
 //   1       "Hiba az outputfajllal!\n"       the output cannot be opened or written, or it is the
 //                                            input file itself
 //   1       "Hiba a lekerdezesben: <text>\n" a piece of the query cannot be evaluated
+//   1       "Nincs eleg memoria!\n"          a table or result does not fit in memory
 //   1       (nothing)                        an operator name that is not a keyword
 #pragma once
 

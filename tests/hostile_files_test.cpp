@@ -158,6 +158,30 @@ TEST(HostileFiles, MegabyteQueries) {
   }
 }
 
+// The sanitizer's allocator reports a failed operator new and aborts instead of throwing
+// std::bad_alloc, so this outcome can only be seen in a plain build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RELALG_ALLOCATOR_ABORTS 1
+#endif
+#endif
+
+TEST(HostileFiles, ResultTooLargeForMemory) {
+#ifdef RELALG_ALLOCATOR_ABORTS
+  GTEST_SKIP() << "the sanitizer's allocator aborts where the system's throws std::bad_alloc";
+#endif
+  ScratchDir dir;
+  std::string input = "product(R,product(R,R))\n\nR(a int)\n";
+  std::string rows;
+  for (int i = 0; i < 100'000; ++i) rows += std::to_string(i) + "\n";
+  WriteFile(dir / "input.txt", input + rows);
+  RunResult run = RunRelalg(dir, "input.txt output.txt");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console, "Nincs eleg memoria!\n");
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(ReadFile(dir / "output.txt"), "product(R,product(R,R))\n\nR(a int)\n" + rows + "\n");
+}
+
 TEST(HostileFiles, DeepNesting) {
   const std::string database = "\n\nR(a int, b char(3))\n3,'x'\n1,'y'\n2,'x'\n";
   const std::string expectedR = "R(a int, b char(3))\n3,'x'\n1,'y'\n2,'x'\n";
