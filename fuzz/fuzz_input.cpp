@@ -1,17 +1,41 @@
 // Arbitrary bytes as the input file, run through the whole program in memory.
 //
 // Whatever the bytes, the run must end with one of the documented outcomes and never a crash,
-// a sanitizer report or a hang. Inputs are capped at 16 KiB: the loader and the evaluator are
-// linear or n log n in their input, so longer inputs only slow the search down. A query may use
-// "product" at most once, because nested products of fuzzer-made tables ask for billions of rows,
-// a cost the user asked for rather than a fault.
+// a sanitizer report or a hang, and the streamed report (which keeps only the tables the query
+// can name) must equal the report written from a database that keeps every table. Inputs are capped
+// at 16 KiB: the loader and the evaluator are linear or n log n in their input, so longer inputs
+// only slow the search down. A query may use "product" at most once, because nested products of
+// fuzzer-made tables ask for billions of rows, a cost the user asked for rather than a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "database.h"
 #include "driver.h"
+#include "query_error.h"
+
+namespace {
+
+// The report of the same input when every table is kept and the report is written after
+// loading: it must equal the streamed report, whatever the query.
+std::string ReportKeepingEveryTable(std::string_view input, int& status) {
+  std::string report;
+  LineReader reader(input);
+  DataBase database(reader);
+  Output out(&report);
+  status = 0;
+  try {
+    database.WriteResult(out);
+  } catch (const QueryError&) {
+    status = 1;
+  }
+  out.Flush();
+  return report;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return -1;
@@ -31,5 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!known) std::abort();
   // The report always starts with the query line.
   if (report.compare(0, query.size(), query) != 0) std::abort();
+  int fullStatus;
+  if (ReportKeepingEveryTable(input, fullStatus) != report || fullStatus != status) std::abort();
   return 0;
 }
