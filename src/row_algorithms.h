@@ -25,7 +25,7 @@ class RowOrder {
   uint64_t SortKey(Row row) const;
 
  private:
-  std::vector<bool> numeric_;
+  std::vector<uint8_t> numeric_;  // per column: 1 where numeric
 };
 
 // True when the two tables have as many attributes and the same kind (numeric or textual) at
