@@ -1,8 +1,9 @@
 // DataBase: the loaded input file and the evaluation of its query.
 //
 // Loading reads the query line, skips the second line and reads the table blocks: a header line
-// and its row lines, blocks separated by empty lines. WriteResult writes the report: the query
-// line, every loaded table, an empty line, and then the table that the query evaluates to.
+// and its row lines, blocks separated by empty lines. The report is the query line, every table
+// of the input, an empty line, and then the table that the query evaluates to; the driver has the
+// first part written while the input is read and WriteResult add the result.
 //
 // Queries are nested prefix expressions: a loaded table's name, or an operator applied to two
 // arguments, union(R,S), minus(R,S), product(R,S), project(R, a, b), rename(R, T(x, y)),
