@@ -5,6 +5,7 @@ Every timed run of either tool loads its whole input (tables R, S, A, B) and wri
 a file: relalg its full report, sqlite3 (in memory, typed columns, CSV import) the query's rows.
 
     python3 bench/run.py [--sizes 100000,1000000,2000000] [--runs 3] [--build build-bench]
+                         [--queries union,minus]
 """
 import argparse
 import os
@@ -54,6 +55,7 @@ def main():
     parser.add_argument("--sizes", default="100000,1000000,2000000")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--build", default="build-bench")
+    parser.add_argument("--queries", default="", help="comma-separated labels to run (default all)")
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     build = os.path.join(root, args.build)
@@ -73,7 +75,8 @@ def main():
         subprocess.run([os.path.join(build, "relalg_gen"), str(n), folder], check=True)
         with open(os.path.join(folder, "tables.txt"), "rb") as tables:
             body = tables.read()
-        for label, query, sql in QUERIES:
+        chosen = [q for q in QUERIES if not args.queries or q[0] in args.queries.split(",")]
+        for label, query, sql in chosen:
             input_path = os.path.join(folder, "input.txt")
             with open(input_path, "wb") as input_file:
                 input_file.write(query.encode() + b"\n\n" + body)
