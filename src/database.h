@@ -57,7 +57,6 @@ class DataBase {
   // Throws QueryError when a row reaches a piece of the condition that cannot be evaluated.
   Table Select(const Table& table, std::string_view condition) const;
 
-  const std::string& Query() const { return query_; }
   const std::vector<Table>& Tables() const { return tables_; }
 
   // A table that evaluation produced, or a loaded table used as it is: a table name costs no

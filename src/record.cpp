@@ -10,8 +10,9 @@ int CompareValues(const Value& left, const Value& right) {
     int32_t b = static_cast<const Number&>(right).GetValue();
     return a < b ? -1 : (a > b ? 1 : 0);
   }
-  return CompareBytes(static_cast<const String&>(left).GetValue(),
-                      static_cast<const String&>(right).GetValue());
+  // Quoted forms compare as unsigned bytes: char_traits<char> compares like memcmp.
+  return static_cast<const String&>(left).GetValue().compare(
+      static_cast<const String&>(right).GetValue());
 }
 
 }  // namespace

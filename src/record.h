@@ -43,9 +43,6 @@ class Record {
 // after, a shorter one compares equal.
 int CompareRows(Row left, Row right);
 
-// Three-way comparison of two quoted forms (or a quoted form and a literal) as unsigned bytes.
-inline int CompareBytes(std::string_view a, std::string_view b) { return a.compare(b); }
-
 bool operator<(const Record& left, const Record& right);
 bool operator>(const Record& left, const Record& right);
 // Concatenation: the values of `left`, then those of `right`.

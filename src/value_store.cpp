@@ -37,7 +37,6 @@ void* ValueStore::Allocate(size_t size, size_t align) {
     size_t standard = std::min(kBlockSize, kFirstBlockSize << std::min<size_t>(blocks_.size(), 8));
     size_t blockSize = size + align > standard ? size + align : standard;
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
-    reserved_ += blockSize;
     std::byte* block = blocks_.back().get();
     if (blockSize != standard) {
       address = reinterpret_cast<uintptr_t>(block);

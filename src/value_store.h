@@ -27,9 +27,6 @@ class ValueStore {
   // A String whose quoted form is `quoted` (it starts and ends with a single quote).
   const String* MakeQuoted(std::string_view quoted);
 
-  // Bytes held by the store, for the memory figures of the benchmarks.
-  size_t BytesReserved() const { return reserved_; }
-
  private:
   static constexpr size_t kMaxText = UINT32_MAX - 2;
   static constexpr size_t kFirstBlockSize = size_t{1} << 12;
@@ -41,7 +38,6 @@ class ValueStore {
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
-  size_t reserved_ = 0;
   // The caches keep each value's key beside its pointer, so a miss never touches the value.
   struct RecentNumber {
     int32_t value = 0;
