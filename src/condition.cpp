@@ -7,6 +7,9 @@
 #include "query_error.h"
 #include "table.h"
 
+// Reads a condition text into a Condition's program. Work waits on an explicit stack of tasks
+// (compile a piece, emit NOT, emit a jump, patch a jump's target) instead of recursing, so the
+// nesting depth costs heap, not stack.
 class ConditionCompiler {
  public:
   ConditionCompiler(std::string_view text, const Table& table,

@@ -1,8 +1,5 @@
 #include "table.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "condition.h"
 
 namespace {
