@@ -46,6 +46,7 @@ TextIndex::TextIndex(std::string_view text)
       commas_[1].push_back({depth[1], static_cast<uint32_t>(k)});
     } else if (c == '(') {
       ++depth[parity];
+      ++openCount_;
     } else if (c == ')') {
       --depth[parity];
       lastClose = static_cast<uint32_t>(k);

@@ -33,6 +33,9 @@ class TextIndex {
   size_t NextSpace(size_t from, size_t end) const { return Bounded(nextSpace_, from, end); }
   // The last position in [begin, end) holding ")", or npos.
   size_t LastClose(size_t begin, size_t end) const;
+  // How many "," and "(" the text holds.
+  size_t CommaCount() const { return commas_[0].size(); }
+  size_t OpenCount() const { return openCount_; }
   // The comma at which a split scan that starts at `from` (depth 0, quote flag off) stops, if it
   // lies before `end`; otherwise npos.
   size_t SplitComma(size_t from, size_t end) const;
@@ -52,6 +55,7 @@ class TextIndex {
   std::vector<int32_t> depth_[2];
   // Every comma with its depth for scans of parity c, sorted by (depth, position).
   std::vector<Comma> commas_[2];
+  size_t openCount_ = 0;
 };
 
 // The two argument texts of an application, as positions into the indexed text. The first runs

@@ -1,69 +1,70 @@
 #include "condition.h"
 
-#include <optional>
 #include <unordered_map>
 
-#include "argument_split.h"
 #include "query_error.h"
-#include "table.h"
 
-// Reads a condition text into a Condition's program. Work waits on an explicit stack of tasks
-// (compile a piece, emit NOT, emit a jump, patch a jump's target) instead of recursing, so the
-// nesting depth costs heap, not stack.
+// Compiles the condition nodes of a query tree into a Condition's program. Work waits on an
+// explicit stack of tasks (compile a node, emit NOT, emit a jump, patch a jump's target, close a
+// counted node) instead of recursing, so the nesting depth costs heap, not stack.
 class ConditionCompiler {
  public:
-  ConditionCompiler(std::string_view text, const Table& table,
-                    std::vector<Condition::Instruction>& program)
-      : text_(text), index_(text), table_(table), program_(program) {
-    if (table.AttrCount() > 16) {
-      for (size_t i = table.AttrCount(); i-- > 0;)
-        columns_[table.Header()[i].name] = static_cast<int>(i);
+  ConditionCompiler(const QueryTree& tree, const std::vector<Table::attrData>& header,
+                    bool counting, std::vector<Condition::Instruction>& program)
+      : tree_(tree), header_(header), counting_(counting), program_(program) {
+    if (header.size() > 16) {
+      for (size_t i = header.size(); i-- > 0;) columns_[header[i].name] = static_cast<int>(i);
     }
   }
 
-  void Run();
+  void Run(NodeId root);
 
  private:
   using Instruction = Condition::Instruction;
   using Op = Condition::Op;
-  using Relation = Condition::Relation;
   struct Task {
-    enum Kind { kCompile, kNot, kJump, kPatch } kind;
-    size_t begin = 0, end = 0;  // kCompile: the piece
-    size_t slot = 0;            // kJump, kPatch
-    bool ifTrue = false;        // kJump
+    enum Kind { kCompile, kNot, kJump, kPatch, kLeave } kind;
+    NodeId node = kNoNode;  // kCompile, kLeave
+    size_t slot = 0;        // kJump, kPatch
+    bool ifTrue = false;    // kJump
   };
 
-  void Compile(size_t begin, size_t end);
-  void CompileComparison(size_t begin, size_t open, size_t end);
-  void Fail(size_t begin, size_t end) {
+  void Compile(NodeId id);
+  void CompileComparison(const QueryNode& node);
+  void Fail(const QueryNode& node) {
     Instruction instruction(Op::kFail);
-    instruction.failText = text_.substr(begin, end - begin);
+    instruction.failText = tree_.Text(node);
+    instruction.failSpan = node.span;
     program_.push_back(instruction);
   }
   int Column(std::string_view name) const {
-    if (columns_.empty()) return table_.GetAttrIndex(name);
+    if (columns_.empty()) {
+      for (size_t i = 0; i < header_.size(); ++i) {
+        if (header_[i].name == name) return static_cast<int>(i);
+      }
+      return -1;
+    }
     auto it = columns_.find(name);
     return it == columns_.end() ? -1 : it->second;
   }
 
-  std::string_view text_;
-  TextIndex index_;
-  const Table& table_;
+  const QueryTree& tree_;
+  const std::vector<Table::attrData>& header_;
+  const bool counting_;
   std::vector<Instruction>& program_;
   std::unordered_map<std::string_view, int> columns_;  // first position of each name, wide tables
   std::vector<Task> tasks_;
   std::vector<size_t> jumps_;  // slot -> position of the jump waiting for its target
 };
 
-void ConditionCompiler::Run() {
-  tasks_.push_back({Task::kCompile, 0, text_.size()});
+void ConditionCompiler::Run(NodeId root) {
+  tasks_.push_back({Task::kCompile, root});
   while (!tasks_.empty()) {
     Task task = tasks_.back();
     tasks_.pop_back();
     switch (task.kind) {
       case Task::kCompile:
-        Compile(task.begin, task.end);
+        Compile(task.node);
         break;
       case Task::kNot:
         program_.emplace_back(Op::kNot);
@@ -75,83 +76,76 @@ void ConditionCompiler::Run() {
       case Task::kPatch:
         program_[jumps_[task.slot]].target = program_.size();
         break;
+      case Task::kLeave:
+        program_.emplace_back(Op::kLeave).target = task.node;
+        break;
     }
   }
 }
 
-void ConditionCompiler::Compile(size_t begin, size_t end) {
-  size_t open = index_.NextOpen(begin, end);
-  if (open == TextIndex::npos) return Fail(begin, end);
-  std::string_view keyword = text_.substr(begin, open - begin);
-  if (keyword == "NOT") {
-    // The operand runs to the last ")" of the condition, or to its end when there is none.
-    size_t close = index_.LastClose(open + 1, end);
-    tasks_.push_back({Task::kNot});
-    tasks_.push_back({Task::kCompile, open + 1, close == TextIndex::npos ? end : close});
-    return;
+void ConditionCompiler::Compile(NodeId id) {
+  const QueryNode& node = tree_.Node(id);
+  if (counting_) {
+    program_.emplace_back(Op::kEnter).target = id;
+    tasks_.push_back({Task::kLeave, id});  // after everything the node pushes below
   }
-  if (keyword == "AND" || keyword == "OR") {
-    std::optional<ArgumentSplit> split = SplitArguments(index_, begin, open, end);
-    if (!split) return Fail(begin, end);
-    // first; jump past second when the first decides; second
-    size_t slot = jumps_.size();
-    jumps_.push_back(0);
-    tasks_.push_back({Task::kPatch, 0, 0, slot});
-    tasks_.push_back({Task::kCompile, split->secondBegin, split->secondEnd});
-    tasks_.push_back({Task::kJump, 0, 0, slot, keyword == "OR"});
-    tasks_.push_back({Task::kCompile, split->firstBegin, split->firstEnd});
-    return;
+  switch (node.kind) {
+    case NodeKind::kNot:
+      tasks_.push_back({Task::kNot});
+      tasks_.push_back({Task::kCompile, node.first});
+      return;
+    case NodeKind::kAnd:
+    case NodeKind::kOr: {
+      // first; jump past second when the first decides; second
+      size_t slot = jumps_.size();
+      jumps_.push_back(0);
+      tasks_.push_back({Task::kPatch, kNoNode, slot});
+      tasks_.push_back({Task::kCompile, node.second});
+      tasks_.push_back({Task::kJump, kNoNode, slot, node.kind == NodeKind::kOr});
+      tasks_.push_back({Task::kCompile, node.first});
+      return;
+    }
+    case NodeKind::kComparison:
+      return CompileComparison(node);
+    default:
+      return Fail(node);
   }
-  CompileComparison(begin, open, end);
 }
 
-void ConditionCompiler::CompileComparison(size_t begin, size_t open, size_t end) {
-  std::string_view keyword = text_.substr(begin, open - begin);
-  // Cut at the first comma of the whole condition and at its last ")"; without a ")" the body
-  // runs to the end.
-  size_t close = index_.LastClose(open + 1, end);
-  size_t bodyEnd = close == TextIndex::npos ? end : close;
-  size_t comma = index_.NextComma(begin, end);
-  if (comma == TextIndex::npos || comma < open || comma > bodyEnd) return Fail(begin, end);
-
+void ConditionCompiler::CompileComparison(const QueryNode& node) {
   Instruction instruction(Op::kTrue);
   Condition::Operand& left = instruction.left;
   Condition::Operand& right = instruction.right;
-  left.text = text_.substr(open + 1, comma - open - 1);
-  right.text = text_.substr(comma + 1, bodyEnd - comma - 1);
+  left.text = tree_.Text(node.left);
+  right.text = tree_.Text(node.right);
   left.column = Column(left.text);
   right.column = Column(right.text);
 
   // The kind comes from the first operand when it is an attribute, else from the second; with
   // neither there is no kind, and two attributes must agree on it.
-  if (left.column < 0 && right.column < 0) return Fail(begin, end);
-  const auto& header = table_.Header();
+  if (left.column < 0 && right.column < 0) return Fail(node);
   bool numeric =
-      header[static_cast<size_t>(left.column >= 0 ? left.column : right.column)].IsNumeric();
+      header_[static_cast<size_t>(left.column >= 0 ? left.column : right.column)].IsNumeric();
   if (left.column >= 0 && right.column >= 0 &&
-      header[static_cast<size_t>(right.column)].IsNumeric() != numeric) {
-    return Fail(begin, end);
+      header_[static_cast<size_t>(right.column)].IsNumeric() != numeric) {
+    return Fail(node);
   }
   if (numeric) {
     left.number = ReadInteger(left.text);
     right.number = ReadInteger(right.text);
   }
-
-  static constexpr std::pair<std::string_view, Relation> kRelations[] = {
-      {"EQ", Relation::kEq},   {"NEQ", Relation::kNeq}, {"LT", Relation::kLt},
-      {"LTE", Relation::kLte}, {"GT", Relation::kGt},   {"GTE", Relation::kGte}};
-  for (const auto& [name, relation] : kRelations) {
-    if (keyword == name) {
-      instruction.op = numeric ? Op::kNumbers : Op::kTexts;
-      instruction.relation = relation;
-    }
-  }
   // An unrecognised keyword keeps kTrue: it holds for every row.
+  if (node.relation != Relation::kNone) {
+    instruction.op = numeric ? Op::kNumbers : Op::kTexts;
+    instruction.relation = node.relation;
+  }
   program_.push_back(instruction);
 }
 
-Condition::Condition(std::string_view text, const Table& table) {
-  ConditionCompiler(text, table, program_).Run();
+Condition::Condition(const QueryTree& tree, NodeId root, const std::vector<Table::attrData>& header,
+                     std::vector<ConditionCount>* counts)
+    : counts_(counts) {
+  ConditionCompiler(tree, header, counts != nullptr, program_).Run(root);
 }
 
 template <typename T>
@@ -169,8 +163,10 @@ bool Condition::Relate(Relation relation, const T& a, const T& b) {
       return a > b;
     case Relation::kGte:
       return a >= b;
+    case Relation::kNone:
+      break;
   }
-  return false;
+  return true;
 }
 
 bool Condition::Holds(Row row) const {
@@ -210,7 +206,7 @@ bool Condition::Holds(Row row) const {
         holds = true;
         break;
       case Op::kFail:
-        throw QueryError::Undefined(instruction.failText);
+        throw QueryError::Undefined(instruction.failText, instruction.failSpan);
       case Op::kNot:
         holds = !holds;
         break;
@@ -219,6 +215,12 @@ bool Condition::Holds(Row row) const {
         break;
       case Op::kJumpIfTrue:
         if (holds) pc = instruction.target;
+        break;
+      case Op::kEnter:
+        ++(*counts_)[instruction.target].reached;
+        break;
+      case Op::kLeave:
+        if (holds) ++(*counts_)[instruction.target].held;
         break;
     }
   }

@@ -1,12 +1,12 @@
-// Condition: the selection condition of "select", read once and evaluated for every row.
+// Condition: the selection condition of "select", compiled once and evaluated for every row.
 //
-// A condition is a keyword, "(", a body and ")": NOT(c), AND(c1,c2), OR(c1,c2) or a comparison
-// EQ, NEQ, LT, LTE, GT, GTE of two operands; any other keyword is cut like a comparison and holds
-// for every row. An operand that names an attribute stands for the row's value, anything else is
-// a literal used exactly as written (quotes and spaces included).
+// A condition is read by the query reader (query_tree.h) into NOT, AND, OR and comparison nodes.
+// An operand that names an attribute stands for the row's value, anything else is a literal used
+// exactly as written (quotes and spaces included); a comparison whose keyword is not one of the
+// six holds for every row.
 //
-// The text is read once into a flat program: comparisons, NOT, and jumps that give AND and OR
-// their short-circuit. Rows are then run through the program in a loop, so neither reading nor
+// The nodes are compiled into a flat program: comparisons, NOT, and jumps that give AND and OR
+// their short-circuit. Rows are then run through the program in a loop, so neither compiling nor
 // evaluating recurses, however deep the nesting. Pieces that cannot be evaluated (a comparison of
 // two literals, an AND without a second operand, ...) become instructions that throw QueryError
 // with their text, so they fail only when a row actually reaches them.
@@ -16,20 +16,38 @@
 #include <string_view>
 #include <vector>
 
+#include "query_tree.h"
 #include "record.h"
+#include "table.h"
 
-class Table;
+// How many rows reached one part of a condition, and for how many of them it held.
+struct ConditionCount {
+  uint64_t reached = 0;
+  uint64_t held = 0;
+};
 
 class Condition {
  public:
-  // Reads `text` against the attributes of `table`; `text` must outlive the Condition.
-  Condition(std::string_view text, const Table& table);
-  // True when `row`, a row of the table, satisfies the condition.
+  // Compiles the condition node `root` of `tree` for rows with the attributes `header`. With
+  // `counts` (indexed by NodeId, as large as the tree), every evaluation also counts, for each
+  // condition node, the rows that reached it and those it held for.
+  Condition(const QueryTree& tree, NodeId root, const std::vector<Table::attrData>& header,
+            std::vector<ConditionCount>* counts = nullptr);
+  // True when `row`, a row with the compiled-for attributes, satisfies the condition.
   bool Holds(Row row) const;
 
  private:
-  enum class Op : uint8_t { kNumbers, kTexts, kTrue, kFail, kNot, kJumpIfFalse, kJumpIfTrue };
-  enum class Relation : uint8_t { kEq, kNeq, kLt, kLte, kGt, kGte };
+  enum class Op : uint8_t {
+    kNumbers,
+    kTexts,
+    kTrue,
+    kFail,
+    kNot,
+    kJumpIfFalse,
+    kJumpIfTrue,
+    kEnter,  // counting only: a row reached `node`
+    kLeave,  // counting only: `node` is done; it held when the result so far holds
+  };
   struct Operand {
     int column = -1;  // an attribute's position, or -1 for a literal
     int32_t number = 0;
@@ -39,9 +57,10 @@ class Condition {
     explicit Instruction(Op kind) : op(kind) {}
     Op op;
     Relation relation = Relation::kEq;
-    size_t target = 0;          // jumps
+    size_t target = 0;          // jumps; kEnter and kLeave: the node
     Operand left, right;        // comparisons
-    std::string_view failText;  // kFail
+    std::string_view failText;  // kFail: the piece, at failSpan
+    TextSpan failSpan;
   };
   friend class ConditionCompiler;
 
@@ -49,4 +68,5 @@ class Condition {
   static bool Relate(Relation relation, const T& a, const T& b);
 
   std::vector<Instruction> program_;
+  std::vector<ConditionCount>* counts_ = nullptr;
 };

@@ -1,28 +1,30 @@
-// DataBase: the loaded input file and the evaluation of its query.
+// DataBase: the loaded input file, the report, and the evaluation of its query.
 //
 // Loading reads the query line, skips the second line and reads the table blocks: a header line
 // and its row lines, blocks separated by empty lines. The report is the query line, every table
 // of the input, an empty line, and then the table that the query evaluates to; the driver has the
 // first part written while the input is read and WriteResult add the result.
 //
-// Queries are nested prefix expressions: a loaded table's name, or an operator applied to two
-// arguments, union(R,S), minus(R,S), product(R,S), project(R, a, b), rename(R, T(x, y)),
-// select(R, EQ(a,1)). Evaluation never recurses on the query's nesting: Exec walks the expression
-// with an explicit stack, in the order the language fixes (for union, minus and product the
-// second argument first).
+// Loading and the report are in database.cpp. Evaluation (Exec and the six operators) is in
+// evaluation.cpp: the query line is read once into a QueryTree, which Evaluate walks with an
+// explicit stack, in the order the language fixes (for union, minus and product the second
+// argument first).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "line_reader.h"
 #include "output.h"
+#include "query_tree.h"
 #include "table.h"
 #include "value_store.h"
+
+struct ConditionCount;
+struct EvaluationTrace;
 
 class DataBase {
  public:
@@ -44,20 +46,9 @@ class DataBase {
 
   // The position of the first loaded table named exactly `name`, or -1.
   int GetTable(std::string_view name) const;
-  // The table `expression` evaluates to. Throws QueryError.
-  Table Exec(std::string_view expression) const;
-
-  Table Union(const Table& first, const Table& second) const;
-  Table Minus(const Table& first, const Table& second) const;
-  Table Product(const Table& first, const Table& second) const;
-  // Empty when the list requests no name, or a name that no attribute has.
-  std::optional<Table> Project(const Table& table, std::string_view list) const;
-  // Empty when the target has no "(" or fewer names than the table has attributes.
-  std::optional<Table> Rename(const Table& table, std::string_view target) const;
-  // Throws QueryError when a row reaches a piece of the condition that cannot be evaluated.
-  Table Select(const Table& table, std::string_view condition) const;
-
   const std::vector<Table>& Tables() const { return tables_; }
+  // The query line, as read.
+  const std::string& Query() const { return query_; }
 
   // A table that evaluation produced, or a loaded table used as it is: a table name costs no
   // copy.
@@ -72,23 +63,30 @@ class DataBase {
     }
   };
 
+  // The table `expression` evaluates to. Throws QueryError.
+  Table Exec(std::string_view expression) const;
+  // Evaluates `tree`, read with GetTable as its table lookup; with `trace`, records what every
+  // node gave. Throws QueryError, whose span() is where the failing piece stands in the tree's
+  // text.
+  Evaluated Evaluate(const QueryTree& tree, EvaluationTrace* trace = nullptr) const;
+
+  // The operators. Each returns a new table and leaves its arguments unchanged; the second
+  // argument of project, rename and select is the node that the query reader made of it.
+  Table Union(const Table& first, const Table& second) const;
+  Table Minus(const Table& first, const Table& second) const;
+  Table Product(const Table& first, const Table& second) const;
+  // Empty when the list requests no name, or a name that no attribute has.
+  std::optional<Table> Project(const Table& table, const QueryTree& tree, NodeId list) const;
+  // Empty when the target has no "(" or fewer names than the table has attributes.
+  std::optional<Table> Rename(const Table& table, const QueryTree& tree, NodeId target) const;
+  // Throws QueryError when a row reaches a piece of the condition that cannot be evaluated.
+  // With `counts`, counts the rows that reach each part of the condition (see Condition).
+  Table Select(const Table& table, const QueryTree& tree, NodeId condition,
+               std::vector<ConditionCount>* counts = nullptr) const;
+
  private:
   static constexpr size_t kRowsBeforeEstimate = 4096;
   static void ReserveForRest(Table& table, const LineReader& input, size_t blockStart);
-
-  // Exec without the final copy: a query that names a loaded table yields that table itself.
-  Evaluated Evaluate(std::string_view expression) const;
-
-  // Which table names a query can look up, as far as its text shows.
-  class NameFilter {
-   public:
-    explicit NameFilter(std::string_view query);
-    bool MayName(std::string_view name) const;
-
-   private:
-    std::unordered_set<std::string_view> names_;  // views into the query line
-    bool everything_ = false;
-  };
 
   ValueStore store_;  // declared first: the tables point into it
   bool echoed_;

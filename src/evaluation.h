@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "condition.h"
 #include "table.h"
 
 struct NodeOutcome {
@@ -16,11 +17,6 @@ struct NodeOutcome {
   std::string name;  // the result's table name
   std::vector<Table::attrData> header;
   uint64_t rows = 0;
-};
-
-struct ConditionCount {
-  uint64_t reached = 0;  // rows that evaluated this part of the condition
-  uint64_t held = 0;     // ... and for which it held
 };
 
 struct EvaluationTrace {

@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "text_span.h"
@@ -70,14 +71,15 @@ enum class ConditionFlaw : uint8_t {
 };
 
 struct QueryNode {
-  NodeKind kind;
-  Relation relation = Relation::kNone;    // kComparison
+  NodeKind kind = NodeKind::kUnsplittable;
+  Relation relation = Relation::kNone;        // kComparison
   ConditionFlaw flaw = ConditionFlaw::kNone;  // kBadCondition
   bool hasOpen = false;  // kTarget: the target has a "(" (without one it renames nothing)
-  TextSpan span;         // the whole piece
-  TextSpan name;         // applications and kUnknownOperator: the operator name;
+  TextSpan span = {};    // the whole piece
+  TextSpan name = {};    // applications and kUnknownOperator: the operator name;
                          // kTarget: the new table name; kNot, kAnd, kOr, kComparison: the keyword
-  TextSpan left, right;  // kComparison: the operand texts
+  TextSpan left = {},
+           right = {};  // kComparison: the operand texts; kUnknownOperator: the argument texts
   NodeId first = kNoNode, second = kNoNode;  // children: arguments, or operand conditions
   uint32_t namesBegin = 0, namesCount = 0;   // kList, kTarget: a range of QueryTree::Names()
   int table = -1;                            // kTable
@@ -90,14 +92,21 @@ class QueryTree {
 
   // Reads `query` as a table expression. `query` must outlive the tree.
   QueryTree(std::string_view query, const TableLookup& findTable);
-  // Reads `condition` alone as a condition (as select's second argument is read).
+  // Read one text alone, as the second argument of select, project or rename is read: a
+  // condition, a projection list, a rename target. The text must outlive the tree.
   static QueryTree Condition(std::string_view condition);
+  static QueryTree List(std::string_view list);
+  static QueryTree Target(std::string_view target);
 
   NodeId Root() const { return root_; }
   const QueryNode& Node(NodeId id) const { return nodes_[id]; }
   size_t NodeCount() const { return nodes_.size(); }
   std::string_view Text() const { return text_; }
   std::string_view Text(TextSpan span) const { return text_.substr(span.begin, span.size()); }
+  // The text of a node's piece (for a query too long to index, the root is the whole text).
+  std::string_view Text(const QueryNode& node) const {
+    return wholeText_ ? text_ : Text(node.span);
+  }
   // The names of a kList or kTarget node, in order.
   std::span<const TextSpan> Names(const QueryNode& node) const {
     return std::span<const TextSpan>(names_).subspan(node.namesBegin, node.namesCount);
@@ -114,6 +123,7 @@ class QueryTree {
   std::vector<QueryNode> nodes_;
   std::vector<TextSpan> names_;
   NodeId root_ = kNoNode;
+  bool wholeText_ = false;  // the text was too long to index and is one piece
 
   friend class QueryReader;
 };
@@ -127,6 +137,6 @@ class TableNameCandidates {
   bool MayName(std::string_view name) const;
 
  private:
-  std::vector<std::string_view> names_;  // sorted; views into the query
+  std::unordered_set<std::string_view> names_;  // views into the query
   bool everything_ = false;
 };

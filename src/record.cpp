@@ -34,13 +34,15 @@ Record Record::GetValues(const std::vector<int>& positions) const {
   return Record(std::move(projected));
 }
 
-void Record::PrintRow(Output& out) const {
-  for (size_t i = 0; i < values_.size(); ++i) {
+void PrintRow(Row row, Output& out) {
+  for (size_t i = 0; i < row.size(); ++i) {
     if (i != 0) out.Put(',');
-    values_[i]->PrintValue(out);
+    row[i]->PrintValue(out);
   }
   out.Put('\n');
 }
+
+void Record::PrintRow(Output& out) const { ::PrintRow(values_, out); }
 
 bool operator<(const Record& left, const Record& right) {
   return CompareRows(left.Values(), right.Values()) < 0;

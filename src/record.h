@@ -36,6 +36,10 @@ class Record {
   std::vector<const Value*> values_;
 };
 
+// Writes the values of `row` separated by "," and a line end; a row without values is an empty
+// line. Tables and records print their rows with it.
+void PrintRow(Row row, Output& out);
+
 // Negative, zero or positive as `left` comes before, equals or comes after `right` in the record
 // order. Positions are walked over `left`, each compared with the kind of the left value. Rows of
 // one table always agree in length and kinds; for other pairs the outcome is still defined: a

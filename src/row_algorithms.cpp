@@ -267,3 +267,22 @@ Table ProductOf(const Table& first, const Table& second) {
   }
   return result;
 }
+
+Table SelectionOf(const Table& table, const Condition& condition) {
+  Table result(table.Header(), table.Name());
+  for (size_t row = 0; row < table.RowCount(); ++row) {
+    if (condition.Holds(table.RowAt(row))) result.AppendRow(table.RowAt(row));
+  }
+  return result;
+}
+
+Table Table::FilteredTable(std::string_view condition) const {
+  if (RowCount() == 0) return Table(Header(), Name());
+  const QueryTree tree = QueryTree::Condition(condition);
+  return SelectionOf(*this, Condition(tree, tree.Root(), Header()));
+}
+
+bool Table::CorrectRow(const Record& row, std::string_view condition) const {
+  const QueryTree tree = QueryTree::Condition(condition);
+  return Condition(tree, tree.Root(), Header()).Holds(row.Values());
+}

@@ -1,4 +1,5 @@
-// The fast kernels behind the relational operators.
+// The kernels behind the relational operators: union, difference, projection, product and
+// selection, each taking the tables (headers and rows) it works on.
 //
 // Each kernel gives exactly the rows that the row-at-a-time definition of its operator gives
 // (sorted insertion for union and projection, a cursor walk for difference), but in
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "condition.h"
 #include "record.h"
 #include "table.h"
 
@@ -47,3 +49,7 @@ Table ProjectionOf(const Table& table, const std::vector<int>& columns,
 
 // The Cartesian product, rows of `first` outermost.
 Table ProductOf(const Table& first, const Table& second);
+
+// The rows of `table` that satisfy `condition` (compiled for table's attributes), in table's
+// order, under table's name and attributes.
+Table SelectionOf(const Table& table, const Condition& condition);

@@ -1,7 +1,5 @@
 #include "table.h"
 
-#include "condition.h"
-
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
@@ -152,14 +150,7 @@ void Table::PrintHeader(Output& out) const {
   out.Write(")\n");
 }
 
-void Table::PrintRowAt(size_t position, Output& out) const {
-  Row row = RowAt(position);
-  for (size_t i = 0; i < row.size(); ++i) {
-    if (i != 0) out.Put(',');
-    row[i]->PrintValue(out);
-  }
-  out.Put('\n');
-}
+void Table::PrintRowAt(size_t position, Output& out) const { PrintRow(RowAt(position), out); }
 
 void Table::PrintTable(Output& out) const {
   PrintHeader(out);
@@ -173,34 +164,16 @@ int Table::GetAttrIndex(std::string_view name) const {
   return -1;
 }
 
-bool Table::RenameTable(std::string_view target) {
-  size_t open = target.find('(');
-  if (open == npos) return false;
-  std::vector<std::string> names;
-  size_t position = FirstNonSpace(target, open + 1);
-  for (size_t i = 0; i < header_.size(); ++i) {
-    if (position == npos) return false;  // fewer names than attributes
-    // A name ends at the next "," or ")"; a target missing its final ")" ends its last name at
-    // the end of the text.
-    size_t end = target.find_first_of(",)", position);
-    names.emplace_back(target.substr(position, end == npos ? npos : end - position));
-    position = end == npos ? npos : FirstNonSpace(target, end + 1);
-  }
-  name_ = std::string(target.substr(0, open));
-  for (size_t i = 0; i < header_.size(); ++i) header_[i].name = std::move(names[i]);
+bool Table::RenameTable(const QueryTree& tree, NodeId target) {
+  const QueryNode& node = tree.Node(target);
+  std::span<const TextSpan> names = tree.Names(node);
+  if (!node.hasOpen || names.size() < header_.size()) return false;
+  name_ = std::string(tree.Text(node.name));
+  for (size_t i = 0; i < header_.size(); ++i) header_[i].name = std::string(tree.Text(names[i]));
   return true;
 }
 
-Table Table::FilteredTable(std::string_view condition) const {
-  Table result(header_, name_);
-  if (rowCount_ == 0) return result;
-  Condition compiled(condition, *this);
-  for (size_t row = 0; row < rowCount_; ++row) {
-    if (compiled.Holds(RowAt(row))) result.AppendRow(RowAt(row));
-  }
-  return result;
-}
-
-bool Table::CorrectRow(const Record& row, std::string_view condition) const {
-  return Condition(condition, *this).Holds(row.Values());
+bool Table::RenameTable(std::string_view target) {
+  const QueryTree tree = QueryTree::Target(target);
+  return RenameTable(tree, tree.Root());
 }

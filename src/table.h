@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "output.h"
+#include "query_tree.h"
 #include "record.h"
 #include "value_store.h"
 
@@ -58,10 +59,18 @@ class Table {
   Record GetRow(int64_t position) const { return Record(RowAt(static_cast<size_t>(position))); }
   int64_t RowNumber() const { return static_cast<int64_t>(rowCount_); }
 
-  // Gives the table the name and attribute names of a rename target, "T(x, y)". Returns false,
-  // leaving the table unchanged, when the target has no "(" or names fewer attributes than the
-  // table has.
+  // Gives the table the name and attribute names of the rename target node `target` of `tree`
+  // (the first AttrCount() names; surplus names are ignored). Returns false, leaving the table
+  // unchanged, when the target has no "(" or names fewer attributes than the table has.
+  [[nodiscard]] bool RenameTable(const QueryTree& tree, NodeId target);
+  // The same for a target given as text, "T(x, y)".
   [[nodiscard]] bool RenameTable(std::string_view target);
+
+  // Selection row by row, given the condition as text. The program selects through the kernel in
+  // row_algorithms.h, which compiles the query's condition nodes; these two read a condition text
+  // of their own and are kept as the plain definitions that tests check the kernel against. They
+  // are defined beside that kernel.
+  //
   // The rows that satisfy `condition`, in this table's order, under this table's name and
   // attributes. Throws QueryError when a row reaches a piece of the condition that cannot be
   // evaluated.

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace relalg_test {
 
 inline std::string ReadFile(const std::filesystem::path& path) {
@@ -38,7 +40,9 @@ class ScratchDir {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    path_ = std::filesystem::temp_directory_path() / ("relalg_test_" + name);
+    // The process id keeps suites that run at the same time (other build trees) apart.
+    path_ = std::filesystem::temp_directory_path() /
+            ("relalg_test_" + std::to_string(getpid()) + "_" + name);
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
