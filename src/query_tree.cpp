@@ -347,6 +347,14 @@ void AppendSpan(std::string& out, TextSpan span) {
   out += std::to_string(span.end);
 }
 
+// A piece's text in braces, then its span: {R }@6-8.
+void AppendPiece(std::string& out, std::string_view text, TextSpan span) {
+  out += '{';
+  out += text;
+  out += '}';
+  AppendSpan(out, span);
+}
+
 }  // namespace
 
 std::string QueryTree::Dump() const {
@@ -370,24 +378,30 @@ std::string QueryTree::Dump() const {
     }
     const QueryNode& node = nodes_[step.node];
     out += KindName(node);
+    if (node.kind == NodeKind::kTable || node.kind == NodeKind::kUnsplittable) {
+      AppendPiece(out, Text(node), node.span);
+      continue;
+    }
     AppendSpan(out, node.span);
-    if (node.kind == NodeKind::kComparison) {
+    if (node.kind == NodeKind::kUnknownOperator) {
+      out += ':';
+      AppendPiece(out, Text(node.name), node.name);
+    } else if (node.kind == NodeKind::kComparison) {
       out += '(';
-      AppendSpan(out, node.left);
+      AppendPiece(out, Text(node.left), node.left);
       out += ',';
-      AppendSpan(out, node.right);
+      AppendPiece(out, Text(node.right), node.right);
       out += ')';
     } else if (node.kind == NodeKind::kList || node.kind == NodeKind::kTarget) {
       out += "[";
       if (node.kind == NodeKind::kTarget) {
-        out += "name";
-        AppendSpan(out, node.name);
+        AppendPiece(out, Text(node.name), node.name);
         out += ':';
       }
       bool firstName = true;
       for (TextSpan name : Names(node)) {
         if (!firstName) out += ",";
-        AppendSpan(out, name);
+        AppendPiece(out, Text(name), name);
         firstName = false;
       }
       out += "]";

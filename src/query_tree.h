@@ -113,7 +113,7 @@ class QueryTree {
   }
 
   // A compact one-line form of the tree with each node's kind and span, for tests and debugging:
-  // union@0-10(table@6-7,table@8-9).
+  // union@0-10(table{R}@6-7,table{S}@8-9).
   std::string Dump() const;
 
  private:

@@ -21,13 +21,14 @@ struct FileCase {
   std::string report;
   std::string console;
   int status;
+  const char* moreArguments = "";  // after the two paths
 };
 
 void RunFileCase(const FileCase& c) {
   SCOPED_TRACE(c.name);
   ScratchDir dir;
   WriteFile(dir / "input.txt", c.input);
-  RunResult run = RunRelalg(dir, "input.txt output.txt");
+  RunResult run = RunRelalg(dir, std::string("input.txt output.txt ") + c.moreArguments);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.console, c.console);
   EXPECT_EQ(run.errors, "");
@@ -46,7 +47,7 @@ TEST(EndToEnd, Loading) {
   const FileCase cases[] = {
       {"eight_line_example", example, exampleReport, kSuccess, 0},
       {"crlf_reads_as_lf", exampleCrLf + "\r\n", exampleReport, kSuccess, 0},
-      {"three_arguments_are_enough", example, exampleReport, kSuccess, 0},
+      {"further_arguments_are_ignored", example, exampleReport, kSuccess, 0, "third fourth"},
       {"second_line_header_is_lost", "S\nR(a int)\nS(b int)\n1\n",
        "S\n\nS(b int)\n1\n\nS(b int)\n1\n", kSuccess, 0},
       {"many_empty_lines_between_and_after_blocks", "R\n\n\n\nR(a int)\n1\n\n\n\nS(b int)\n2\n\n\n",

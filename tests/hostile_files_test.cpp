@@ -182,14 +182,15 @@ TEST(HostileFiles, ResultTooLargeForMemory) {
   EXPECT_EQ(ReadFile(dir / "output.txt"), "product(R,product(R,R))\n\nR(a int)\n" + rows + "\n");
 }
 
-TEST(HostileFiles, DeepNesting) {
+// Queries and conditions nested `depth` deep evaluate correctly, without recursion.
+void CheckDeepNesting(size_t depth) {
   const std::string database = "\n\nR(a int, b char(3))\n3,'x'\n1,'y'\n2,'x'\n";
   const std::string expectedR = "R(a int, b char(3))\n3,'x'\n1,'y'\n2,'x'\n";
   struct Case {
     std::string query;
     std::string result;
   };
-  for (size_t depth : {size_t{10'000}, size_t{1'000'000}}) {
+  {
     const Case cases[] = {
         {Repeat("union(", depth) + "R" + Repeat(",R)", depth), expectedR},
         {Repeat("union(R,", depth) + "R" + Repeat(")", depth), expectedR},
@@ -211,6 +212,10 @@ TEST(HostileFiles, DeepNesting) {
     }
   }
 }
+
+TEST(HostileFiles, DeepNesting) { CheckDeepNesting(10'000); }
+
+TEST(HostileFiles, MillionDeepNesting) { CheckDeepNesting(1'000'000); }
 
 }  // namespace
 }  // namespace relalg_test
