@@ -46,7 +46,7 @@ inline std::string Operand(ByteChoices& in) {
   return in.Pick(kOperands);
 }
 
-inline std::string Condition(ByteChoices& in, int depth) {
+inline std::string ConditionText(ByteChoices& in, int depth) {
   static const char* const kComparisons[] = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE", "eq", "XX"};
   unsigned choice = depth > 8 ? 0 : in.Next(8);
   switch (choice) {
@@ -56,13 +56,14 @@ inline std::string Condition(ByteChoices& in, int depth) {
       return std::string(in.Pick(kComparisons)) + Spaces(in) + "(" + Operand(in) + "," +
              Operand(in) + (in.Next(8) == 0 ? "" : ")");
     case 3:
-      return "NOT(" + Spaces(in) + Condition(in, depth + 1) + ")";
+      return "NOT(" + Spaces(in) + ConditionText(in, depth + 1) + ")";
     case 4:
     case 5:
-      return std::string(in.Next(2) ? "AND" : "OR") + "(" + Spaces(in) + Condition(in, depth + 1) +
-             Spaces(in) + "," + Spaces(in) + Condition(in, depth + 1) + ")";
+      return std::string(in.Next(2) ? "AND" : "OR") + "(" + Spaces(in) +
+             ConditionText(in, depth + 1) + Spaces(in) + "," + Spaces(in) +
+             ConditionText(in, depth + 1) + ")";
     case 6:
-      return "AND(" + Condition(in, depth + 1) + ")";
+      return "AND(" + ConditionText(in, depth + 1) + ")";
     default:
       return Operand(in);
   }
@@ -99,7 +100,7 @@ inline std::string Query(ByteChoices& in, int depth, int& products) {
     case 7:
     case 8:
       return "select" + open + Query(in, depth + 1, products) + "," + Spaces(in) +
-             Condition(in, 0) + (in.Next(8) == 0 ? "" : ")");
+             ConditionText(in, 0) + (in.Next(8) == 0 ? "" : ")");
     default:
       return "join(" + Query(in, depth + 1, products) + ")";
   }

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   // Selection: the same rows, or a failure on the same piece of the condition.
-  const std::string condition = Condition(in, 0);
+  const std::string condition = ConditionText(in, 0);
   std::optional<Table> kept, expected;
   std::string fastError, referenceError;
   try {

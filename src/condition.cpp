@@ -38,12 +38,7 @@ class ConditionCompiler {
     program_.push_back(instruction);
   }
   int Column(std::string_view name) const {
-    if (columns_.empty()) {
-      for (size_t i = 0; i < header_.size(); ++i) {
-        if (header_[i].name == name) return static_cast<int>(i);
-      }
-      return -1;
-    }
+    if (columns_.empty()) return Table::FirstNamed(header_, name);
     auto it = columns_.find(name);
     return it == columns_.end() ? -1 : it->second;
   }

@@ -281,8 +281,3 @@ Table Table::FilteredTable(std::string_view condition) const {
   const QueryTree tree = QueryTree::Condition(condition);
   return SelectionOf(*this, Condition(tree, tree.Root(), Header()));
 }
-
-bool Table::CorrectRow(const Record& row, std::string_view condition) const {
-  const QueryTree tree = QueryTree::Condition(condition);
-  return Condition(tree, tree.Root(), Header()).Holds(row.Values());
-}

@@ -157,9 +157,9 @@ void Table::PrintTable(Output& out) const {
   for (size_t row = 0; row < rowCount_; ++row) PrintRowAt(row, out);
 }
 
-int Table::GetAttrIndex(std::string_view name) const {
-  for (size_t i = 0; i < header_.size(); ++i) {
-    if (header_[i].name == name) return static_cast<int>(i);
+int Table::FirstNamed(const std::vector<attrData>& header, std::string_view name) {
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (header[i].name == name) return static_cast<int>(i);
   }
   return -1;
 }

@@ -52,7 +52,8 @@ class Table {
   void PrintRowLine(std::string_view line, Output& out) const;
 
   // The position of the first attribute named exactly `name`, or -1.
-  int GetAttrIndex(std::string_view name) const;
+  int GetAttrIndex(std::string_view name) const { return FirstNamed(header_, name); }
+  static int FirstNamed(const std::vector<attrData>& header, std::string_view name);
   std::string GetTableName() const { return name_; }
   std::vector<attrData> GetHeader() const { return header_; }
   // A copy of the row at `position`, which must be below RowNumber().
@@ -66,17 +67,13 @@ class Table {
   // The same for a target given as text, "T(x, y)".
   [[nodiscard]] bool RenameTable(std::string_view target);
 
-  // Selection row by row, given the condition as text. The program selects through the kernel in
-  // row_algorithms.h, which compiles the query's condition nodes; these two read a condition text
-  // of their own and are kept as the plain definitions that tests check the kernel against. They
-  // are defined beside that kernel.
-  //
-  // The rows that satisfy `condition`, in this table's order, under this table's name and
-  // attributes. Throws QueryError when a row reaches a piece of the condition that cannot be
-  // evaluated.
+  // The rows that satisfy `condition`, given as text, in this table's order, under this table's
+  // name and attributes. Throws QueryError when a row reaches a piece of the condition that
+  // cannot be evaluated. The program selects through the kernel in row_algorithms.h with the
+  // condition nodes of its query; this entry reads a condition text of its own, for the tests
+  // and fuzz targets that check the compiled conditions against a row-at-a-time reading. It is
+  // defined beside that kernel.
   Table FilteredTable(std::string_view condition) const;
-  // True when `row` satisfies `condition`; throws QueryError like FilteredTable.
-  bool CorrectRow(const Record& row, std::string_view condition) const;
 
   // Flat access for the operators.
   const std::string& Name() const { return name_; }
