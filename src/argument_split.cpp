@@ -21,6 +21,24 @@ std::vector<uint32_t> NextPositions(std::string_view text, Match match) {
 
 }  // namespace
 
+// Orders the commas by depth, keeping position order within a depth: a counting sort, since the
+// depths span at most as many values as the text has parentheses.
+void TextIndex::SortByDepth(std::vector<Comma>& commas) {
+  if (commas.empty()) return;
+  int32_t lowest = commas.front().depth, highest = lowest;
+  for (const Comma& comma : commas) {
+    lowest = std::min(lowest, comma.depth);
+    highest = std::max(highest, comma.depth);
+  }
+  std::vector<uint32_t> start(static_cast<size_t>(highest - lowest) + 2, 0);
+  for (const Comma& comma : commas) ++start[static_cast<size_t>(comma.depth - lowest) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  std::vector<Comma> sorted(commas.size());
+  for (const Comma& comma : commas)
+    sorted[start[static_cast<size_t>(comma.depth - lowest)]++] = comma;
+  commas.swap(sorted);
+}
+
 TextIndex::TextIndex(std::string_view text)
     : nextOpen_(NextPositions(text, [](char c) { return c == '('; })),
       nextComma_(NextPositions(text, [](char c) { return c == ','; })),
@@ -54,10 +72,7 @@ TextIndex::TextIndex(std::string_view text)
       parity ^= 1;
     }
   }
-  for (auto& commas : commas_) {
-    std::stable_sort(commas.begin(), commas.end(),
-                     [](const Comma& a, const Comma& b) { return a.depth < b.depth; });
-  }
+  for (auto& commas : commas_) SortByDepth(commas);
 }
 
 size_t TextIndex::Bounded(const std::vector<uint32_t>& next, size_t from, size_t end) const {

@@ -46,6 +46,7 @@ class TextIndex {
     uint32_t position;
   };
   size_t Bounded(const std::vector<uint32_t>& next, size_t from, size_t end) const;
+  static void SortByDepth(std::vector<Comma>& commas);
 
   std::vector<uint32_t> nextOpen_, nextComma_, nextNonSpace_, nextSpace_;
   std::vector<uint32_t> lastCloseBefore_;  // [k]: the last ")" before k, or UINT32_MAX

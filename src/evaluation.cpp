@@ -49,6 +49,9 @@ DataBase::Evaluated DataBase::Evaluate(const QueryTree& tree, EvaluationTrace* t
     trace->conditions.assign(tree.NodeCount(), {});
   }
   std::vector<Frame> pending;
+  // Nesting can be as deep as the tree is large; reserving spares the moves of a growing stack,
+  // and room that a shallow query leaves unused is never touched.
+  pending.reserve(tree.NodeCount());
   Evaluated done;  // the value of the node evaluated last
 
   // Evaluates node `id` at once when it is a table name, fails when it cannot be evaluated, and
