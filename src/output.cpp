@@ -3,15 +3,18 @@
 #include <charconv>
 #include <cstring>
 
+// The buffer is left uninitialised, as make_unique_for_overwrite would leave it; that function is
+// spelt out because the WebAssembly toolchain's library lacks it.
+
 Output::Output(std::FILE* file)
     : file_(file),
       capacity_(kFileCapacity),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(new char[capacity_]) {}
 
 Output::Output(std::string* sink)
     : sink_(sink),
       capacity_(kSinkCapacity),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
+      buffer_(new char[capacity_]) {}
 
 void Output::WriteInt(int32_t value) {
   if (capacity_ - used_ < 16) Drain();

@@ -36,7 +36,9 @@ void* ValueStore::Allocate(size_t size, size_t align) {
     // than a block gets a block of its own and the current block stays in use.
     size_t standard = std::min(kBlockSize, kFirstBlockSize << std::min<size_t>(blocks_.size(), 8));
     size_t blockSize = size + align > standard ? size + align : standard;
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
+    // Uninitialised, as make_unique_for_overwrite gives (spelt out: the WebAssembly toolchain's
+    // library lacks it).
+    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[blockSize]));
     std::byte* block = blocks_.back().get();
     if (blockSize != standard) {
       address = reinterpret_cast<uintptr_t>(block);

@@ -1,0 +1,296 @@
+// Browser tests of the playground page: headless Chromium opens build-web/relalg.html from file://
+// and every outcome the page shows is compared with what the native relalg binary gives for the
+// same input file, run by this script (no expected result is written down here).
+//
+//   node tests/browser/run.mjs
+//
+// Environment: RELALG_PAGE (default build-web/relalg.html), RELALG_BINARY (default build/relalg),
+// CHROMIUM (default /usr/bin/chromium), RELALG_SCREENSHOT (default build-web/playground.png).
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath, pathToFileURL} from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const pagePath = path.resolve(process.env.RELALG_PAGE ?? path.join(root, 'build-web/relalg.html'));
+const binary = path.resolve(process.env.RELALG_BINARY ?? path.join(root, 'build/relalg'));
+const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
+const screenshotPath =
+    path.resolve(process.env.RELALG_SCREENSHOT ?? path.join(root, 'build-web/playground.png'));
+const pageUrl = pathToFileURL(pagePath).href;
+const kRunTimeoutMs = 60000;
+
+// --- The native binary, the reference for every case --------------------------------------------
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'relalg-browser-'));
+
+// Runs `relalg input output` on `input` (a string, written as UTF-8) and returns what it did.
+function runNative(input) {
+  const inputPath = path.join(scratch, 'input.txt');
+  const outputPath = path.join(scratch, 'output.txt');
+  fs.writeFileSync(inputPath, input, 'utf8');
+  fs.rmSync(outputPath, {force: true});
+  const ran = spawnSync(binary, [inputPath, outputPath]);
+  assert.equal(ran.error, undefined, `cannot run ${binary}`);
+  return {
+    report: fs.readFileSync(outputPath),
+    console: ran.stdout.toString('utf8'),
+    status: String(ran.status),
+  };
+}
+
+// --- The page -----------------------------------------------------------------------------------
+
+let browser;
+let userDataDir;
+
+async function newPage() {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1280, height: 760});
+  page.on('pageerror', (error) => {
+    throw new Error(`error in the page: ${error.message}`);
+  });
+  return page;
+}
+
+const runIsOver = () => document.getElementById('status').textContent !== '';
+
+async function outcome(page) {
+  await page.waitForFunction(runIsOver, {timeout: kRunTimeoutMs});
+  return page.evaluate(() => ({
+    report: document.getElementById('report').textContent,
+    console: document.getElementById('console').textContent,
+    status: document.getElementById('status').textContent,
+    editor: document.getElementById('editor').value,
+  }));
+}
+
+// Opens the page afresh with `#input=`, as a shared link does, and returns the run's outcome.
+async function openWithInput(page, input) {
+  await page.goto('about:blank');
+  await page.goto(pageUrl + '#input=' + encodeURIComponent(input));
+  return outcome(page);
+}
+
+function assertSameAsNative(shown, input, label) {
+  const expected = runNative(input);
+  // The page shows the report as text; for a UTF-8 input its UTF-8 bytes are the report's.
+  assert.deepEqual(Buffer.from(shown.report, 'utf8'), expected.report, `${label}: report`);
+  assert.equal(shown.console, expected.console, `${label}: console text`);
+  assert.equal(shown.status, expected.status, `${label}: exit status`);
+}
+
+// --- Cases --------------------------------------------------------------------------------------
+
+// Whole input files: how they are loaded and echoed.
+const fileCases = [
+  ['eight_line_example', "R\n\nR(a int, b char(10))\n1,'x'\n2, 'y'\n\nS(c int)\n3"],
+  ['crlf_reads_as_lf', "R\r\n\r\nR(a int, b char(10))\r\n1,'x'\r\n2, 'y'\r\n\r\nS(c int)\r\n3\r\n"],
+  ['lone_cr_is_an_ordinary_byte', "R\n\nR(a char(5))\n'x\ry'\n"],
+  ['second_line_header_is_lost', 'S\nR(a int)\nS(b int)\n1\n'],
+  ['space_only_lines_are_not_empty', 'R\n\nR(a int, b char(3))\n  \n\n  \n'],
+  ['query_line_only', 'R'],
+  ['empty_file', ''],
+  ['nul_and_utf8_text', "R\n\nR(név char(8), a\u0000b int)\n'Árvíztűrő',7\n'日本',-3\n"],
+  ['byte_order_mark', "\ufeffR\n\nR(a int)\n1\n\n\ufeffR(a int)\n2\n"],
+  ['open_forms', "R\n\nR(a int, b char(3), c int)\n7\n99999999999,'q',-99999999999\n\nE()\n\n" +
+                     "F(a)\n'v'\n\nG(d date, e INT)\n'x','y'\n\nH(a int,,b int,)\n1,2\n\nZ\nfoo\nbar\n"],
+];
+
+// Queries over one database, the end-to-end table's: results, query errors, silent failures.
+const database = "N(v int)\n3\n1\n\nM(w int)\n2\n3\n2\n\n" +
+    "R(a int, b int, name char(10))\n1,2,'Ann'\n2,3,'Bob'\n1,3,'ab'\n1,2,'Ann'\n0,5,'B'\n\n" +
+    "S(c int, d char(3))\n2,'x'\n5,'z'\n\nT(d char(3), c int)\n'x',2\n";
+const queries = [
+  'union(N,M)', 'union (N, M)', 'union(N,M', 'minus(M,N)', 'minus(union(N,M), M)',
+  "product(select(R, EQ(name,'(')), S)", 'product(N,S)', 'project(R, name, a)', 'project(R, a, a)',
+  'project(R, a, b, )', 'rename(R, X(p, q, r))', 'rename(N, X (z))', 'rename(S, X(,y))',
+  'select(R, AND(EQ(a,1),OR(EQ(b,2),EQ(b,3))))', "select(R, EQ(name,'Ann'))",
+  "select(R, EQ(name, 'Ann'))", 'select(R, eq(a,1))', "select(R, GT(name,'ab c'))",
+  "select(R, EQ(a,'5'))", 'select(N, LT(v,99999999999))',
+  // Errors: the message names the piece that cannot be evaluated.
+  'union(N ,M)', 'join(N)', 'union(N,S)', 'minus(N, minus(S,T))', 'project(R, a ,b)',
+  'project(R, zz)', 'rename(R, X(p))', 'select(R, EQ(1,2))', 'select(R, AND(EQ(a,1)))',
+  'select(R, EQ(a 1))',
+  // An operator name that is not a keyword ends the run with status 1 and no message.
+  'Union(N,M)', 'join(N,M)', 'union(nosuch,join(N,M))',
+];
+const queryCases = queries.map((query) => [query, `${query}\n\n${database}`]);
+
+// A megabyte of input: two tables of 16,000 rows and their union, sorted and merged.
+function megabyteInput() {
+  const rows = (offset) => {
+    const lines = [];
+    for (let i = 0; i < 16000; ++i) {
+      const id = (i * 7919 + offset) % 20011;
+      lines.push(`${id},${i % 97},'name ${id} ${'x'.repeat(i % 9)}','city ${i % 31}'`);
+    }
+    return lines.join('\n');
+  };
+  const header = (name) => `${name}(id int, grp int, name char(20), city char(12))`;
+  return `union(R,S)\n\n${header('R')}\n${rows(0)}\n\n${header('S')}\n${rows(5003)}\n`;
+}
+
+// --- Tests --------------------------------------------------------------------------------------
+
+before(async () => {
+  assert.ok(fs.existsSync(pagePath), `${pagePath} is missing: build it with emcmake (README)`);
+  assert.ok(fs.existsSync(binary), `${binary} is missing: build relalg first (README)`);
+  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'relalg-chromium-'));
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  fs.rmSync(scratch, {recursive: true, force: true});
+  if (userDataDir) fs.rmSync(userDataDir, {recursive: true, force: true});
+});
+
+describe('every bundled example, chosen from the menu, gives the report relalg gives', () => {
+  const examples = fs.readdirSync(path.join(root, 'examples')).filter((f) => f.endsWith('.txt'));
+  test('there are examples', () => assert.ok(examples.length > 0));
+  for (const file of examples.sort()) {
+    test(file, async () => {
+      const page = await newPage();
+      await page.goto(pageUrl);
+      await outcome(page);  // the page runs its first example on opening
+      await page.select('#examples', path.basename(file, '.txt'));
+      const shown = await outcome(page);
+      const input = fs.readFileSync(path.join(root, 'examples', file), 'utf8');
+      assert.equal(shown.editor, input, 'the editor holds the example');
+      assertSameAsNative(shown, input, file);
+      await page.close();
+    });
+  }
+});
+
+describe('input files opened with #input= give what relalg gives', () => {
+  let page;
+  before(async () => { page = await newPage(); });
+  after(async () => { await page.close(); });
+  for (const [name, input] of [...fileCases, ...queryCases]) {
+    test(name, async () => assertSameAsNative(await openWithInput(page, input), input, name));
+  }
+});
+
+describe('share link', () => {
+  test('round-trips a loaded input, CR bytes and all', async () => {
+    const input = "select(R, EQ(név,'Zoë'))\r\n\r\nR(név char(9))\r\n'Zoë'\n'x\ry'\n";
+    const page = await newPage();
+    const first = await openWithInput(page, input);
+    await page.click('#share');
+    const link = await page.$eval('#share-link', (e) => e.value);
+    assert.ok(link.startsWith(pageUrl + '#input='), link);
+    const again = await openWithInput(page, decodeURIComponent(link.split('#input=')[1]));
+    assert.deepEqual(again, first);
+    await page.goto('about:blank');
+    await page.goto(link);
+    assert.deepEqual(await outcome(page), first);
+    assertSameAsNative(first, input, 'shared input');
+    await page.close();
+  });
+
+  test('holds what was typed in the editor', async () => {
+    const page = await newPage();
+    await page.goto(pageUrl);
+    await outcome(page);
+    await page.focus('#editor');
+    await page.evaluate(() => {
+      const editor = document.getElementById('editor');
+      editor.setSelectionRange(0, editor.value.indexOf('\n'));
+    });
+    await page.keyboard.type('project(Student, city)');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Control');
+    const typed = await outcome(page);
+    await page.click('#share');
+    const link = await page.$eval('#share-link', (e) => e.value);
+    const page2 = await newPage();
+    await page2.goto(link);
+    const opened = await outcome(page2);
+    assert.deepEqual(opened, typed);
+    assert.ok(typed.editor.startsWith('project(Student, city)\n'));
+    assertSameAsNative(typed, typed.editor, 'typed input');
+    await page.close();
+    await page2.close();
+  });
+});
+
+test('a megabyte of input is evaluated while the page keeps running', async () => {
+  const input = megabyteInput();
+  assert.ok(input.length >= 1000000, `the input has ${input.length} bytes`);
+  const page = await newPage();
+  await page.goto(pageUrl);
+  await outcome(page);
+  // A timer on the page's own thread: it only ticks while that thread is free.
+  await page.evaluate(() => {
+    window.ticks = [];
+    setInterval(() => window.ticks.push(performance.now()), 10);
+  });
+  await page.evaluate((text) => {
+    const editor = document.getElementById('editor');
+    editor.value = text;
+    editor.dispatchEvent(new Event('input'));
+  }, input);
+  await page.click('#run');
+  const shown = await outcome(page);
+  assertSameAsNative(shown, input, 'megabyte input');
+  const timing = await page.evaluate(() => {
+    const start = performance.getEntriesByName('relalg-run-start')[0].startTime;
+    const end = performance.getEntriesByName('relalg-result-arrived')[0].startTime;
+    const during = window.ticks.filter((t) => t > start && t < end);
+    const edges = [start, ...during, end];
+    const gaps = edges.slice(1).map((t, i) => t - edges[i]);
+    return {evaluating: end - start, ticks: during.length, longestGap: Math.max(...gaps)};
+  });
+  console.log(`# megabyte run: ${JSON.stringify(timing)}`);
+  // The worker takes a noticeable while; the page's timer kept ticking through it.
+  assert.ok(timing.ticks >= 5, `the page's timer ticked ${timing.ticks} times`);
+  assert.ok(timing.longestGap < 250, `the page's timer stalled for ${timing.longestGap} ms`);
+  await page.close();
+});
+
+test('a slip gets its finding marked at its line and column', async (t) => {
+  const page = await newPage();
+  // The second argument of the union names no table; it follows two-byte letters on its line.
+  const input = 'union(Diák,Diákk)\n\nDiák(név char(10))\n\'Éva\'\n';
+  const shown = await openWithInput(page, input);
+  const hasChecker = await page.evaluate(() => document.body.dataset.checker);
+  if (hasChecker !== 'yes') {
+    t.skip('the page was built without the checker (body[data-checker] is not "yes")');
+    await page.close();
+    return;
+  }
+  assertSameAsNative(shown, input, 'slip');
+  const column = Buffer.byteLength('union(Diák,') + 1;
+  const finding = await page.$(`.finding[data-line="1"][data-col="${column}"]`);
+  assert.ok(finding, `a finding at 1:${column}`);
+  assert.equal(await finding.evaluate((e) => e.dataset.severity), 'error');
+  assert.ok(await page.$(`#marks mark[data-line="1"][data-col="${column}"]`), 'marked in the editor');
+  await finding.click();
+  const cursor = await page.evaluate(() => document.getElementById('editor').selectionStart);
+  assert.equal(cursor, 'union(Diák,'.length, 'a click moves the cursor to the finding');
+  await page.close();
+});
+
+test('screenshot of the bundled example', async () => {
+  const page = await newPage();
+  await page.goto(pageUrl);
+  await outcome(page);
+  fs.mkdirSync(path.dirname(screenshotPath), {recursive: true});
+  await page.screenshot({path: screenshotPath});
+  console.log(`# screenshot: ${screenshotPath}`);
+  assert.ok(fs.statSync(screenshotPath).size > 0);
+  await page.close();
+});
