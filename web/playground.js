@@ -28,6 +28,7 @@
     elapsed: $('elapsed'),
     console: $('console'),
     report: $('report'),
+    reportNote: $('report-note'),
     tree: $('tree'),
     resultCaption: $('result-caption'),
     resultTable: $('result-table'),
@@ -36,6 +37,7 @@
   const kRowsShown = 1000;        // the result table shows at most this many rows
   const kLongestLink = 2000000;   // browsers refuse longer addresses
   const kInputPrefix = '#input=';
+  const kLongestText = 0x1fffffe8;  // the longest string the browser's JavaScript can hold
 
   // The decoder keeps a leading byte order mark: the report echoes the query line as it is.
   const decoder = new TextDecoder('utf-8', {ignoreBOM: true});
@@ -138,6 +140,7 @@
     ui.status.textContent = '';
     ui.console.textContent = '';
     ui.report.textContent = '';
+    ui.reportNote.textContent = '';
     ui.tree.textContent = '';
     ui.findings.replaceChildren();
     ui.marks.replaceChildren();
@@ -153,9 +156,13 @@
     const total = performance.now() - state.started;
     state.reportBytes = result.report;
     ui.download.disabled = false;
-    const report = decode(result.report);
+    const showable = result.report.length <= kLongestText;
+    const report = showable ? decode(result.report) : '';
     ui.console.textContent = decode(result.console);
     ui.report.textContent = report;
+    ui.reportNote.textContent = showable ? '' :
+        `The report has ${result.report.length} bytes, more than a page can show as text; ` +
+        'Download report gives it whole.';
     ui.tree.textContent = decode(result.tree);
     showFindings(result.findings);
     showResultTable(report, result.status);
@@ -209,6 +216,10 @@
   function showResultTable(report, status) {
     if (status !== 0) {
       ui.resultCaption.textContent = `No result: the run ended with status ${status}.`;
+      return;
+    }
+    if (report === '' && state.reportBytes.length > 0) {
+      ui.resultCaption.textContent = 'The report is too long to show; Download report gives it whole.';
       return;
     }
     const {header, rows} = lastTable(report);

@@ -245,7 +245,9 @@ test('a megabyte of input is evaluated while the page keeps running', async () =
   }, input);
   await page.click('#run');
   const shown = await outcome(page);
+  const nativeStarted = performance.now();
   assertSameAsNative(shown, input, 'megabyte input');
+  const nativeMs = performance.now() - nativeStarted;
   const timing = await page.evaluate(() => {
     const start = performance.getEntriesByName('relalg-run-start')[0].startTime;
     const end = performance.getEntriesByName('relalg-result-arrived')[0].startTime;
@@ -254,7 +256,8 @@ test('a megabyte of input is evaluated while the page keeps running', async () =
     const gaps = edges.slice(1).map((t, i) => t - edges[i]);
     return {evaluating: end - start, ticks: during.length, longestGap: Math.max(...gaps)};
   });
-  console.log(`# megabyte run: ${JSON.stringify(timing)}`);
+  console.log(`# megabyte run: ${JSON.stringify(timing)}; the native binary's whole run, ` +
+              `files included: ${nativeMs.toFixed(0)} ms`);
   // The worker takes a noticeable while; the page's timer kept ticking through it.
   assert.ok(timing.ticks >= 5, `the page's timer ticked ${timing.ticks} times`);
   assert.ok(timing.longestGap < 250, `the page's timer stalled for ${timing.longestGap} ms`);
@@ -286,6 +289,7 @@ test('a slip gets its finding marked at its line and column', async (t) => {
 
 test('screenshot of the bundled example', async () => {
   const page = await newPage();
+  await page.setViewport({width: 1200, height: 560});
   await page.goto(pageUrl);
   await outcome(page);
   fs.mkdirSync(path.dirname(screenshotPath), {recursive: true});
