@@ -7,14 +7,10 @@
 // spelt out because the WebAssembly toolchain's library lacks it.
 
 Output::Output(std::FILE* file)
-    : file_(file),
-      capacity_(kFileCapacity),
-      buffer_(new char[capacity_]) {}
+    : file_(file), capacity_(kFileCapacity), buffer_(new char[capacity_]) {}
 
 Output::Output(std::string* sink)
-    : sink_(sink),
-      capacity_(kSinkCapacity),
-      buffer_(new char[capacity_]) {}
+    : sink_(sink), capacity_(kSinkCapacity), buffer_(new char[capacity_]) {}
 
 void Output::WriteInt(int32_t value) {
   if (capacity_ - used_ < 16) Drain();

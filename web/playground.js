@@ -29,6 +29,7 @@
     console: $('console'),
     report: $('report'),
     reportNote: $('report-note'),
+    treeNote: $('tree-note'),
     tree: $('tree'),
     resultCaption: $('result-caption'),
     resultTable: $('result-table'),
@@ -142,6 +143,7 @@
     ui.report.textContent = '';
     ui.reportNote.textContent = '';
     ui.tree.textContent = '';
+    ui.treeNote.textContent = '';
     ui.findings.replaceChildren();
     ui.marks.replaceChildren();
     ui.resultCaption.textContent = '';
@@ -164,6 +166,9 @@
         `The report has ${result.report.length} bytes, more than a page can show as text; ` +
         'Download report gives it whole.';
     ui.tree.textContent = decode(result.tree);
+    ui.treeNote.textContent = result.tree.length > 0 ? '' :
+        document.body.dataset.checker === 'yes' ? 'The checker gave no tree for this input.' :
+        'This page was built without the checker, which draws the tree.';
     showFindings(result.findings);
     showResultTable(report, result.status);
     ui.elapsed.textContent =

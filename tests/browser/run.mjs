@@ -51,9 +51,8 @@ let userDataDir;
 async function newPage() {
   const page = await browser.newPage();
   await page.setViewport({width: 1280, height: 760});
-  page.on('pageerror', (error) => {
-    throw new Error(`error in the page: ${error.message}`);
-  });
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
   return page;
 }
 
@@ -61,6 +60,7 @@ const runIsOver = () => document.getElementById('status').textContent !== '';
 
 async function outcome(page) {
   await page.waitForFunction(runIsOver, {timeout: kRunTimeoutMs});
+  assert.deepEqual(page.errors, [], 'errors in the page');
   return page.evaluate(() => ({
     report: document.getElementById('report').textContent,
     console: document.getElementById('console').textContent,
