@@ -264,6 +264,48 @@ test('a megabyte of input is evaluated while the page keeps running', async () =
   await page.close();
 });
 
+test("Download report saves the report's bytes", async () => {
+  const input = "select(R, EQ(name,'Zoë'))\n\nR(id int, name char(9))\n1,'Zoë'\n2,'Ann'\n";
+  const page = await newPage();
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'relalg-downloads-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  await openWithInput(page, input);
+  await page.click('#download');
+  const saved = path.join(downloads, 'report.txt');
+  for (let waited = 0; !fs.existsSync(saved) && waited < kRunTimeoutMs; waited += 50) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.deepEqual(fs.readFileSync(saved), runNative(input).report);
+  fs.rmSync(downloads, {recursive: true, force: true});
+  await page.close();
+});
+
+test('Stop abandons a long run, and the next run goes ahead', async () => {
+  const rows = Array.from({length: 3000}, (_, i) => `${i},'row ${i}'`).join('\n');
+  const slow = `product(R,R)\n\nR(a int, b char(9))\n${rows}\n`;
+  const page = await newPage();
+  await page.goto(pageUrl);
+  await outcome(page);
+  await page.evaluate((text) => {
+    const editor = document.getElementById('editor');
+    editor.value = text;
+    editor.dispatchEvent(new Event('input'));
+  }, slow);
+  await page.click('#run');
+  await page.waitForFunction(() => !document.getElementById('stop').disabled);
+  await page.click('#stop');
+  const stopped = await page.evaluate(() => ({
+    status: document.getElementById('status').textContent,
+    elapsed: document.getElementById('elapsed').textContent,
+  }));
+  assert.deepEqual(stopped, {status: '', elapsed: 'Stopped.'});
+  await page.select('#examples', 'union');
+  const shown = await outcome(page);
+  assertSameAsNative(shown, fs.readFileSync(path.join(root, 'examples/union.txt'), 'utf8'), 'after Stop');
+  await page.close();
+});
+
 test('a slip gets its finding marked at its line and column', async (t) => {
   const page = await newPage();
   // The second argument of the union names no table; it follows two-byte letters on its line.
