@@ -34,9 +34,9 @@
     resultCaption: $('result-caption'),
     resultTable: $('result-table'),
   };
-  const kLineHeight = 18;         // the editor's line height in CSS pixels
-  const kRowsShown = 1000;        // the result table shows at most this many rows
-  const kLongestLink = 2000000;   // browsers refuse longer addresses
+  const kLineHeight = 18;        // the editor's line height in CSS pixels
+  const kRowsShown = 1000;       // the result table shows at most this many rows
+  const kLongestLink = 2000000;  // browsers refuse longer addresses
   const kInputPrefix = '#input=';
   const kLongestText = 0x1fffffe8;  // the longest string the browser's JavaScript can hold
 
@@ -98,9 +98,8 @@
 
   function showCheckerState(hasChecker) {
     document.body.dataset.checker = hasChecker ? 'yes' : 'no';
-    ui.checkerNote.textContent = hasChecker
-        ? ''
-        : 'This page was built without the checker: no findings and no tree.';
+    ui.checkerNote.textContent =
+        hasChecker ? '' : 'This page was built without the checker: no findings and no tree.';
   }
 
   // --- Running ----------------------------------------------------------------------------------
@@ -162,18 +161,24 @@
     const report = showable ? decode(result.report) : '';
     ui.console.textContent = decode(result.console);
     ui.report.textContent = report;
-    ui.reportNote.textContent = showable ? '' :
-        `The report has ${result.report.length} bytes, more than a page can show as text; ` +
-        'Download report gives it whole.';
+    ui.reportNote.textContent = showable ? '' : tooLongToShow(result.report.length);
     ui.tree.textContent = decode(result.tree);
-    ui.treeNote.textContent = result.tree.length > 0 ? '' :
-        document.body.dataset.checker === 'yes' ? 'The checker gave no tree for this input.' :
-        'This page was built without the checker, which draws the tree.';
+    ui.treeNote.textContent = result.tree.length > 0 ? '' : noTreeNote();
     showFindings(result.findings);
     showResultTable(report, result.status);
     ui.elapsed.textContent =
         `Evaluated in ${formatMs(result.elapsed)} (${formatMs(total)} from Run to result)`;
     ui.status.textContent = String(result.status);  // last: the run is over
+  }
+
+  function tooLongToShow(bytes) {
+    return `The report has ${bytes} bytes, more than a page can show as text; ` +
+        'Download report gives it whole.';
+  }
+
+  function noTreeNote() {
+    if (document.body.dataset.checker === 'yes') return 'The checker gave no tree for this input.';
+    return 'This page was built without the checker, which draws the tree.';
   }
 
   function failRun(message) {
@@ -224,7 +229,8 @@
       return;
     }
     if (report === '' && state.reportBytes.length > 0) {
-      ui.resultCaption.textContent = 'The report is too long to show; Download report gives it whole.';
+      ui.resultCaption.textContent =
+          'The report is too long to show; Download report gives it whole.';
       return;
     }
     const {header, rows} = lastTable(report);
@@ -328,8 +334,8 @@
   // the text itself is transparent, so only the marks show through the editor.
   function markFindings(findings) {
     const text = ui.editor.value;
-    const ranges = findings.map((finding) => [...findingRange(finding), finding])
-                       .sort((a, b) => a[0] - b[0]);
+    const ranges =
+        findings.map((finding) => [...findingRange(finding), finding]).sort((a, b) => a[0] - b[0]);
     const content = document.createElement('div');
     let written = 0;
     for (const [start, end, finding] of ranges) {
@@ -354,7 +360,8 @@
   function followEditorScroll() {
     const content = ui.marks.firstElementChild;
     if (content) {
-      content.style.transform = `translate(${-ui.editor.scrollLeft}px, ${-ui.editor.scrollTop}px)`;
+      content.style.transform =
+          `translate(${- ui.editor.scrollLeft}px, ${- ui.editor.scrollTop}px)`;
     }
   }
 

@@ -6,12 +6,12 @@
 //
 // Environment: RELALG_PAGE (default build-web/relalg.html), RELALG_BINARY (default build/relalg),
 // CHROMIUM (default /usr/bin/chromium), RELALG_SCREENSHOT (default build-web/playground.png).
-import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync, spawnSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -58,15 +58,21 @@ async function newPage() {
 
 const runIsOver = () => document.getElementById('status').textContent !== '';
 
+// What the page shows of a run; evaluated inside the page.
+function shownOutcome() {
+  const text = (id) => document.getElementById(id).textContent;
+  return {
+    report: text('report'),
+    console: text('console'),
+    status: text('status'),
+    editor: document.getElementById('editor').value,
+  };
+}
+
 async function outcome(page) {
   await page.waitForFunction(runIsOver, {timeout: kRunTimeoutMs});
   assert.deepEqual(page.errors, [], 'errors in the page');
-  return page.evaluate(() => ({
-    report: document.getElementById('report').textContent,
-    console: document.getElementById('console').textContent,
-    status: document.getElementById('status').textContent,
-    editor: document.getElementById('editor').value,
-  }));
+  return page.evaluate(shownOutcome);
 }
 
 // Opens the page afresh with `#input=`, as a shared link does, and returns the run's outcome.
@@ -97,8 +103,11 @@ const fileCases = [
   ['empty_file', ''],
   ['nul_and_utf8_text', "R\n\nR(név char(8), a\u0000b int)\n'Árvíztűrő',7\n'日本',-3\n"],
   ['byte_order_mark', "\ufeffR\n\nR(a int)\n1\n\n\ufeffR(a int)\n2\n"],
-  ['open_forms', "R\n\nR(a int, b char(3), c int)\n7\n99999999999,'q',-99999999999\n\nE()\n\n" +
-                     "F(a)\n'v'\n\nG(d date, e INT)\n'x','y'\n\nH(a int,,b int,)\n1,2\n\nZ\nfoo\nbar\n"],
+  [
+    'open_forms',
+    "R\n\nR(a int, b char(3), c int)\n7\n99999999999,'q',-99999999999\n\nE()\n\n" +
+        "F(a)\n'v'\n\nG(d date, e INT)\n'x','y'\n\nH(a int,,b int,)\n1,2\n\nZ\nfoo\nbar\n"
+  ],
 ];
 
 // Queries over one database, the end-to-end table's: results, query errors, silent failures.
@@ -106,18 +115,41 @@ const database = "N(v int)\n3\n1\n\nM(w int)\n2\n3\n2\n\n" +
     "R(a int, b int, name char(10))\n1,2,'Ann'\n2,3,'Bob'\n1,3,'ab'\n1,2,'Ann'\n0,5,'B'\n\n" +
     "S(c int, d char(3))\n2,'x'\n5,'z'\n\nT(d char(3), c int)\n'x',2\n";
 const queries = [
-  'union(N,M)', 'union (N, M)', 'union(N,M', 'minus(M,N)', 'minus(union(N,M), M)',
-  "product(select(R, EQ(name,'(')), S)", 'product(N,S)', 'project(R, name, a)', 'project(R, a, a)',
-  'project(R, a, b, )', 'rename(R, X(p, q, r))', 'rename(N, X (z))', 'rename(S, X(,y))',
-  'select(R, AND(EQ(a,1),OR(EQ(b,2),EQ(b,3))))', "select(R, EQ(name,'Ann'))",
-  "select(R, EQ(name, 'Ann'))", 'select(R, eq(a,1))', "select(R, GT(name,'ab c'))",
-  "select(R, EQ(a,'5'))", 'select(N, LT(v,99999999999))',
+  'union(N,M)',
+  'union (N, M)',
+  'union(N,M',
+  'minus(M,N)',
+  'minus(union(N,M), M)',
+  "product(select(R, EQ(name,'(')), S)",
+  'product(N,S)',
+  'project(R, name, a)',
+  'project(R, a, a)',
+  'project(R, a, b, )',
+  'rename(R, X(p, q, r))',
+  'rename(N, X (z))',
+  'rename(S, X(,y))',
+  'select(R, AND(EQ(a,1),OR(EQ(b,2),EQ(b,3))))',
+  "select(R, EQ(name,'Ann'))",
+  "select(R, EQ(name, 'Ann'))",
+  'select(R, eq(a,1))',
+  "select(R, GT(name,'ab c'))",
+  "select(R, EQ(a,'5'))",
+  'select(N, LT(v,99999999999))',
   // Errors: the message names the piece that cannot be evaluated.
-  'union(N ,M)', 'join(N)', 'union(N,S)', 'minus(N, minus(S,T))', 'project(R, a ,b)',
-  'project(R, zz)', 'rename(R, X(p))', 'select(R, EQ(1,2))', 'select(R, AND(EQ(a,1)))',
+  'union(N ,M)',
+  'join(N)',
+  'union(N,S)',
+  'minus(N, minus(S,T))',
+  'project(R, a ,b)',
+  'project(R, zz)',
+  'rename(R, X(p))',
+  'select(R, EQ(1,2))',
+  'select(R, AND(EQ(a,1)))',
   'select(R, EQ(a 1))',
   // An operator name that is not a keyword ends the run with status 1 and no message.
-  'Union(N,M)', 'join(N,M)', 'union(nosuch,join(N,M))',
+  'Union(N,M)',
+  'join(N,M)',
+  'union(nosuch,join(N,M))',
 ];
 const queryCases = queries.map((query) => [query, `${query}\n\n${database}`]);
 
@@ -145,8 +177,10 @@ before(async () => {
     executablePath: chromium,
     headless: true,
     userDataDir,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'
+    ],
   });
 });
 
@@ -176,8 +210,12 @@ describe('every bundled example, chosen from the menu, gives the report relalg g
 
 describe('input files opened with #input= give what relalg gives', () => {
   let page;
-  before(async () => { page = await newPage(); });
-  after(async () => { await page.close(); });
+  before(async () => {
+    page = await newPage();
+  });
+  after(async () => {
+    await page.close();
+  });
   for (const [name, input] of [...fileCases, ...queryCases]) {
     test(name, async () => assertSameAsNative(await openWithInput(page, input), input, name));
   }
@@ -256,8 +294,9 @@ test('a megabyte of input is evaluated while the page keeps running', async () =
     const gaps = edges.slice(1).map((t, i) => t - edges[i]);
     return {evaluating: end - start, ticks: during.length, longestGap: Math.max(...gaps)};
   });
-  console.log(`# megabyte run: ${JSON.stringify(timing)}; the native binary's whole run, ` +
-              `files included: ${nativeMs.toFixed(0)} ms`);
+  console.log(
+      `# megabyte run: ${JSON.stringify(timing)}; the native binary's whole run, ` +
+      `files included: ${nativeMs.toFixed(0)} ms`);
   // The worker takes a noticeable while; the page's timer kept ticking through it.
   assert.ok(timing.ticks >= 5, `the page's timer ticked ${timing.ticks} times`);
   assert.ok(timing.longestGap < 250, `the page's timer stalled for ${timing.longestGap} ms`);
@@ -296,13 +335,14 @@ test('Stop abandons a long run, and the next run goes ahead', async () => {
   await page.waitForFunction(() => !document.getElementById('stop').disabled);
   await page.click('#stop');
   const stopped = await page.evaluate(() => ({
-    status: document.getElementById('status').textContent,
-    elapsed: document.getElementById('elapsed').textContent,
-  }));
+                                        status: document.getElementById('status').textContent,
+                                        elapsed: document.getElementById('elapsed').textContent,
+                                      }));
   assert.deepEqual(stopped, {status: '', elapsed: 'Stopped.'});
   await page.select('#examples', 'union');
   const shown = await outcome(page);
-  assertSameAsNative(shown, fs.readFileSync(path.join(root, 'examples/union.txt'), 'utf8'), 'after Stop');
+  assertSameAsNative(
+      shown, fs.readFileSync(path.join(root, 'examples/union.txt'), 'utf8'), 'after Stop');
   await page.close();
 });
 
@@ -322,7 +362,8 @@ test('a slip gets its finding marked at its line and column', async (t) => {
   const finding = await page.$(`.finding[data-line="1"][data-col="${column}"]`);
   assert.ok(finding, `a finding at 1:${column}`);
   assert.equal(await finding.evaluate((e) => e.dataset.severity), 'error');
-  assert.ok(await page.$(`#marks mark[data-line="1"][data-col="${column}"]`), 'marked in the editor');
+  assert.ok(
+      await page.$(`#marks mark[data-line="1"][data-col="${column}"]`), 'marked in the editor');
   await finding.click();
   const cursor = await page.evaluate(() => document.getElementById('editor').selectionStart);
   assert.equal(cursor, 'union(Diák,'.length, 'a click moves the cursor to the finding');
