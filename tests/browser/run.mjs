@@ -292,7 +292,12 @@ test('a megabyte of input is evaluated while the page keeps running', async () =
     const during = window.ticks.filter((t) => t > start && t < end);
     const edges = [start, ...during, end];
     const gaps = edges.slice(1).map((t, i) => t - edges[i]);
-    return {evaluating: end - start, ticks: during.length, longestGap: Math.max(...gaps)};
+    return {
+      evaluating: end - start,
+      ticks: during.length,
+      longestGap: Math.max(...gaps),
+      shown: document.getElementById('elapsed').textContent,
+    };
   });
   console.log(
       `# megabyte run: ${JSON.stringify(timing)}; the native binary's whole run, ` +
