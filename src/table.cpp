@@ -10,6 +10,7 @@ size_t FirstNonSpace(std::string_view text, size_t from) {
 
 // The type text of a declaration (everything after the attribute name and its spaces).
 std::string TypeText(std::string_view declaration) {
+  if (declaration.empty()) return std::string();
   if (declaration.find("int") != npos) return "int";
   size_t open = declaration.find('(');
   size_t close = declaration.find(')');
@@ -38,10 +39,12 @@ const Value* CellValue(std::string_view cell, bool numeric, ValueStore& store) {
 
 }  // namespace
 
-Table::Table(std::string_view headerLine) {
+HeaderLine ReadHeaderLine(std::string_view headerLine) {
+  HeaderLine header;
   size_t open = headerLine.find('(');
-  name_ = std::string(headerLine.substr(0, open));
-  if (open == npos) return;
+  header.name = headerLine.substr(0, open);
+  if (open == npos) return header;
+  header.hasOpen = true;
   size_t pieceBegin = open + 1;
   while (true) {
     size_t comma = headerLine.find(',', pieceBegin);
@@ -58,36 +61,30 @@ Table::Table(std::string_view headerLine) {
       name = name.substr(0, name.find(')'));
     }
     if (!name.empty()) {  // a piece that is empty or only spaces declares nothing
-      attrData attribute;
-      attribute.name = std::string(name);
-      if (declarationBegin != npos) attribute.type = TypeText(piece.substr(declarationBegin));
-      header_.push_back(std::move(attribute));
+      DeclaredAttribute attribute;
+      attribute.piece = piece;
+      attribute.name = name;
+      if (declarationBegin != npos) attribute.declaration = piece.substr(declarationBegin);
+      attribute.type = TypeText(attribute.declaration);
+      header.attributes.push_back(attribute);
     }
     if (comma == npos) break;
     pieceBegin = comma + 1;
+  }
+  return header;
+}
+
+Table::Table(std::string_view headerLine) {
+  HeaderLine header = ReadHeaderLine(headerLine);
+  name_ = std::string(header.name);
+  header_.reserve(header.attributes.size());
+  for (DeclaredAttribute& declared : header.attributes) {
+    header_.push_back(attrData{std::string(declared.name), std::move(declared.type)});
   }
 }
 
 Table::Table(std::vector<attrData> header, std::string name)
     : name_(std::move(name)), header_(std::move(header)) {}
-
-// Calls visit(i, cell) for the cell of each attribute i of a row line. The search for a cell's
-// end begins one past its start, so a cell's first byte never ends it; a line that runs out early
-// gives empty cells for the remaining attributes.
-template <typename Visit>
-void ForEachCell(std::string_view line, size_t attributes, Visit visit) {
-  size_t start = 0;
-  for (size_t i = 0; i < attributes; ++i) {
-    std::string_view cell;
-    size_t end = npos;
-    if (start < line.size()) {
-      end = line.find(',', start + 1);
-      cell = line.substr(start, end == npos ? npos : end - start);
-    }
-    visit(i, cell);
-    start = end == npos ? line.size() : end + 1;
-  }
-}
 
 void Table::addRow(std::string_view line, ValueStore& store) {
   ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {

@@ -20,6 +20,44 @@
 #include "record.h"
 #include "value_store.h"
 
+// One attribute as a header line declares it; the views point into the line.
+struct DeclaredAttribute {
+  std::string_view piece;        // the text between two commas (or the "(" and the first comma)
+  std::string_view name;         // up to the first space after the piece's leading spaces
+  std::string_view declaration;  // the rest of the piece after the spaces that follow the name
+  std::string type;              // the type text: "int" for a numeric attribute
+};
+
+// A header line read into its parts: the name is everything before the first "(" (the whole line
+// without one); the text after it is cut into attribute pieces at every comma, and an empty piece
+// declares nothing.
+struct HeaderLine {
+  std::string_view name;
+  bool hasOpen = false;
+  std::vector<DeclaredAttribute> attributes;
+};
+HeaderLine ReadHeaderLine(std::string_view headerLine);
+
+// Calls visit(i, cell) for the cell of each attribute i of a row line. The search for a cell's
+// end begins one past its start, so a cell's first byte never ends it; a line that runs out early
+// gives empty cells for the remaining attributes. Returns where the cell after the last
+// attribute's would begin: a value below line.size() means the line holds surplus cells.
+template <typename Visit>
+size_t ForEachCell(std::string_view line, size_t attributes, Visit visit) {
+  size_t start = 0;
+  for (size_t i = 0; i < attributes; ++i) {
+    std::string_view cell;
+    size_t end = std::string_view::npos;
+    if (start < line.size()) {
+      end = line.find(',', start + 1);
+      cell = line.substr(start, end == std::string_view::npos ? end : end - start);
+    }
+    visit(i, cell);
+    start = end == std::string_view::npos ? line.size() : end + 1;
+  }
+  return start;
+}
+
 class Table {
  public:
   struct attrData {
