@@ -1,0 +1,175 @@
+// relalg-check: names the slips of a relalg input file with their line and column, shows the
+// query's tree, and compares the result with a model answer.
+//
+//   relalg-check [--tree] [--expect REPORT] [--help] [--version] INPUT...
+//
+// The checking itself lives in the core library (checker.h); this file reads the command line and
+// the files and prints. See README.md, "Checking a query".
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker.h"
+#include "expect.h"
+
+#ifndef RELALG_VERSION
+#define RELALG_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kUsageStatus = 4;
+constexpr int kDiffersStatus = 3;
+
+constexpr std::string_view kHelp =
+    "usage: relalg-check [--tree] [--expect REPORT] [--help] [--version] INPUT...\n"
+    "\n"
+    "Reads each INPUT (\"-\" for standard input) exactly as relalg does and prints its findings:\n"
+    "  NAME:LINE:COL: error: ...    a reason relalg fails on this input\n"
+    "  NAME:LINE:COL: warning: ...  runs, but very likely does not mean what it looks like\n"
+    "followed by the line, a caret under the piece, and notes with the likely fix.\n"
+    "\n"
+    "  --tree            print the query as a tree: each node's result header and row count,\n"
+    "                    and for conditions how many rows reached each part and held\n"
+    "  --expect REPORT   compare the result with the result at the end of REPORT (a report\n"
+    "                    relalg wrote): rows as multisets, names and row order ignored\n"
+    "  --help            print this text\n"
+    "  --version         print the version\n"
+    "\n"
+    "Exit status (with several INPUTs, the highest):\n"
+    "  0  no finding (and the result matches REPORT)\n"
+    "  1  warnings or notes only\n"
+    "  2  at least one error\n"
+    "  3  the result differs from REPORT, or there is none\n"
+    "  4  a usage problem, or a file that cannot be read\n";
+
+void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Complain(std::string_view text) {
+  std::fputs("relalg-check: ", stderr);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+// The whole contents of `path` ("-" for standard input).
+std::optional<std::string> ReadAll(const std::string& path) {
+  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  bool failed = std::ferror(file) != 0;
+  if (file != stdin) std::fclose(file);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
+struct Options {
+  bool tree = false;
+  std::optional<std::string> expect;
+  std::vector<std::string> inputs;
+};
+
+struct Totals {
+  size_t match = 0, differ = 0, failed = 0;
+};
+
+// Checks one input and prints what it found; returns its exit status.
+int CheckOne(const std::string& path, const Options& options, const ResultRows* expected,
+             bool summaryOnly, Totals& totals) {
+  std::optional<std::string> input = ReadAll(path);
+  const std::string name = path == "-" ? "<stdin>" : path;
+  if (!input) {
+    Complain("cannot read " + name);
+    return kUsageStatus;
+  }
+  std::optional<ResultRows> result;
+  CheckResult check = CheckInput(*input, options.tree, expected != nullptr ? &result : nullptr);
+  Print(FormatFindings(name, *input, check.findings));
+  if (options.tree) Print(check.tree);
+  int status = FindingsStatus(check.findings);
+  if (expected == nullptr) return status;
+  std::string verdict;
+  if (!result) {
+    ++totals.failed;
+    verdict = "no result to compare: the query fails\n";
+    status = kDiffersStatus;
+  } else {
+    Comparison comparison = CompareResults(*expected, *result);
+    verdict = DescribeComparison(comparison, *expected, *result);
+    if (comparison.Matches()) {
+      ++totals.match;
+    } else {
+      ++totals.differ;
+      status = kDiffersStatus;
+    }
+  }
+  if (summaryOnly) verdict = name + ": " + verdict.substr(0, verdict.find('\n') + 1);
+  Print(verdict);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  bool onlyInputs = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (onlyInputs || arg == "-" || !arg.starts_with("-")) {
+      options.inputs.emplace_back(arg);
+    } else if (arg == "--") {
+      onlyInputs = true;
+    } else if (arg == "--help" || arg == "-h") {
+      Print(kHelp);
+      return 0;
+    } else if (arg == "--version") {
+      Print("relalg-check " RELALG_VERSION "\n");
+      return 0;
+    } else if (arg == "--tree") {
+      options.tree = true;
+    } else if (arg == "--expect" && i + 1 < argc) {
+      options.expect = argv[++i];
+    } else if (arg.starts_with("--expect=")) {
+      options.expect = std::string(arg.substr(9));
+    } else {
+      Complain("unknown option " + std::string(arg) + " (try --help)");
+      return kUsageStatus;
+    }
+  }
+  if (options.inputs.empty()) {
+    Complain("no INPUT given (try --help)");
+    return kUsageStatus;
+  }
+  std::optional<ResultRows> expected;
+  if (options.expect) {
+    std::optional<std::string> report = ReadAll(*options.expect);
+    if (!report) {
+      Complain("cannot read " + *options.expect);
+      return kUsageStatus;
+    }
+    std::string problem;
+    expected = ReadReportResult(*report, problem);
+    if (!expected) {
+      Complain(*options.expect + " " + problem);
+      return kUsageStatus;
+    }
+  }
+  const bool several = options.inputs.size() > 1;
+  Totals totals;
+  int status = 0;
+  for (const std::string& path : options.inputs) {
+    status = std::max(status, CheckOne(path, options, expected ? &*expected : nullptr,
+                                       several, totals));
+  }
+  if (expected && several) {
+    Print(std::to_string(options.inputs.size()) + " inputs: " + std::to_string(totals.match) +
+          " match, " + std::to_string(totals.differ) + " differ, " +
+          std::to_string(totals.failed) + " fail\n");
+  }
+  std::fflush(stdout);
+  return status;
+}
