@@ -30,7 +30,9 @@ CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<Resu
   if (result != nullptr) *result = std::move(query.result);
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) {
-                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     if (a.line != b.line) return a.line < b.line;
+                     if (a.column != b.column) return a.column < b.column;
+                     return a.severity < b.severity;
                    });
   return check;
 }

@@ -278,7 +278,7 @@ void FileLinter::RowLine(std::string_view line) {
              " attributes: the missing ones read as 0 or the empty text",
          {"give one cell per attribute"});
   } else if (next < line.size() && Shown(kCellCount)) {
-    Warn(lineNumber_, next, line.size() - next + 1,
+    Warn(lineNumber_, next + 1, line.size() - next,
          "the row has more cells than " + Quoted(block_.name) + " has attributes (" +
              std::to_string(attributes) + "): the rest is ignored",
          {"give one cell per attribute"});

@@ -1,6 +1,7 @@
 #include "query_lint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 #include <stdexcept>
 
@@ -345,6 +346,18 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
     near.push_back(operators[best]);
   }
   notes.push_back("did you mean " + Quoted(near.front()) + "?");
+  static constexpr std::pair<std::string_view, std::string_view> kOtherLanguages[] = {
+      {"join", "a join is select(product(R, S), EQ(a,b))"},
+      {"intersect", "an intersection is minus(R, minus(R, S))"},
+      {"intersection", "an intersection is minus(R, minus(R, S))"},
+      {"except", "a difference is minus(R, S)"},
+      {"difference", "a difference is minus(R, S)"},
+      {"where", "a selection is select(R, EQ(a,1))"}};
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& [word, hint] : kOtherLanguages) {
+    if (lower == word) notes.push_back(std::string(hint));
+  }
   std::vector<std::string> more;
   Finding::Severity severity = FailureSeverity(node, more, true);
   notes.insert(notes.end(), more.begin(), more.end());
