@@ -7,6 +7,8 @@
 // the files and prints. See README.md, "Checking a query".
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,18 +55,45 @@ void Complain(std::string_view text) {
   std::fputc('\n', stderr);
 }
 
+// The bytes of a file, held without copies: a large input is read once into memory that is not
+// cleared first.
+class FileBytes {
+ public:
+  FileBytes(std::unique_ptr<char[]> data, size_t size) : data_(std::move(data)), size_(size) {}
+  std::string_view View() const { return {data_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_;
+};
+
 // The whole contents of `path` ("-" for standard input).
-std::optional<std::string> ReadAll(const std::string& path) {
+std::optional<FileBytes> ReadAll(const std::string& path) {
   std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  std::error_code error;
+  if (file != stdin && std::filesystem::is_directory(path, error)) {
+    std::fclose(file);
+    return std::nullopt;
+  }
+  size_t capacity = file == stdin ? 0 : std::filesystem::file_size(path, error);
+  if (error) capacity = 0;
+  capacity = std::max<size_t>(capacity + 1, size_t{1} << 16);
+  auto data = std::make_unique_for_overwrite<char[]>(capacity);
+  size_t size = 0;
+  while (true) {
+    size += std::fread(data.get() + size, 1, capacity - size, file);
+    if (size < capacity) break;  // the end, or an error
+    // A pipe, or a file that grew: double the room.
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+    std::copy(data.get(), data.get() + size, larger.get());
+    data = std::move(larger);
+    capacity *= 2;
+  }
   bool failed = std::ferror(file) != 0;
   if (file != stdin) std::fclose(file);
   if (failed) return std::nullopt;
-  return bytes;
+  return FileBytes(std::move(data), size);
 }
 
 struct Options {
@@ -80,15 +109,16 @@ struct Totals {
 // Checks one input and prints what it found; returns its exit status.
 int CheckOne(const std::string& path, const Options& options, const ResultRows* expected,
              bool summaryOnly, Totals& totals) {
-  std::optional<std::string> input = ReadAll(path);
+  std::optional<FileBytes> file = ReadAll(path);
   const std::string name = path == "-" ? "<stdin>" : path;
-  if (!input) {
+  if (!file) {
     Complain("cannot read " + name);
     return kUsageStatus;
   }
+  const std::string_view input = file->View();
   std::optional<ResultRows> result;
-  CheckResult check = CheckInput(*input, options.tree, expected != nullptr ? &result : nullptr);
-  Print(FormatFindings(name, *input, check.findings));
+  CheckResult check = CheckInput(input, options.tree, expected != nullptr ? &result : nullptr);
+  Print(FormatFindings(name, input, check.findings));
   if (options.tree) Print(check.tree);
   int status = FindingsStatus(check.findings);
   if (expected == nullptr) return status;
@@ -146,13 +176,13 @@ int main(int argc, char** argv) {
   }
   std::optional<ResultRows> expected;
   if (options.expect) {
-    std::optional<std::string> report = ReadAll(*options.expect);
+    std::optional<FileBytes> report = ReadAll(*options.expect);
     if (!report) {
       Complain("cannot read " + *options.expect);
       return kUsageStatus;
     }
     std::string problem;
-    expected = ReadReportResult(*report, problem);
+    expected = ReadReportResult(report->View(), problem);
     if (!expected) {
       Complain(*options.expect + " " + problem);
       return kUsageStatus;

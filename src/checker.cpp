@@ -20,10 +20,14 @@ CheckResult CheckInput(std::string_view input, bool wantTree) {
 
 CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
   CheckResult check;
-  LintFile(input, check.findings);
+  QueryCheckRequest request;
+  request.wantTree = wantTree;
+  request.wantResult = result != nullptr;
+  LintFile(input, check.findings, &request.tableNames);
+  // Only the tables the query can name are kept, as relalg keeps them.
   LineReader reader(input);
-  DataBase database(reader);
-  QueryCheck query = CheckQuery(database, {wantTree, result != nullptr});
+  DataBase database(reader, nullptr, true);
+  QueryCheck query = CheckQuery(database, request);
   check.findings.insert(check.findings.end(), std::make_move_iterator(query.findings.begin()),
                         std::make_move_iterator(query.findings.end()));
   check.tree = std::move(query.tree);

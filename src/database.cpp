@@ -3,7 +3,10 @@
 #include <unordered_set>
 #include <utility>
 
-DataBase::DataBase(LineReader& input, Output* report) : echoed_(report != nullptr) {
+DataBase::DataBase(LineReader& input, Output* report) : DataBase(input, report, false) {}
+
+DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
+    : echoed_(report != nullptr) {
   std::string_view line;
   if (input.Next(line)) query_ = std::string(line);
   if (report != nullptr) {
@@ -12,7 +15,8 @@ DataBase::DataBase(LineReader& input, Output* report) : echoed_(report != nullpt
   }
   const bool haveSeparator = input.Next(line);  // line 2 is a separator, whatever it holds
   std::optional<TableNameCandidates> wanted;
-  if (report != nullptr) wanted.emplace(query_);
+  const bool filter = report != nullptr || onlyNameable;
+  if (filter) wanted.emplace(query_);
   std::unordered_set<std::string> seenNames;
 
   // The table whose block is being read, and whether its rows are kept.
@@ -30,7 +34,7 @@ DataBase::DataBase(LineReader& input, Output* report) : echoed_(report != nullpt
       current.emplace(line);
       // Only the first table of a name can be found by a query, and only names that the query
       // can spell; the others are echoed and forgotten.
-      keep = report == nullptr ||
+      keep = !filter ||
              (seenNames.insert(current->Name()).second && wanted->MayName(current->Name()));
       blockStart = input.Offset();
       if (report != nullptr) {
@@ -42,7 +46,7 @@ DataBase::DataBase(LineReader& input, Output* report) : echoed_(report != nullpt
       if (report != nullptr) current->PrintRowAt(current->RowCount() - 1, *report);
       if (current->RowCount() == kRowsBeforeEstimate) ReserveForRest(*current, input, blockStart);
     } else {
-      current->PrintRowLine(line, *report);
+      if (report != nullptr) current->PrintRowLine(line, *report);
     }
   }
   finishBlock();

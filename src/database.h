@@ -36,6 +36,9 @@ class DataBase {
   // a large table that the query does not use is printed row by row and never held in memory.
   // Without it every table is kept, and WriteResult writes the whole report.
   explicit DataBase(LineReader& input, Output* report = nullptr);
+  // With `onlyNameable`, keeps only the tables that the query can name even without a report,
+  // as a checker that needs the query's result but not the report does.
+  DataBase(LineReader& input, Output* report, bool onlyNameable);
   DataBase(const DataBase&) = delete;
   DataBase& operator=(const DataBase&) = delete;
 

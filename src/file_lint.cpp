@@ -88,7 +88,8 @@ bool LooksLikeRow(std::string_view line) {
 
 class FileLinter {
  public:
-  explicit FileLinter(std::vector<Finding>& findings) : findings_(findings) {}
+  FileLinter(std::vector<Finding>& findings, std::vector<std::string>* tableNames)
+      : findings_(findings), tableNames_(tableNames) {}
 
   void Run(std::string_view input);
 
@@ -131,6 +132,7 @@ class FileLinter {
   Block block_;
   size_t emptyLineBefore_ = 0;  // the last empty line seen, 0 for none
   std::unordered_map<std::string, size_t> firstTableLine_;
+  std::vector<std::string>* tableNames_;
 };
 
 void FileLinter::Run(std::string_view input) {
@@ -209,6 +211,7 @@ void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
          {"declare the attributes: Name(a int, b char(10))"});
   }
   auto [first, inserted] = firstTableLine_.try_emplace(block_.name, lineNumber_);
+  if (inserted && tableNames_ != nullptr) tableNames_->push_back(block_.name);
   if (!inserted) {
     Warn(lineNumber_, 1, std::max<size_t>(header.name.size(), 1),
          "a second table named " + Quoted(header.name) +
@@ -397,6 +400,7 @@ void FileLinter::EndBlock() {
 
 }  // namespace
 
-void LintFile(std::string_view input, std::vector<Finding>& findings) {
-  FileLinter(findings).Run(input);
+void LintFile(std::string_view input, std::vector<Finding>& findings,
+              std::vector<std::string>* tableNames) {
+  FileLinter(findings, tableNames).Run(input);
 }

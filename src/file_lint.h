@@ -7,9 +7,13 @@
 // handful of findings. One pass, linear in the file.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "finding.h"
 
-void LintFile(std::string_view input, std::vector<Finding>& findings);
+// Appends the file's findings to `findings`; with `tableNames`, also lists the names of the
+// file's tables, each once, in the order they first appear.
+void LintFile(std::string_view input, std::vector<Finding>& findings,
+              std::vector<std::string>* tableNames = nullptr);

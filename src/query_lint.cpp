@@ -129,10 +129,9 @@ size_t TopLevelComma(std::string_view text) {
 class QueryLinter {
  public:
   QueryLinter(const DataBase& database, const QueryTree& tree, const EvaluationTrace& trace,
-              std::vector<Finding>& findings)
-      : database_(database), tree_(tree), trace_(trace), findings_(findings) {
-    for (const Table& table : database.Tables()) tableNames_.push_back(table.Name());
-  }
+              const std::vector<std::string>& tableNames, std::vector<Finding>& findings)
+      : database_(database), tree_(tree), trace_(trace), findings_(findings),
+        tableNames_(tableNames) {}
 
   // `failure` is the span where evaluation failed, when it did.
   void Run(const std::optional<QueryError>& failure);
@@ -177,7 +176,7 @@ class QueryLinter {
   const QueryTree& tree_;
   const EvaluationTrace& trace_;
   std::vector<Finding>& findings_;
-  std::vector<std::string> tableNames_;
+  const std::vector<std::string>& tableNames_;
   std::optional<QueryError> failure_;
 };
 
@@ -314,7 +313,8 @@ void QueryLinter::NoTable(const QueryNode& node) {
   } else {
     message = Quoted(text) + " names no table, and is no operator application";
     std::string_view trimmed = TrimSpaceLike(text);
-    if (trimmed != text && database_.GetTable(trimmed) >= 0) {
+    if (trimmed != text &&
+        std::find(tableNames_.begin(), tableNames_.end(), trimmed) != tableNames_.end()) {
       notes.push_back(std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
                       " beside the name is part of it: write " + std::string(trimmed));
     } else if (std::vector<std::string> near = NearestNames(trimmed, tableNames_); !near.empty()) {
@@ -718,7 +718,7 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
                                      "\"Nincs eleg memoria!\")",
                                      {}});
   }
-  QueryLinter(database, tree, trace, check.findings).Run(failure);
+  QueryLinter(database, tree, trace, request.tableNames, check.findings).Run(failure);
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);
   return check;
 }

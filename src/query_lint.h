@@ -13,6 +13,9 @@
 struct QueryCheckRequest {
   bool wantTree = false;    // fill `tree`
   bool wantResult = false;  // fill `result` when the query succeeds
+  // Every table name of the file, for suggestions (the database may keep only the tables the
+  // query can name).
+  std::vector<std::string> tableNames;
 };
 
 struct QueryCheck {
@@ -21,5 +24,5 @@ struct QueryCheck {
   std::optional<ResultRows> result;
 };
 
-// Checks the query line of `database`, which must keep every table (loaded without a report).
+// Checks the query line of `database`.
 QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request);
