@@ -4,18 +4,22 @@
 #include <cctype>
 
 size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  // Three rows of the table: two letters swapped count as one slip.
+  std::vector<size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) previous[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+      size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
     }
+    std::swap(before, previous);
+    std::swap(previous, row);
   }
-  return row[b.size()];
+  return previous[b.size()];
 }
 
 namespace {
@@ -40,7 +44,8 @@ std::vector<std::string> NearestNames(std::string_view word,
     const std::string& candidate = candidates[i];
     if (candidate.size() > kLongest || candidate == word) continue;
     size_t distance = Folded(candidate) == foldedWord ? 0 : EditDistance(word, candidate);
-    size_t allowed = std::max<size_t>(1, std::max(word.size(), candidate.size()) / 3);
+    size_t longer = std::max(word.size(), candidate.size());
+    size_t allowed = longer <= 3 ? 1 : std::max<size_t>(2, longer / 3);
     if (distance <= allowed) scored.emplace_back(distance, i);
   }
   std::stable_sort(scored.begin(), scored.end());

@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
-// The number of single-byte insertions, deletions and substitutions that turn `a` into `b`.
+// The number of single-byte insertions, deletions, substitutions and swaps of two neighbouring
+// bytes that turn `a` into `b`.
 // Costs O(|a| |b|); callers keep the texts short.
 size_t EditDistance(std::string_view a, std::string_view b);
 
 // The candidates nearest to `word` by edit distance, best first, at most `limit` of them, ties
 // in the candidates' order. A candidate counts only when it is close enough to be a plausible
-// slip: at most a third of the longer text's length (and at least 1) away, or equal to `word`
+// slip: one edit away for texts of up to 3 bytes, otherwise two, or a third of the longer text's
+// length when that is more; or equal to `word`
 // when compared without case and spaces. Texts longer than 64 bytes are never candidates.
 std::vector<std::string> NearestNames(std::string_view word,
                                       const std::vector<std::string>& candidates,

@@ -39,6 +39,8 @@ std::optional<ResultRows> ReadReportResult(std::string_view report, std::string&
   // The result follows the empty line after the echoed tables; it is the last empty line that
   // has a line after it.
   size_t header = 0;
+  // A run that failed ends its report with the empty line after the echoed tables.
+  if (!lines.empty() && lines.back().empty()) lines.clear();
   for (size_t i = lines.size(); i-- > 1;) {
     if (lines[i - 1].empty()) {
       header = i;

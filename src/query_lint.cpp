@@ -126,6 +126,15 @@ size_t TopLevelComma(std::string_view text) {
   return std::string_view::npos;
 }
 
+bool ParenthesisOutsideQuotes(std::string_view text) {
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '\'') quoted = !quoted;
+    if (!quoted && (c == '(' || c == ')')) return true;
+  }
+  return false;
+}
+
 class QueryLinter {
  public:
   QueryLinter(const DataBase& database, const QueryTree& tree, const EvaluationTrace& trace,
@@ -627,6 +636,9 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
                                 std::string(span == node.left ? trimmed : Text(node.left)) + "," +
                                 std::string(span == node.right ? trimmed : Text(node.right)) + ")";
   const bool edgeSpace = trimmed.size() != text.size();
+  // A literal that holds a parenthesis outside quotes was cut from a condition whose parentheses
+  // or commas are astray; the findings about those say more than one about the literal.
+  if (ParenthesisOutsideQuotes(text)) return;
   if (edgeSpace && CountNamed(header, trimmed) > 0) {
     Add(Finding::Severity::kWarning, span,
         std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") + " makes " +

@@ -98,11 +98,17 @@ class TreePrinter {
       case NodeKind::kList:
       case NodeKind::kTarget: {
         text_ += node.kind == NodeKind::kList ? "attributes: " : "new names: ";
-        if (node.kind == NodeKind::kTarget) text_ += "'" + std::string(tree_.Text(node.name)) + "' ";
+        if (node.kind == NodeKind::kTarget) {
+          text_ += '\'';
+          text_ += tree_.Text(node.name);
+          text_ += "' ";
+        }
         std::string names;
         for (TextSpan name : tree_.Names(node)) {
           if (!names.empty()) names += ", ";
-          names += "'" + std::string(tree_.Text(name)) + "'";
+          names += '\'';
+          names += tree_.Text(name);
+          names += '\'';
         }
         text_ += Shortened(names.empty() ? "(none)" : names) + '\n';
         return;
