@@ -626,9 +626,10 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
 }
 
 // A literal operand of a comparison whose kind is known.
-void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcome& table,
+void QueryLinter::Operand(const QueryNode& node, TextSpan operandSpan, const NodeOutcome& table,
                           bool numeric, bool otherIsAttribute) {
   (void)otherIsAttribute;
+  TextSpan span = operandSpan;
   const std::vector<Table::attrData>& header = table.header;
   std::string_view text = Text(span);
   std::string_view trimmed = TrimSpaceLike(text);
@@ -676,10 +677,15 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
   std::vector<std::string> notes;
   std::string message;
   if (IsSingleQuoted(trimmed)) {
+    const bool leading = trimmed.data() != text.data();
+    const int attribute = FirstNamed(header, Text(span == node.left ? node.right : node.left));
+    std::string what = attribute >= 0 ? header[static_cast<size_t>(attribute)].name : "text";
     message = std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
-              " beside the quotes is part of the literal: " + Quoted(text) +
-              " equals no text";
+              (leading && span == node.right ? " after the comma" : " beside the quotes") +
+              " is part of the literal: \"" + std::string(text) + "\" equals no " + what;
     notes.push_back("write " + corrected);
+    span = {span.begin + static_cast<size_t>(trimmed.data() - text.data()),
+            span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
   } else if (StartsWithOtherQuote(trimmed)) {
     message = "only single quotes make a text literal: " + Quoted(text) +
               " is compared with its quotes as written and equals no text";

@@ -139,7 +139,8 @@ TEST(Check, QueryFindings) {
        2},
       // Conditions.
       {"space_before_text_literal", WithQuery("select(Employee, EQ(city, 'Szeged'))"),
-       {"1:26: warning: the space beside the quotes is part of the literal"},
+       {"1:27: warning: the space after the comma is part of the literal: \" 'Szeged'\" equals "
+        "no city"},
        {"write EQ(city,'Szeged')"}, 1},
       {"space_before_attribute", WithQuery("select(Employee, EQ(dept, id))"),
        {"1:26: warning: the space makes ' id' a literal, not the attribute id: it reads as 0"},
@@ -191,7 +192,7 @@ TEST(Check, QueryFindings) {
       {"kinds_differ_unreached", WithQuery("select(Employee, AND(EQ(id,0),EQ(id,name)))"),
        {"1:31: warning: a comparison of two attributes of different kinds"}, {}, 1},
       {"quote_slip_unreached", WithQuery("select(Empty, EQ(name, 'x'))"),
-       {"1:23: warning: the space beside the quotes is part of the literal"}, {}, 1},
+       {"1:24: warning: the space after the comma is part of the literal"}, {}, 1},
   };
   for (const CheckCase& c : cases) RunCheckCase(c);
 }
