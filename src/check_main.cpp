@@ -192,13 +192,13 @@ int main(int argc, char** argv) {
   Totals totals;
   int status = 0;
   for (const std::string& path : options.inputs) {
-    status = std::max(status, CheckOne(path, options, expected ? &*expected : nullptr,
-                                       several, totals));
+    status =
+        std::max(status, CheckOne(path, options, expected ? &*expected : nullptr, several, totals));
   }
   if (expected && several) {
     Print(std::to_string(options.inputs.size()) + " inputs: " + std::to_string(totals.match) +
-          " match, " + std::to_string(totals.differ) + " differ, " +
-          std::to_string(totals.failed) + " fail\n");
+          " match, " + std::to_string(totals.differ) + " differ, " + std::to_string(totals.failed) +
+          " fail\n");
   }
   std::fflush(stdout);
   return status;

@@ -17,5 +17,4 @@ size_t EditDistance(std::string_view a, std::string_view b);
 // length when that is more; or equal to `word`
 // when compared without case and spaces. Texts longer than 64 bytes are never candidates.
 std::vector<std::string> NearestNames(std::string_view word,
-                                      const std::vector<std::string>& candidates,
-                                      size_t limit = 3);
+                                      const std::vector<std::string>& candidates, size_t limit = 3);

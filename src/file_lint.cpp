@@ -30,10 +30,11 @@ enum RowProblem {
 };
 constexpr size_t kShownPerKind = 3;
 constexpr const char* kProblemNames[kRowProblemCount] = {
-    "a wrong number of cells",    "a comma inside quotes",        "a text without quotes",
-    "a text in other quotes",     "bytes outside the quotes",     "a lone quote",
-    "a number in quotes",         "a number that is not a plain integer",
-    "a number out of range",      "a header line read as a row"};
+    "a wrong number of cells",  "a comma inside quotes",
+    "a text without quotes",    "a text in other quotes",
+    "bytes outside the quotes", "a lone quote",
+    "a number in quotes",       "a number that is not a plain integer",
+    "a number out of range",    "a header line read as a row"};
 
 bool IsLineComment(std::string_view line) {
   size_t start = line.find_first_not_of(" \t");
@@ -59,8 +60,9 @@ size_t ColumnOf(std::string_view line, std::string_view part) {
 // A type that its author very likely meant as a number but that reads as text.
 bool LooksNumericButIsNot(std::string_view declaration) {
   std::string lower;
-  for (char c : declaration) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  static constexpr std::string_view kNumericWords[] = {"int",    "float",  "double", "real",
+  for (char c : declaration)
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static constexpr std::string_view kNumericWords[] = {"int",     "float",   "double", "real",
                                                        "decimal", "numeric", "number"};
   for (std::string_view word : kNumericWords) {
     if (lower.find(word) != npos) return true;
@@ -166,15 +168,15 @@ void FileLinter::FirstLines(std::string_view query, bool haveSecond, std::string
   std::string secondCopy(second);
   if (query.empty() || IsLineComment(query)) {
     Warn(1, 1, query.size(),
-         std::string("line 1 is the query, and it is ") +
-             (query.empty() ? "empty" : "a comment") + "; line 2 is skipped whatever it holds",
+         std::string("line 1 is the query, and it is ") + (query.empty() ? "empty" : "a comment") +
+             "; line 2 is skipped whatever it holds",
          {"write the query on line 1 and leave line 2 empty"});
     return;
   }
   std::string message = "line 2 is skipped whatever it holds";
   std::vector<std::string> notes;
   if (LooksLikeHeader(second)) {
-    message += ": the table declared here is lost, and its rows become tables of their own";
+    message += ": the table declared here is lost";
     notes.push_back("leave line 2 empty and start the table on line 3");
   } else if (std::count(query.begin(), query.end(), '(') >
              std::count(query.begin(), query.end(), ')')) {
@@ -202,7 +204,8 @@ void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
   } else if (afterEmptyLine && LooksLikeRow(line) && !LooksLikeHeader(line)) {
     Warn(lineNumber_, 1, line.size(),
          "an empty line ends a table block: this row line is read as the header line of a new "
-         "table named " + Quoted(header.name),
+         "table named " +
+             Quoted(header.name),
          {"remove the empty line " + std::to_string(emptyLineBefore_) + " above it"});
   } else if (!header.hasOpen) {
     Warn(lineNumber_, 1, line.size(),
@@ -223,8 +226,8 @@ void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
   for (size_t i = 0; i < attributes.size(); ++i) {
     const DeclaredAttribute& attribute = attributes[i];
     std::string_view declaration = attribute.declaration;
-    bool cutType = declaration.find('(') != npos && declaration.find(')') == npos &&
-                   i + 1 < attributes.size();
+    bool cutType =
+        declaration.find('(') != npos && declaration.find(')') == npos && i + 1 < attributes.size();
     if (cutType) {
       std::string_view next = attributes[i + 1].piece;
       size_t comma = ColumnOf(line, next) - 1;
@@ -307,8 +310,8 @@ void FileLinter::NumericCell(std::string_view line, std::string_view cell) {
     // Saturation shows as a bound that the digits do not spell.
     size_t digits = i - digitsBegin;
     bool atBound = value == INT32_MAX || value == INT32_MIN;
-    if (atBound && (digits > 10 || std::to_string(value).find(cell.substr(digitsBegin, digits)) ==
-                                       npos)) {
+    if (atBound &&
+        (digits > 10 || std::to_string(value).find(cell.substr(digitsBegin, digits)) == npos)) {
       if (Shown(kOutOfRange)) {
         Warn(lineNumber_, ColumnOf(line, cell), cell.size(),
              "the number is outside the 32-bit range: it reads as " + std::to_string(value),
@@ -331,8 +334,10 @@ void FileLinter::NumericCell(std::string_view line, std::string_view cell) {
   }
   if (Shown(kNotAnInteger)) {
     Warn(lineNumber_, ColumnOf(line, cell), cell.size(),
-         Quoted(cell) + " is not a plain integer: a numeric cell reads up to its first byte that "
-                        "is not a digit, so it reads as " + std::to_string(value),
+         Quoted(cell) +
+             " is not a plain integer: a numeric cell reads up to its first byte that "
+             "is not a digit, so it reads as " +
+             std::to_string(value),
          {"write a whole number such as " + std::to_string(value)});
   }
 }
@@ -344,8 +349,7 @@ bool FileLinter::TextCell(std::string_view line, std::string_view cell) {
     if (StartsWithOtherQuote(trimmed)) {
       if (Shown(kDoubleQuotedText)) {
         Warn(lineNumber_, ColumnOf(line, cell), cell.size(),
-             "only single quotes enclose a text: these quotes are part of the text " +
-                 Quoted(cell),
+             "only single quotes enclose a text: these quotes are part of the text " + Quoted(cell),
              {"write texts between single quotes: 'text'"});
       }
     } else if (Shown(kUnquotedText)) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "argument_split.h"
 #include "edit_distance.h"
 #include "query_error.h"
 #include "query_tree.h"
@@ -14,9 +15,10 @@ namespace {
 
 constexpr std::string_view kOperators[] = {"union",   "minus",  "product",
                                            "project", "rename", "select"};
-constexpr std::string_view kConditionKeywords[] = {"EQ", "NEQ", "LT",  "LTE", "GT",
+constexpr std::string_view kConditionKeywords[] = {"EQ",  "NEQ", "LT",  "LTE", "GT",
                                                    "GTE", "NOT", "AND", "OR"};
 constexpr size_t kListedAttributes = 20;
+constexpr size_t kMostSuggestions = 100;
 
 bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -28,8 +30,7 @@ std::string_view TrimSpaceLike(std::string_view text) {
 
 // White space other than the space, which the reading never skips.
 bool HasOtherWhiteSpace(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return IsSpaceLike(c) && c != ' '; });
+  return std::any_of(text.begin(), text.end(), [](char c) { return IsSpaceLike(c) && c != ' '; });
 }
 
 bool HasEdgeSpaceLike(std::string_view text) {
@@ -79,8 +80,8 @@ std::string AttributeList(const std::vector<Table::attrData>& header) {
 }
 
 size_t CountNamed(const std::vector<Table::attrData>& header, std::string_view name) {
-  return static_cast<size_t>(std::count_if(header.begin(), header.end(),
-                                           [&](const Table::attrData& a) { return a.name == name; }));
+  return static_cast<size_t>(std::count_if(
+      header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
 }
 
 int FirstNamed(const std::vector<Table::attrData>& header, std::string_view name) {
@@ -110,22 +111,6 @@ bool StartsWithOtherQuote(std::string_view text) {
          text.starts_with("\xE2\x80\x9D");
 }
 
-// The position of the first comma at the top level of `text` (depth 0, quotes flipping a flag as
-// the argument split does), or npos.
-size_t TopLevelComma(std::string_view text) {
-  int depth = 0;
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (c == ',' && depth == 0) return i;
-  }
-  return std::string_view::npos;
-}
-
 bool ParenthesisOutsideQuotes(std::string_view text) {
   bool quoted = false;
   for (char c : text) {
@@ -139,8 +124,13 @@ class QueryLinter {
  public:
   QueryLinter(const DataBase& database, const QueryTree& tree, const EvaluationTrace& trace,
               const std::vector<std::string>& tableNames, std::vector<Finding>& findings)
-      : database_(database), tree_(tree), trace_(trace), findings_(findings),
-        tableNames_(tableNames) {}
+      : database_(database),
+        tree_(tree),
+        trace_(trace),
+        findings_(findings),
+        tableNames_(tableNames) {
+    if (tree.Text().size() <= TextIndex::kMaxLength) index_.emplace(tree.Text());
+  }
 
   // `failure` is the span where evaluation failed, when it did.
   void Run(const std::optional<QueryError>& failure);
@@ -160,10 +150,16 @@ class QueryLinter {
     return id < trace_.conditions.size() ? trace_.conditions[id] : ConditionCount{};
   }
   // Whether the failure of evaluation is at this node.
-  bool FailedHere(const QueryNode& node) const {
-    return failure_ && failure_->span() == node.span;
-  }
+  bool FailedHere(const QueryNode& node) const { return failure_ && failure_->span() == node.span; }
 
+  // NearestNames for the first kMostSuggestions findings: a query with a million broken pieces
+  // over a hundred thousand tables must not cost their product.
+  std::vector<std::string> Nearest(std::string_view word, const std::vector<std::string>& names,
+                                   size_t limit = 3) {
+    if (suggestionsLeft_ == 0) return {};
+    --suggestionsLeft_;
+    return NearestNames(word, names, limit);
+  }
   void Parentheses();
   void TableExpression(NodeId id);
   void NoTable(const QueryNode& node);
@@ -187,6 +183,8 @@ class QueryLinter {
   std::vector<Finding>& findings_;
   const std::vector<std::string>& tableNames_;
   std::optional<QueryError> failure_;
+  std::optional<TextIndex> index_;
+  size_t suggestionsLeft_ = kMostSuggestions;
 };
 
 void QueryLinter::Run(const std::optional<QueryError>& failure) {
@@ -307,8 +305,9 @@ Finding::Severity QueryLinter::FailureSeverity(const QueryNode& node,
   if (failure_) {
     notes.push_back("relalg stops at the first failure, so it does not get here");
   } else if (!reached) {
-    notes.push_back("no row reaches this part, so relalg does not fail here; it would with rows "
-                    "that reach it");
+    notes.push_back(
+        "no row reaches this part, so relalg does not fail here; it would with rows "
+        "that reach it");
   }
   return failure_ && reached ? Finding::Severity::kError : Finding::Severity::kWarning;
 }
@@ -326,11 +325,11 @@ void QueryLinter::NoTable(const QueryNode& node) {
         std::find(tableNames_.begin(), tableNames_.end(), trimmed) != tableNames_.end()) {
       notes.push_back(std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
                       " beside the name is part of it: write " + std::string(trimmed));
-    } else if (std::vector<std::string> near = NearestNames(trimmed, tableNames_); !near.empty()) {
+    } else if (std::vector<std::string> near = Nearest(trimmed, tableNames_); !near.empty()) {
       notes.push_back("did you mean " + QuotedList(near) + "?");
     } else if (!tableNames_.empty()) {
-      std::vector<std::string> names(tableNames_.begin(),
-                                     tableNames_.begin() + std::min<size_t>(tableNames_.size(), 10));
+      std::vector<std::string> names(
+          tableNames_.begin(), tableNames_.begin() + std::min<size_t>(tableNames_.size(), 10));
       notes.push_back("the tables are " + QuotedList(names));
     }
     if (trimmed.find('(') != std::string_view::npos) {
@@ -345,7 +344,7 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
   std::string_view name = Text(node.name);
   std::vector<std::string> notes;
   std::vector<std::string> operators(std::begin(kOperators), std::end(kOperators));
-  std::vector<std::string> near = NearestNames(name, operators, 1);
+  std::vector<std::string> near = Nearest(name, operators, 1);
   if (near.empty()) {
     // "join", "intersect": not a slip of one keyword; name the closest anyway.
     size_t best = 0;
@@ -420,19 +419,20 @@ void QueryLinter::Projection(const QueryNode& node) {
       continue;
     }
     std::vector<std::string> notes;
-    std::string message = name.empty() ? std::string("an empty name between two commas names no "
-                                                     "attribute")
-                                       : "project asks for " + Quoted(name) +
-                                             ", which no attribute of " + Quoted(table->name) +
-                                             " has";
+    std::string message = name.empty()
+                              ? std::string(
+                                    "an empty name between two commas names no "
+                                    "attribute")
+                              : "project asks for " + Quoted(name) + ", which no attribute of " +
+                                    Quoted(table->name) + " has";
     std::string_view trimmed = TrimSpaceLike(name);
     if (trimmed != name && CountNamed(table->header, trimmed) > 0) {
       notes.push_back("the space after a name is part of it: write " + std::string(trimmed));
     } else if (size_t dot = name.rfind('.'); dot != std::string_view::npos &&
-                                              CountNamed(table->header, name.substr(dot + 1)) > 0) {
+                                             CountNamed(table->header, name.substr(dot + 1)) > 0) {
       notes.push_back("qualified names are not supported: write " +
                       std::string(name.substr(dot + 1)));
-    } else if (std::vector<std::string> near = NearestNames(trimmed, attributeNames);
+    } else if (std::vector<std::string> near = Nearest(trimmed, attributeNames);
                !near.empty()) {
       notes.push_back("did you mean " + QuotedList(near) + "?");
     }
@@ -454,9 +454,9 @@ void QueryLinter::Renaming(const QueryNode& node) {
     Add(severity, target.span.size() > 0 ? target.span : node.span,
         !target.hasOpen
             ? "a rename target needs \"(\" and one name per attribute: Name(a, b)"
-            : "rename gives " + std::to_string(names.size()) + (names.size() == 1 ? " name" : " names") +
-                  ", but " + Quoted(table->name) + " has " + std::to_string(wanted) +
-                  " attributes",
+            : "rename gives " + std::to_string(names.size()) +
+                  (names.size() == 1 ? " name" : " names") + ", but " + Quoted(table->name) +
+                  " has " + std::to_string(wanted) + " attributes",
         notes);
     return;
   }
@@ -509,9 +509,11 @@ void QueryLinter::ConditionNode(NodeId id, const NodeOutcome* table, bool tableE
     case NodeKind::kOr: {
       if (node.second == kNoNode) break;
       TextSpan second = tree_.Node(node.second).span;
-      size_t comma = TopLevelComma(Text(second));
-      if (comma != std::string_view::npos) {
-        Add(Finding::Severity::kWarning, {second.begin + comma, second.end},
+      // A comma at the top level of the second condition: a third condition. The index finds it
+      // without scanning, so that a chain of AND nested a million deep stays linear.
+      size_t comma = index_ ? index_->SplitComma(second.begin, second.end) : TextIndex::npos;
+      if (comma != TextIndex::npos) {
+        Add(Finding::Severity::kWarning, {comma, second.end},
             std::string(Text(node.name)) +
                 " takes exactly two conditions: what follows this comma is not a condition of "
                 "its own and is ignored",
@@ -558,10 +560,11 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
     std::vector<std::string> notes;
     std::string_view trimmed = TrimSpaceLike(keyword);
     std::vector<std::string> keywords(std::begin(kConditionKeywords), std::end(kConditionKeywords));
-    if (trimmed != keyword && std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) {
+    if (trimmed != keyword &&
+        std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) {
       notes.push_back(std::string(HasOtherWhiteSpace(keyword) ? "the white space" : "the space") +
                       " beside the keyword is part of it: write " + std::string(trimmed) + "(");
-    } else if (std::vector<std::string> near = NearestNames(trimmed, keywords, 1); !near.empty()) {
+    } else if (std::vector<std::string> near = Nearest(trimmed, keywords, 1); !near.empty()) {
       notes.push_back("did you mean " + near.front() + "?");
     }
     Add(Finding::Severity::kWarning, node.name.size() > 0 ? node.name : node.span,
@@ -580,13 +583,13 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
     std::vector<std::string> notes;
     for (TextSpan span : {node.left, node.right}) {
       std::string_view operand = TrimSpaceLike(Text(span));
-      if (size_t dot = operand.rfind('.'); dot != std::string_view::npos &&
-                                           CountNamed(header, operand.substr(dot + 1)) > 0) {
+      if (size_t dot = operand.rfind('.');
+          dot != std::string_view::npos && CountNamed(header, operand.substr(dot + 1)) > 0) {
         notes.push_back("qualified names such as " + std::string(operand) +
                         " are not supported: write " + std::string(operand.substr(dot + 1)));
       } else if (CountNamed(header, operand) > 0) {
         notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
-      } else if (std::vector<std::string> near = NearestNames(operand, AttributeNames(header));
+      } else if (std::vector<std::string> near = Nearest(operand, AttributeNames(header));
                  !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
         notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
       }
@@ -599,17 +602,19 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
         notes);
     return;
   }
-  const bool numeric = header[static_cast<size_t>(leftColumn >= 0 ? leftColumn : rightColumn)]
-                           .IsNumeric();
+  const bool numeric =
+      header[static_cast<size_t>(leftColumn >= 0 ? leftColumn : rightColumn)].IsNumeric();
   if (leftColumn >= 0 && rightColumn >= 0 &&
       header[static_cast<size_t>(rightColumn)].IsNumeric() != numeric) {
     std::vector<std::string> notes = {Quoted(left) + " is " + (numeric ? "a number" : "a text") +
-                                      ", " + Quoted(right) + " " + (numeric ? "a text" : "a number")};
+                                      ", " + Quoted(right) + " " +
+                                      (numeric ? "a text" : "a number")};
     Finding::Severity severity = FailureSeverity(node, notes, reached);
     Add(severity, node.span, "a comparison of two attributes of different kinds", notes);
     return;
   }
-  for (auto [span, column] : {std::pair{node.left, leftColumn}, std::pair{node.right, rightColumn}}) {
+  for (auto [span, column] :
+       {std::pair{node.left, leftColumn}, std::pair{node.right, rightColumn}}) {
     std::string_view name = Text(span);
     if (column >= 0) {
       if (CountNamed(header, name) > 1) {
@@ -660,11 +665,11 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan operandSpan, const Nod
     } else {
       message = Quoted(text) + " names no attribute of " + Quoted(table.name) +
                 ", so it is a numeric literal: it reads as " + std::to_string(ReadInteger(text));
-      if (size_t dot = trimmed.rfind('.'); dot != std::string_view::npos &&
-                                           CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+      if (size_t dot = trimmed.rfind('.');
+          dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
         notes.push_back("qualified names are not supported: write " +
                         std::string(trimmed.substr(dot + 1)));
-      } else if (std::vector<std::string> near = NearestNames(trimmed, AttributeNames(header));
+      } else if (std::vector<std::string> near = Nearest(trimmed, AttributeNames(header));
                  !near.empty()) {
         notes.push_back("did you mean " + QuotedList(near) + "?");
       }
@@ -690,8 +695,8 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan operandSpan, const Nod
     message = "only single quotes make a text literal: " + Quoted(text) +
               " is compared with its quotes as written and equals no text";
     std::string inner(trimmed);
-    for (std::string_view quote : {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C",
-                                   "\xE2\x80\x9D"}) {
+    for (std::string_view quote :
+         {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D"}) {
       for (size_t at; (at = inner.find(quote)) != std::string::npos;) inner.erase(at, quote.size());
     }
     notes.push_back("write '" + inner + "'");
@@ -699,11 +704,11 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan operandSpan, const Nod
     message = Quoted(text) + " names no attribute of " + Quoted(table.name) +
               ", so it is a literal; texts are compared in their quoted form, so it equals no "
               "text";
-    if (size_t dot = trimmed.rfind('.'); dot != std::string_view::npos &&
-                                         CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+    if (size_t dot = trimmed.rfind('.');
+        dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
       notes.push_back("qualified names are not supported: write " +
                       std::string(trimmed.substr(dot + 1)));
-    } else if (std::vector<std::string> near = NearestNames(trimmed, AttributeNames(header));
+    } else if (std::vector<std::string> near = Nearest(trimmed, AttributeNames(header));
                !near.empty()) {
       notes.push_back("did you mean the attribute " + QuotedList(near) + "?");
     }
@@ -726,12 +731,18 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   } catch (const QueryError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {
-    check.findings.push_back(Finding{Finding::Severity::kError, 1, 1, std::max<size_t>(query.size(), 1),
+    check.findings.push_back(Finding{Finding::Severity::kError,
+                                     1,
+                                     1,
+                                     std::max<size_t>(query.size(), 1),
                                      "the result does not fit in memory (relalg ends with "
                                      "\"Nincs eleg memoria!\")",
                                      {}});
   } catch (const std::length_error&) {
-    check.findings.push_back(Finding{Finding::Severity::kError, 1, 1, std::max<size_t>(query.size(), 1),
+    check.findings.push_back(Finding{Finding::Severity::kError,
+                                     1,
+                                     1,
+                                     std::max<size_t>(query.size(), 1),
                                      "the result does not fit in memory (relalg ends with "
                                      "\"Nincs eleg memoria!\")",
                                      {}});

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr size_t kWidestPiece = 60;   // longer pieces are shortened with "..."
+constexpr size_t kWidestPiece = 60;    // longer pieces are shortened with "..."
 constexpr size_t kDeepestIndent = 32;  // deeper nodes say their depth instead of indenting more
 
 std::string Shortened(std::string_view text) {
@@ -13,9 +13,7 @@ std::string Shortened(std::string_view text) {
   return std::string(text.substr(0, kWidestPiece - 3)) + "...";
 }
 
-std::string Rows(uint64_t count) {
-  return std::to_string(count) + (count == 1 ? " row" : " rows");
-}
+std::string Rows(uint64_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
 std::string Header(const NodeOutcome& outcome) {
   std::string text = outcome.name + "(";
