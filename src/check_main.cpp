@@ -106,19 +106,32 @@ struct Totals {
   size_t match = 0, differ = 0, failed = 0;
 };
 
-// Checks one input and prints what it found; returns its exit status.
+// Checks one input and prints what it found; returns its exit status. A regular file is read
+// twice from the disk rather than held in memory; standard input is held.
 int CheckOne(const std::string& path, const Options& options, const ResultRows* expected,
              bool summaryOnly, Totals& totals) {
-  std::optional<FileBytes> file = ReadAll(path);
   const std::string name = path == "-" ? "<stdin>" : path;
-  if (!file) {
+  std::optional<ResultRows> result;
+  std::optional<ResultRows>* wantResult = expected != nullptr ? &result : nullptr;
+  std::optional<CheckResult> checked;
+  std::string formatted;
+  std::error_code error;
+  if (path != "-" && std::filesystem::is_regular_file(path, error)) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         std::fclose);
+    if (file) checked = CheckFile(file.get(), options.tree, wantResult);
+    if (checked) formatted = FormatFindings(name, FindingLines(file.get(), checked->findings),
+                                            checked->findings);
+  } else if (std::optional<FileBytes> bytes = ReadAll(path)) {
+    checked = CheckInput(bytes->View(), options.tree, wantResult);
+    formatted = FormatFindings(name, bytes->View(), checked->findings);
+  }
+  if (!checked) {
     Complain("cannot read " + name);
     return kUsageStatus;
   }
-  const std::string_view input = file->View();
-  std::optional<ResultRows> result;
-  CheckResult check = CheckInput(input, options.tree, expected != nullptr ? &result : nullptr);
-  Print(FormatFindings(name, input, check.findings));
+  const CheckResult& check = *checked;
+  Print(formatted);
   if (options.tree) Print(check.tree);
   int status = FindingsStatus(check.findings);
   if (expected == nullptr) return status;

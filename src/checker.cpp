@@ -18,27 +18,85 @@ CheckResult CheckInput(std::string_view input, bool wantTree) {
   return CheckInput(input, wantTree, nullptr);
 }
 
-CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
-  CheckResult check;
-  QueryCheckRequest request;
-  request.wantTree = wantTree;
-  request.wantResult = result != nullptr;
-  LintFile(input, check.findings, &request.tableNames);
+namespace {
+
+void SortFindings(std::vector<Finding>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    if (a.line != b.line) return a.line < b.line;
+    if (a.column != b.column) return a.column < b.column;
+    return a.severity < b.severity;
+  });
+}
+
+// The query's part of a check, over a second reading of the input; the file's findings and
+// table names are already in `check` and `request`.
+void CheckLoaded(LineReader& reader, QueryCheckRequest& request, CheckResult& check,
+                 std::optional<ResultRows>* result) {
   // Only the tables the query can name are kept, as relalg keeps them.
-  LineReader reader(input);
   DataBase database(reader, nullptr, true);
   QueryCheck query = CheckQuery(database, request);
   check.findings.insert(check.findings.end(), std::make_move_iterator(query.findings.begin()),
                         std::make_move_iterator(query.findings.end()));
   check.tree = std::move(query.tree);
   if (result != nullptr) *result = std::move(query.result);
-  std::stable_sort(check.findings.begin(), check.findings.end(),
-                   [](const Finding& a, const Finding& b) {
-                     if (a.line != b.line) return a.line < b.line;
-                     if (a.column != b.column) return a.column < b.column;
-                     return a.severity < b.severity;
-                   });
+  SortFindings(check.findings);
+}
+
+}  // namespace
+
+CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
+  CheckResult check;
+  QueryCheckRequest request;
+  request.wantTree = wantTree;
+  request.wantResult = result != nullptr;
+  LintFile(input, check.findings, &request.tableNames);
+  LineReader reader(input);
+  CheckLoaded(reader, request, check, result);
   return check;
+}
+
+std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
+                                     std::optional<ResultRows>* result) {
+  CheckResult check;
+  QueryCheckRequest request;
+  request.wantTree = wantTree;
+  request.wantResult = result != nullptr;
+  {
+    LineReader reader(file);
+    LintFile(reader, check.findings, &request.tableNames);
+    if (reader.Failed()) return std::nullopt;
+  }
+  if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
+  LineReader reader(file);
+  CheckLoaded(reader, request, check, result);
+  if (reader.Failed()) return std::nullopt;
+  return check;
+}
+
+namespace {
+
+// The lines `findings` point at, from the lines `reader` hands out.
+std::map<size_t, std::string> LinesOf(LineReader& reader, const std::vector<Finding>& findings) {
+  std::map<size_t, std::string> lines;
+  for (const Finding& finding : findings) lines[finding.line];
+  std::string_view line;
+  size_t number = 0;
+  auto wanted = lines.begin();
+  while (wanted != lines.end() && reader.Next(line)) {
+    if (++number == wanted->first) {
+      wanted->second = std::string(line);
+      ++wanted;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Finding>& findings) {
+  if (findings.empty() || std::fseek(file, 0, SEEK_SET) != 0) return {};
+  LineReader reader(file);
+  return LinesOf(reader, findings);
 }
 
 int FindingsStatus(const std::vector<Finding>& findings) {
@@ -63,15 +121,6 @@ const char* SeverityName(Finding::Severity severity) {
       return "note";
   }
   return "note";
-}
-
-// The lines of `input`, found once, so that formatting many findings stays linear.
-std::vector<std::string_view> SplitLines(std::string_view input, size_t upTo) {
-  std::vector<std::string_view> lines;
-  LineReader reader(input);
-  std::string_view line;
-  while (lines.size() < upTo && reader.Next(line)) lines.push_back(line);
-  return lines;
 }
 
 // The source line and the caret line under the finding's piece.
@@ -105,9 +154,12 @@ void AppendSourceAndCaret(std::string& text, std::string_view line, const Findin
 
 std::string FormatFindings(std::string_view name, std::string_view input,
                            const std::vector<Finding>& findings) {
-  size_t lastLine = 0;
-  for (const Finding& finding : findings) lastLine = std::max(lastLine, finding.line);
-  const std::vector<std::string_view> lines = SplitLines(input, lastLine);
+  LineReader reader(input);
+  return FormatFindings(name, LinesOf(reader, findings), findings);
+}
+
+std::string FormatFindings(std::string_view name, const std::map<size_t, std::string>& lines,
+                           const std::vector<Finding>& findings) {
   std::string text;
   for (const Finding& finding : findings) {
     text += name;
@@ -116,8 +168,8 @@ std::string FormatFindings(std::string_view name, std::string_view input,
     text += ": ";
     text += finding.message;
     text += '\n';
-    std::string_view line = finding.line <= lines.size() ? lines[finding.line - 1] : "";
-    AppendSourceAndCaret(text, line, finding);
+    auto line = lines.find(finding.line);
+    AppendSourceAndCaret(text, line == lines.end() ? std::string_view() : line->second, finding);
     for (const std::string& note : finding.notes) text += "note: " + note + '\n';
   }
   return text;

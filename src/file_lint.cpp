@@ -93,7 +93,7 @@ class FileLinter {
   FileLinter(std::vector<Finding>& findings, std::vector<std::string>* tableNames)
       : findings_(findings), tableNames_(tableNames) {}
 
-  void Run(std::string_view input);
+  void Run(LineReader& reader);
 
  private:
   struct Block {
@@ -137,8 +137,7 @@ class FileLinter {
   std::vector<std::string>* tableNames_;
 };
 
-void FileLinter::Run(std::string_view input) {
-  LineReader reader(input);
+void FileLinter::Run(LineReader& reader) {
   std::string_view line;
   std::string query;
   if (reader.Next(line)) query = std::string(line);
@@ -406,5 +405,11 @@ void FileLinter::EndBlock() {
 
 void LintFile(std::string_view input, std::vector<Finding>& findings,
               std::vector<std::string>* tableNames) {
-  FileLinter(findings, tableNames).Run(input);
+  LineReader reader(input);
+  FileLinter(findings, tableNames).Run(reader);
+}
+
+void LintFile(LineReader& reader, std::vector<Finding>& findings,
+              std::vector<std::string>* tableNames) {
+  FileLinter(findings, tableNames).Run(reader);
 }

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "finding.h"
+#include "line_reader.h"
 
 // Appends the file's findings to `findings`; with `tableNames`, also lists the names of the
 // file's tables, each once, in the order they first appear.
 void LintFile(std::string_view input, std::vector<Finding>& findings,
+              std::vector<std::string>* tableNames = nullptr);
+// The same over the lines `reader` hands out, from the input's first line.
+void LintFile(LineReader& reader, std::vector<Finding>& findings,
               std::vector<std::string>* tableNames = nullptr);
