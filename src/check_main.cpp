@@ -120,8 +120,9 @@ int CheckOne(const std::string& path, const Options& options, const ResultRows* 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          std::fclose);
     if (file) checked = CheckFile(file.get(), options.tree, wantResult);
-    if (checked) formatted = FormatFindings(name, FindingLines(file.get(), checked->findings),
-                                            checked->findings);
+    if (checked)
+      formatted =
+          FormatFindings(name, FindingLines(file.get(), checked->findings), checked->findings);
   } else if (std::optional<FileBytes> bytes = ReadAll(path)) {
     checked = CheckInput(bytes->View(), options.tree, wantResult);
     formatted = FormatFindings(name, bytes->View(), checked->findings);

@@ -43,9 +43,16 @@ std::vector<std::string> NearestNames(std::string_view word,
   for (size_t i = 0; i < candidates.size(); ++i) {
     const std::string& candidate = candidates[i];
     if (candidate.size() > kLongest || candidate == word) continue;
-    size_t distance = Folded(candidate) == foldedWord ? 0 : EditDistance(word, candidate);
     size_t longer = std::max(word.size(), candidate.size());
     size_t allowed = longer <= 3 ? 1 : std::max<size_t>(2, longer / 3);
+    size_t lengthGap = longer - std::min(word.size(), candidate.size());
+    // The gap in length is a lower bound of the distance, and cheap: most names of a large file
+    // stop here. (Folding drops spaces, so a gap made of spaces still gets its chance.)
+    if (lengthGap > allowed && candidate.find(' ') == std::string::npos &&
+        word.find(' ') == std::string_view::npos) {
+      continue;
+    }
+    size_t distance = Folded(candidate) == foldedWord ? 0 : EditDistance(word, candidate);
     if (distance <= allowed) scored.emplace_back(distance, i);
   }
   std::stable_sort(scored.begin(), scored.end());

@@ -19,6 +19,7 @@ constexpr std::string_view kConditionKeywords[] = {"EQ",  "NEQ", "LT",  "LTE", "
                                                    "GTE", "NOT", "AND", "OR"};
 constexpr size_t kListedAttributes = 20;
 constexpr size_t kMostSuggestions = 100;
+constexpr size_t kMostQueryFindings = 50;
 
 bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -122,13 +123,9 @@ bool ParenthesisOutsideQuotes(std::string_view text) {
 
 class QueryLinter {
  public:
-  QueryLinter(const DataBase& database, const QueryTree& tree, const EvaluationTrace& trace,
+  QueryLinter(const QueryTree& tree, const EvaluationTrace& trace,
               const std::vector<std::string>& tableNames, std::vector<Finding>& findings)
-      : database_(database),
-        tree_(tree),
-        trace_(trace),
-        findings_(findings),
-        tableNames_(tableNames) {
+      : tree_(tree), trace_(trace), findings_(findings), tableNames_(tableNames) {
     if (tree.Text().size() <= TextIndex::kMaxLength) index_.emplace(tree.Text());
   }
 
@@ -136,8 +133,16 @@ class QueryLinter {
   void Run(const std::optional<QueryError>& failure);
 
  private:
+  // Adds a finding; past kMostQueryFindings only the one where evaluation failed is added, and
+  // the rest are counted for one closing note.
   void Add(Finding::Severity severity, TextSpan span, std::string message,
            std::vector<std::string> notes = {}) {
+    const bool atFailure = failure_ && failure_->span() == span;
+    if (added_ >= kMostQueryFindings && !atFailure) {
+      ++leftOut_;
+      return;
+    }
+    if (!atFailure) ++added_;
     findings_.push_back(Finding{severity, 1, span.begin + 1, std::max<size_t>(span.size(), 1),
                                 std::move(message), std::move(notes)});
   }
@@ -177,7 +182,6 @@ class QueryLinter {
   Finding::Severity FailureSeverity(const QueryNode& node, std::vector<std::string>& notes,
                                     bool reached) const;
 
-  const DataBase& database_;
   const QueryTree& tree_;
   const EvaluationTrace& trace_;
   std::vector<Finding>& findings_;
@@ -185,6 +189,8 @@ class QueryLinter {
   std::optional<QueryError> failure_;
   std::optional<TextIndex> index_;
   size_t suggestionsLeft_ = kMostSuggestions;
+  size_t added_ = 0;    // findings added, besides the one where evaluation failed
+  size_t leftOut_ = 0;  // findings past kMostQueryFindings
 };
 
 void QueryLinter::Run(const std::optional<QueryError>& failure) {
@@ -223,6 +229,16 @@ void QueryLinter::Run(const std::optional<QueryError>& failure) {
       Add(Finding::Severity::kError, failure_->span(),
           Quoted(failure_->text()) + " cannot be evaluated");
     }
+  }
+  if (leftOut_ > 0) {
+    findings_.push_back(Finding{Finding::Severity::kNote,
+                                1,
+                                1,
+                                1,
+                                std::to_string(leftOut_) +
+                                    " more findings in the query are not shown; only the first " +
+                                    std::to_string(kMostQueryFindings) + " are",
+                                {}});
   }
 }
 
@@ -432,8 +448,7 @@ void QueryLinter::Projection(const QueryNode& node) {
                                              CountNamed(table->header, name.substr(dot + 1)) > 0) {
       notes.push_back("qualified names are not supported: write " +
                       std::string(name.substr(dot + 1)));
-    } else if (std::vector<std::string> near = Nearest(trimmed, attributeNames);
-               !near.empty()) {
+    } else if (std::vector<std::string> near = Nearest(trimmed, attributeNames); !near.empty()) {
       notes.push_back("did you mean " + QuotedList(near) + "?");
     }
     notes.push_back(Quoted(table->name) + " has " + AttributeList(table->header));
@@ -747,7 +762,7 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
                                      "\"Nincs eleg memoria!\")",
                                      {}});
   }
-  QueryLinter(database, tree, trace, request.tableNames, check.findings).Run(failure);
+  QueryLinter(tree, trace, request.tableNames, check.findings).Run(failure);
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);
   return check;
 }

@@ -7,6 +7,7 @@ namespace {
 
 constexpr size_t kWidestPiece = 60;    // longer pieces are shortened with "..."
 constexpr size_t kDeepestIndent = 32;  // deeper nodes say their depth instead of indenting more
+constexpr size_t kMostLines = 10000;   // a tree larger than anyone reads ends with a count
 
 std::string Shortened(std::string_view text) {
   if (text.size() <= kWidestPiece) return std::string(text);
@@ -30,11 +31,18 @@ class TreePrinter {
 
   std::string Run() {
     stack_.push_back({tree_.Root(), 0});
+    size_t lines = 0;
     while (!stack_.empty()) {
       auto [id, depth] = stack_.back();
       stack_.pop_back();
       if (id == kNoNode) continue;
+      if (lines == kMostLines) {
+        text_ += "... and more nodes, not shown: the tree is printed up to " +
+                 std::to_string(kMostLines) + " lines\n";
+        break;
+      }
       Line(id, depth);
+      ++lines;
     }
     return text_;
   }
