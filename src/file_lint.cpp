@@ -163,7 +163,7 @@ void FileLinter::Run(LineReader& reader) {
 }
 
 void FileLinter::FirstLines(std::string_view query, bool haveSecond, std::string_view second) {
-  if (!haveSecond || second.empty()) return;
+  if (!haveSecond || OnlySpaces(second)) return;  // an empty or blank separator is harmless
   std::string secondCopy(second);
   if (query.empty() || IsLineComment(query)) {
     Warn(1, 1, query.size(),
