@@ -1,6 +1,8 @@
 #include "checker.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "database.h"
 #include "file_lint.h"
@@ -33,8 +35,28 @@ void SortFindings(std::vector<Finding>& findings) {
 void CheckLoaded(LineReader& reader, QueryCheckRequest& request, CheckResult& check,
                  std::optional<ResultRows>* result) {
   // Only the tables the query can name are kept, as relalg keeps them.
-  DataBase database(reader, nullptr, true);
-  QueryCheck query = CheckQuery(database, request);
+  std::optional<DataBase> database;
+  bool fits = true;
+  try {
+    database.emplace(reader, nullptr, true);
+  } catch (const std::bad_alloc&) {
+    fits = false;
+  } catch (const std::length_error&) {
+    fits = false;
+  }
+  if (!fits) {
+    // relalg ends with "Nincs eleg memoria!" here too.
+    check.findings.push_back(Finding{Finding::Severity::kError,
+                                     1,
+                                     1,
+                                     1,
+                                     "the tables do not fit in memory, so relalg ends with "
+                                     "\"Nincs eleg memoria!\"",
+                                     {}});
+    SortFindings(check.findings);
+    return;
+  }
+  QueryCheck query = CheckQuery(*database, request);
   check.findings.insert(check.findings.end(), std::make_move_iterator(query.findings.begin()),
                         std::make_move_iterator(query.findings.end()));
   check.tree = std::move(query.tree);
