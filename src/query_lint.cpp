@@ -173,10 +173,10 @@ class QueryLinter {
   void Projection(const QueryNode& node);
   void Renaming(const QueryNode& node);
   void Selection(const QueryNode& node);
-  void ConditionNode(NodeId id, const NodeOutcome* table, bool tableEmpty);
+  void ConditionNode(NodeId id, const NodeOutcome* table);
   void Comparison(const QueryNode& node, const NodeOutcome* table, bool reached);
-  void Operand(const QueryNode& node, TextSpan operand, const NodeOutcome& table, bool numeric,
-               bool otherIsAttribute);
+  // A literal operand of a comparison of the given kind.
+  void Operand(const QueryNode& node, TextSpan operand, const NodeOutcome& table, bool numeric);
   void BadCondition(const QueryNode& node, bool reached);
   // Error when evaluation failed at `node`, otherwise a warning that says why relalg did not.
   Finding::Severity FailureSeverity(const QueryNode& node, std::vector<std::string>& notes,
@@ -506,7 +506,7 @@ void QueryLinter::Selection(const QueryNode& node) {
   while (!stack.empty()) {
     NodeId id = stack.back();
     stack.pop_back();
-    ConditionNode(id, table, table != nullptr && table->rows == 0);
+    ConditionNode(id, table);
     const QueryNode& part = tree_.Node(id);
     if (part.kind == NodeKind::kNot || part.kind == NodeKind::kAnd || part.kind == NodeKind::kOr) {
       if (part.second != kNoNode) stack.push_back(part.second);
@@ -515,10 +515,9 @@ void QueryLinter::Selection(const QueryNode& node) {
   }
 }
 
-void QueryLinter::ConditionNode(NodeId id, const NodeOutcome* table, bool tableEmpty) {
+void QueryLinter::ConditionNode(NodeId id, const NodeOutcome* table) {
   const QueryNode& node = tree_.Node(id);
   const bool reached = Count(id).reached > 0;
-  (void)tableEmpty;
   switch (node.kind) {
     case NodeKind::kAnd:
     case NodeKind::kOr: {
@@ -640,15 +639,13 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
       }
       continue;
     }
-    const bool otherIsAttribute = (span == node.left ? rightColumn : leftColumn) >= 0;
-    Operand(node, span, *table, numeric, otherIsAttribute);
+    Operand(node, span, *table, numeric);
   }
 }
 
 // A literal operand of a comparison whose kind is known.
 void QueryLinter::Operand(const QueryNode& node, TextSpan operandSpan, const NodeOutcome& table,
-                          bool numeric, bool otherIsAttribute) {
-  (void)otherIsAttribute;
+                          bool numeric) {
   TextSpan span = operandSpan;
   const std::vector<Table::attrData>& header = table.header;
   std::string_view text = Text(span);
