@@ -12,6 +12,7 @@
 #include "../fuzz/fuzz_gen.h"
 #include "checker.h"
 #include "driver.h"
+#include "edit_distance.h"
 #include "run_binary.h"
 
 namespace relalg_test {
@@ -471,6 +472,12 @@ TEST(Check, TreeExpectAndCommandLine) {
        4,
        "--expect report.txt input.txt",
        {{"report.txt", "q\n\nX(a int)\n3\n\n"}}},
+      {"long_line_shows_a_window",
+       WithQuery("select(Employee, " + std::string(40, ' ') + "AND(EQ(id,1)," +
+                 std::string(150, ' ') + "eq(id,1)))"),
+       {"1:221: warning: 'eq' is not a condition keyword"},
+       {"\n...", "  eq(id,1)))\n", "\n" + std::string(43, ' ') + "^~\n"},
+       1},
       {"stdin",
        WithQuery("select(Employee, eq(id,1))"),
        {"1:18: warning: 'eq' is not a condition keyword"},
@@ -491,6 +498,34 @@ TEST(Check, TreeExpectAndCommandLine) {
        {{"bad.txt", WithQuery("Select(Employee, EQ(id,1))")}}},
   };
   for (const CheckCase& c : cases) RunCheckCase(c);
+}
+
+TEST(Check, NearestNames) {
+  const std::vector<std::string> attributes = {"id", "name", "city", "salary"};
+  const std::vector<std::string> operators = {"union",   "minus",  "product",
+                                              "project", "rename", "select"};
+  struct Case {
+    const char* word;
+    const std::vector<std::string>& candidates;
+    std::vector<std::string> nearest;
+  };
+  const Case cases[] = {
+      {"nmae", attributes, {"name"}},       // two letters swapped
+      {"cty", attributes, {"city"}},        // one left out
+      {"Name", attributes, {"name"}},       // case
+      {"salary ", attributes, {"salary"}},  // a space beside it
+      {"zzz", attributes, {}},              // nothing near
+      {"Select", operators, {"select"}},    //
+      {"projekt", operators, {"project"}},  //
+      {"join", operators, {}},              // no slip of a keyword
+      {"name", attributes, {}},             // the name itself is no suggestion
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NearestNames(c.word, c.candidates), c.nearest) << c.word;
+  }
+  EXPECT_EQ(EditDistance("nmae", "name"), 1u);
+  EXPECT_EQ(EditDistance("", "abc"), 3u);
+  EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
 }
 
 TEST(Check, BundledExamplesGetNoFinding) {
