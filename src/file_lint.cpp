@@ -222,7 +222,14 @@ void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
          {"rename one of the two tables"});
   }
   const std::vector<DeclaredAttribute>& attributes = header.attributes;
+  const size_t findingsBefore = findings_.size();
   for (size_t i = 0; i < attributes.size(); ++i) {
+    if (findings_.size() - findingsBefore == kShownPerKind * 3) {
+      Add(Finding::Severity::kNote, lineNumber_, 1, 1,
+          "more attributes of " + Quoted(block_.name) +
+              " have types that look numeric; only the first are shown");
+      break;
+    }
     const DeclaredAttribute& attribute = attributes[i];
     std::string_view declaration = attribute.declaration;
     bool cutType =

@@ -133,11 +133,10 @@ class QueryLinter {
   void Run(const std::optional<QueryError>& failure);
 
  private:
-  // Adds a finding; past kMostQueryFindings only the one where evaluation failed is added, and
-  // the rest are counted for one closing note.
+  // Adds a finding; past kMostQueryFindings only the finding at the piece where evaluation
+  // failed (`atFailure`) is added, and the rest are counted for one closing note.
   void Add(Finding::Severity severity, TextSpan span, std::string message,
-           std::vector<std::string> notes = {}) {
-    const bool atFailure = failure_ && failure_->span() == span;
+           std::vector<std::string> notes = {}, bool atFailure = false) {
     if (added_ >= kMostQueryFindings && !atFailure) {
       ++leftOut_;
       return;
@@ -195,7 +194,6 @@ class QueryLinter {
 
 void QueryLinter::Run(const std::optional<QueryError>& failure) {
   failure_ = failure;
-  Parentheses();
   // Table expressions, without recursion: the tree may be nested a million deep.
   std::vector<NodeId> stack = {tree_.Root()};
   while (!stack.empty()) {
@@ -220,6 +218,7 @@ void QueryLinter::Run(const std::optional<QueryError>& failure) {
         break;
     }
   }
+  Parentheses();
   if (failure_ && failure_->kind() == QueryError::Kind::kUndefined) {
     // Every failure has a node of its own above; this is the backstop.
     bool located = std::any_of(findings_.begin(), findings_.end(), [](const Finding& f) {
@@ -353,7 +352,7 @@ void QueryLinter::NoTable(const QueryNode& node) {
     }
   }
   Finding::Severity severity = FailureSeverity(node, notes, true);
-  Add(severity, node.span, message, notes);
+  Add(severity, node.span, message, notes, FailedHere(node));
 }
 
 void QueryLinter::UnknownOperator(const QueryNode& node) {
@@ -389,7 +388,7 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
       Quoted(name) +
           " is not an operator, which ends the run with status 1 and no message; the six are "
           "union, minus, product, project, rename and select (lower case)",
-      notes);
+      notes, FailedHere(node));
 }
 
 void QueryLinter::Shapes(const QueryNode& node) {
@@ -408,7 +407,7 @@ void QueryLinter::Shapes(const QueryNode& node) {
       std::string(Text(node.name)) +
           " needs two tables with the same number of attributes and the same kind (number or "
           "text) at each position",
-      notes);
+      notes, FailedHere(node));
 }
 
 void QueryLinter::Projection(const QueryNode& node) {
@@ -418,8 +417,9 @@ void QueryLinter::Projection(const QueryNode& node) {
   std::span<const TextSpan> names = tree_.Names(list);
   if (names.empty()) {
     std::vector<std::string> notes = {Quoted(table->name) + " has " + AttributeList(table->header)};
-    Add(FailureSeverity(node, notes, true), list.span.size() > 0 ? list.span : node.span,
-        "project names no attribute", notes);
+    Finding::Severity severity = FailureSeverity(node, notes, true);
+    Add(severity, list.span.size() > 0 ? list.span : node.span, "project names no attribute", notes,
+        FailedHere(node));
     return;
   }
   const std::vector<std::string> attributeNames = AttributeNames(table->header);
@@ -453,7 +453,8 @@ void QueryLinter::Projection(const QueryNode& node) {
     }
     notes.push_back(Quoted(table->name) + " has " + AttributeList(table->header));
     Finding::Severity severity = FailureSeverity(node, notes, true);
-    Add(severity, name.empty() ? TextSpan{span.begin, span.begin + 1} : span, message, notes);
+    Add(severity, name.empty() ? TextSpan{span.begin, span.begin + 1} : span, message, notes,
+        FailedHere(node));
   }
 }
 
@@ -472,7 +473,7 @@ void QueryLinter::Renaming(const QueryNode& node) {
             : "rename gives " + std::to_string(names.size()) +
                   (names.size() == 1 ? " name" : " names") + ", but " + Quoted(table->name) +
                   " has " + std::to_string(wanted) + " attributes",
-        notes);
+        notes, FailedHere(node));
     return;
   }
   std::string_view newName = Text(target.name);
@@ -565,7 +566,7 @@ void QueryLinter::BadCondition(const QueryNode& node, bool reached) {
       break;
   }
   Finding::Severity severity = FailureSeverity(node, notes, reached);
-  Add(severity, node.span, message, notes);
+  Add(severity, node.span, message, notes, FailedHere(node));
 }
 
 void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bool reached) {
@@ -613,7 +614,7 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
     Add(severity, node.span,
         "neither " + Quoted(left) + " nor " + Quoted(right) + " names an attribute of " +
             Quoted(table->name) + ": a comparison needs at least one attribute",
-        notes);
+        notes, FailedHere(node));
     return;
   }
   const bool numeric =
@@ -624,7 +625,8 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
                                       ", " + Quoted(right) + " " +
                                       (numeric ? "a text" : "a number")};
     Finding::Severity severity = FailureSeverity(node, notes, reached);
-    Add(severity, node.span, "a comparison of two attributes of different kinds", notes);
+    Add(severity, node.span, "a comparison of two attributes of different kinds", notes,
+        FailedHere(node));
     return;
   }
   for (auto [span, column] :

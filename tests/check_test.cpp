@@ -562,6 +562,17 @@ TEST(Check, ErrorsExactlyWhenRelalgFails) {
     CheckResult check = CheckInput(input, false);
     ASSERT_EQ(FindingsStatus(check.findings) == 2, fails) << input;
   }
+  // Inputs that once disagreed, or that stress the caps on the number of findings.
+  const std::string handPicked[] = {
+      WithQuery("X(p, q)" + std::string(60, ')')),  // the error past 50 warnings
+      WithQuery(std::string(60, ')') + "select(Employe, EQ(id,1))"),
+      WithQuery("select(Empty, " + std::string(80, '(') + "EQ(nmae,1))"),
+  };
+  for (const std::string& input : handPicked) {
+    std::string report, console;
+    bool fails = RunInMemory(input, report, console) != 0;
+    EXPECT_EQ(FindingsStatus(CheckInput(input, true).findings) == 2, fails) << input;
+  }
   // The generator must give both outcomes often, or the test says little.
   EXPECT_GT(failures, 300u);
   EXPECT_GT(successes, 300u);
