@@ -27,7 +27,27 @@ DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
     if (current && keep) tables_.push_back(std::move(*current));
     current.reset();
   };
-  while (haveSeparator && input.Next(line)) {
+  bool reserved = false;  // whether room for the current block's rows has been estimated
+  const size_t runSize = CurrentLoadTuning().readBlock;
+  while (haveSeparator) {
+    if (current) {
+      // Row lines are taken as many at a time as the input has read, so that large blocks are
+      // parsed and echoed in large runs.
+      std::string_view run = input.NextLines(runSize);
+      if (!run.empty()) {
+        if (keep) {
+          current->AddRowLines(run, store_, report);
+          if (!reserved && current->RowCount() >= kRowsBeforeEstimate) {
+            ReserveForRest(*current, input, blockStart);
+            reserved = true;
+          }
+        } else {
+          current->PrintRowLines(run, *report);
+        }
+        continue;
+      }
+    }
+    if (!input.Next(line)) break;
     if (line.empty()) {
       finishBlock();
     } else if (!current) {
@@ -37,6 +57,7 @@ DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
       keep = !filter ||
              (seenNames.insert(current->Name()).second && wanted->MayName(current->Name()));
       blockStart = input.Offset();
+      reserved = false;
       if (report != nullptr) {
         report->Put('\n');
         current->PrintHeader(*report);
@@ -44,7 +65,6 @@ DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
     } else if (keep) {
       current->addRow(line, store_);
       if (report != nullptr) current->PrintRowAt(current->RowCount() - 1, *report);
-      if (current->RowCount() == kRowsBeforeEstimate) ReserveForRest(*current, input, blockStart);
     } else {
       if (report != nullptr) current->PrintRowLine(line, *report);
     }

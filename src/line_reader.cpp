@@ -1,12 +1,14 @@
 #include "line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr size_t kBlockSize = size_t{1} << 20;
+LoadTuning& CurrentLoadTuning() {
+  static LoadTuning tuning;
+  return tuning;
 }
 
-LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kBlockSize) {
+LineReader::LineReader(std::FILE* file) : file_(file), buffer_(blockSize_) {
   // The size is only a hint for reserving memory; a stream that cannot seek has none.
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long size = std::ftell(file);
@@ -51,7 +53,8 @@ bool LineReader::Refill() {
   if (kept != 0 && pending_.data() != buffer_.data()) {
     std::memmove(buffer_.data(), pending_.data(), kept);
   }
-  if (buffer_.size() - kept < kBlockSize) buffer_.resize(buffer_.size() * 2);
+  if (buffer_.size() - kept < blockSize_)
+    buffer_.resize(std::max(buffer_.size() * 2, kept + blockSize_));
   size_t read = std::fread(buffer_.data() + kept, 1, buffer_.size() - kept, file_);
   pending_ = std::string_view(buffer_.data(), kept + read);
   if (read == 0) {
@@ -60,4 +63,25 @@ bool LineReader::Refill() {
     return false;
   }
   return true;
+}
+
+std::string_view LineReader::NextLines(size_t wanted) {
+  if (pending_.size() < wanted && !atEnd_) Refill();
+  // The run ends at its last line end, or before the first empty line: a "\n" right after a
+  // line end, or "\r\n" there, which reads as an empty line too.
+  size_t end = pending_.rfind('\n');
+  if (end == std::string_view::npos) return {};
+  std::string_view run = pending_.substr(0, end + 1);
+  if (run[0] == '\n' || (run.size() >= 2 && run[0] == '\r' && run[1] == '\n')) return {};
+  for (size_t lineEnd = run.find('\n'); lineEnd + 1 < run.size();
+       lineEnd = run.find('\n', lineEnd + 1)) {
+    const char next = run[lineEnd + 1];
+    if (next == '\n' || (next == '\r' && lineEnd + 2 < run.size() && run[lineEnd + 2] == '\n')) {
+      run = run.substr(0, lineEnd + 1);
+      break;
+    }
+  }
+  pending_.remove_prefix(run.size());
+  offset_ += run.size();
+  return run;
 }

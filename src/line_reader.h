@@ -6,9 +6,23 @@
 // it ends with a line end. Lines may be of any length.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 #include <vector>
+
+// How loading cuts its work; the defaults suit large files, and the tests shrink them to reach
+// every boundary with small inputs.
+struct LoadTuning {
+  // Bytes read from the file at a time.
+  size_t readBlock = size_t{1} << 20;
+  // The fewest bytes of row lines worth splitting between two threads.
+  size_t parallelMinimum = size_t{1} << 17;
+  // Rows that a thread formats at a time when a large table is printed.
+  size_t printRows = 8192;
+};
+// The settings every loading uses; change them only while no loading runs.
+LoadTuning& CurrentLoadTuning();
 
 class LineReader {
  public:
@@ -22,6 +36,11 @@ class LineReader {
   // Sets `line` to the next line, valid until the next call; false at the end of the input or
   // after a read error.
   bool Next(std::string_view& line);
+  // Hands out, as one view, the longest run of complete lines at the front of the unread input that
+  // holds no empty line, each line with its "\n" (and a "\r" before it, if any); an empty view
+  // when the next line is empty or incomplete in what has been read. At least `wanted` bytes are
+  // kept read ahead when the input has them. Next() goes on after the run.
+  std::string_view NextLines(size_t wanted);
   // True when reading the file failed before its end.
   bool Failed() const { return failed_; }
   // How many bytes the lines handed out so far took, line ends included.
@@ -32,6 +51,7 @@ class LineReader {
  private:
   bool Refill();
 
+  size_t blockSize_ = CurrentLoadTuning().readBlock;  // declared first: buffer_ is sized by it
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
   std::string_view pending_;  // bytes read but not yet handed out

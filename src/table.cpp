@@ -1,5 +1,12 @@
 #include "table.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "line_reader.h"
+#include "two_cores.h"
+
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
@@ -25,16 +32,62 @@ std::string TypeText(std::string_view declaration) {
   return std::string(last == npos ? std::string_view() : type.substr(0, last + 1));
 }
 
+// A textual row-line cell read as a text: with two quotes or more, the cell from the first quote
+// to the last already is the quoted form of the text between them; otherwise the text is what
+// follows the only quote, or the whole cell, and it still needs its quotes.
+struct TextCell {
+  std::string_view bytes;
+  bool quoted;
+};
+
+TextCell ReadTextCell(std::string_view cell) {
+  size_t first = cell.find('\'');
+  if (first == npos) return {cell, false};
+  size_t last = cell.rfind('\'');
+  if (last == first) return {cell.substr(first + 1), false};
+  return {cell.substr(first, last - first + 1), true};
+}
+
 // The value of one row-line cell for an attribute of the given kind.
 const Value* CellValue(std::string_view cell, bool numeric, ValueStore& store) {
   if (numeric) return store.MakeNumber(ReadInteger(cell));
-  size_t first = cell.find('\'');
-  if (first == npos) return store.MakeString(cell);
-  size_t last = cell.rfind('\'');
-  if (last == first) return store.MakeString(cell.substr(first + 1));
-  // With two quotes or more, the cell from the first quote to the last already is the quoted
-  // form of the text between them.
-  return store.MakeQuoted(cell.substr(first, last - first + 1));
+  TextCell text = ReadTextCell(cell);
+  return text.quoted ? store.MakeQuoted(text.bytes) : store.MakeString(text.bytes);
+}
+
+// Calls visit(line) for each line of `lines`, every one ending with "\n", without its line end
+// (a "\r" before the "\n" belongs to the line end too).
+template <typename Visit>
+void ForEachLine(std::string_view lines, Visit visit) {
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    std::string_view line = lines.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    visit(line);
+    start = end + 1;
+  }
+}
+
+// The two halves of `lines` (given as for ForEachLine), cut after the line end nearest past the
+// middle.
+std::pair<std::string_view, std::string_view> SplitLines(std::string_view lines) {
+  size_t cut = lines.find('\n', lines.size() / 2) + 1;
+  return {lines.substr(0, cut), lines.substr(cut)};
+}
+
+// What the second thread of AddRowLines and PrintRowLines fills: kept by the calling thread from
+// one run of lines to the next, so that their memory is touched once rather than once a run.
+struct SecondHalf {
+  Table::Cells cells;
+  std::string text;
+};
+
+SecondHalf& CallersSecondHalf() {
+  thread_local SecondHalf secondHalf;
+  secondHalf.cells.clear();
+  secondHalf.text.clear();
+  return secondHalf;
 }
 
 }  // namespace
@@ -86,11 +139,51 @@ Table::Table(std::string_view headerLine) {
 Table::Table(std::vector<attrData> header, std::string name)
     : name_(std::move(name)), header_(std::move(header)) {}
 
-void Table::addRow(std::string_view line, ValueStore& store) {
+void Table::ParseRow(std::string_view line, ValueStore& store, Cells& cells) const {
   ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
-    cells_.push_back(CellValue(cell, header_[i].IsNumeric(), store));
+    cells.push_back(CellValue(cell, header_[i].IsNumeric(), store));
   });
+}
+
+void Table::addRow(std::string_view line, ValueStore& store) {
+  ParseRow(line, store, cells_);
   ++rowCount_;
+}
+
+void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo) {
+  auto addAll = [&](std::string_view part, Output* out) {
+    ForEachLine(part, [&](std::string_view line) {
+      addRow(line, store);
+      if (out != nullptr) PrintRowAt(rowCount_ - 1, *out);
+    });
+  };
+  if (lines.size() < CurrentLoadTuning().parallelMinimum) {
+    addAll(lines, echo);
+    return;
+  }
+  // The first half goes straight into the table and the report; the second half is parsed into
+  // rows and text of its own, appended once both halves are done, so the order stays the input's.
+  auto [firstHalf, secondHalf] = SplitLines(lines);
+  ValueStore& secondStore = store.Second();
+  SecondHalf& second = CallersSecondHalf();
+  Table::Cells& secondCells = second.cells;
+  size_t secondRows = 0;
+  RunBoth([&] { addAll(firstHalf, echo); },
+          [&] {
+            Output out(&second.text);
+            ForEachLine(secondHalf, [&](std::string_view line) {
+              size_t rowStart = secondCells.size();
+              ParseRow(line, secondStore, secondCells);
+              ++secondRows;
+              if (echo != nullptr) {
+                PrintRow(Row(secondCells.data() + rowStart, header_.size()), out);
+              }
+            });
+            out.Flush();
+          });
+  cells_.insert(cells_.end(), secondCells.begin(), secondCells.end());
+  rowCount_ += secondRows;
+  if (echo != nullptr) echo->Write(second.text);
 }
 
 void Table::PrintRowLine(std::string_view line, Output& out) const {
@@ -100,17 +193,31 @@ void Table::PrintRowLine(std::string_view line, Output& out) const {
       out.WriteInt(ReadInteger(cell));
       return;
     }
-    size_t first = cell.find('\'');
-    size_t last = first == npos ? npos : cell.rfind('\'');
-    if (first != last) {
-      out.Write(cell.substr(first, last - first + 1));  // already the quoted form
-      return;
-    }
-    out.Put('\'');
-    out.Write(first == npos ? cell : cell.substr(first + 1));
-    out.Put('\'');
+    TextCell text = ReadTextCell(cell);
+    if (!text.quoted) out.Put('\'');
+    out.Write(text.bytes);
+    if (!text.quoted) out.Put('\'');
   });
   out.Put('\n');
+}
+
+void Table::PrintRowLines(std::string_view lines, Output& out) const {
+  auto printAll = [&](std::string_view part, Output& to) {
+    ForEachLine(part, [&](std::string_view line) { PrintRowLine(line, to); });
+  };
+  if (lines.size() < CurrentLoadTuning().parallelMinimum) {
+    printAll(lines, out);
+    return;
+  }
+  auto [firstHalf, secondHalf] = SplitLines(lines);
+  std::string& secondText = CallersSecondHalf().text;
+  RunBoth([&] { printAll(firstHalf, out); },
+          [&] {
+            Output to(&secondText);
+            printAll(secondHalf, to);
+            to.Flush();
+          });
+  out.Write(secondText);
 }
 
 void Table::addRow(const Record& record) { AppendRow(record.Values()); }
@@ -149,9 +256,30 @@ void Table::PrintHeader(Output& out) const {
 
 void Table::PrintRowAt(size_t position, Output& out) const { PrintRow(RowAt(position), out); }
 
+void Table::PrintRows(size_t begin, size_t end, Output& out) const {
+  for (size_t row = begin; row < end; ++row) PrintRowAt(row, out);
+}
+
 void Table::PrintTable(Output& out) const {
   PrintHeader(out);
-  for (size_t row = 0; row < rowCount_; ++row) PrintRowAt(row, out);
+  // A large table is printed in pieces of rows: this thread writes one piece while a second one
+  // formats the next into text of its own, which follows it.
+  const size_t piece = std::max<size_t>(CurrentLoadTuning().printRows, 1);
+  size_t row = 0;
+  if (rowCount_ * header_.size() * 8 >= CurrentLoadTuning().parallelMinimum) {
+    std::string& nextText = CallersSecondHalf().text;
+    for (; rowCount_ - row >= 2 * piece; row += 2 * piece) {
+      nextText.clear();
+      RunBoth([&] { PrintRows(row, row + piece, out); },
+              [&] {
+                Output to(&nextText);
+                PrintRows(row + piece, row + 2 * piece, to);
+                to.Flush();
+              });
+      out.Write(nextText);
+    }
+  }
+  PrintRows(row, rowCount_, out);
 }
 
 int Table::FirstNamed(const std::vector<attrData>& header, std::string_view name) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "large_memory.h"
 #include "output.h"
 #include "query_tree.h"
 #include "record.h"
@@ -60,6 +61,9 @@ size_t ForEachCell(std::string_view line, size_t attributes, Visit visit) {
 
 class Table {
  public:
+  // Row-major cells, AttrCount() per row.
+  using Cells = std::vector<const Value*, LargeAllocator<const Value*>>;
+
   struct attrData {
     std::string name;
     // Exactly "int" for a numeric attribute; otherwise the declared type as the header line
@@ -76,6 +80,10 @@ class Table {
 
   // Parses a row line into new values from `store` and appends the row.
   void addRow(std::string_view line, ValueStore& store);
+  // addRow for each line of `lines`, every one ending with "\n" (and an optional "\r" before
+  // it), each row then echoed to `echo` (if any) as PrintRowAt writes it. Large runs are split
+  // between two threads; the second creates its values in store.Second().
+  void AddRowLines(std::string_view lines, ValueStore& store, Output* echo);
   // Appends `record`, which must have one value per attribute, of the attribute's kind.
   void addRow(const Record& record);
   // Sorted insertion without duplicates: `record` goes in front of the first row that it is not
@@ -88,6 +96,8 @@ class Table {
   void PrintRowAt(size_t position, Output& out) const;
   // Writes the row that `line` gives exactly as PrintTable would print it, without keeping it.
   void PrintRowLine(std::string_view line, Output& out) const;
+  // PrintRowLine for each line of `lines`, which are given as for AddRowLines.
+  void PrintRowLines(std::string_view lines, Output& out) const;
 
   // The position of the first attribute named exactly `name`, or -1.
   int GetAttrIndex(std::string_view name) const { return FirstNamed(header_, name); }
@@ -128,6 +138,9 @@ class Table {
  private:
   std::string name_;
   std::vector<attrData> header_;
-  std::vector<const Value*> cells_;  // row-major, AttrCount() cells per row
-  size_t rowCount_ = 0;              // kept apart so that rows without attributes still count
+  void ParseRow(std::string_view line, ValueStore& store, Cells& cells) const;
+  void PrintRows(size_t begin, size_t end, Output& out) const;
+
+  Cells cells_;
+  size_t rowCount_ = 0;  // kept apart so that rows without attributes still count
 };

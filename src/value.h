@@ -3,6 +3,10 @@
 // Values are immutable and are created only by the ValueStore, which owns them for the whole run.
 // Rows hold plain pointers to them, so copying, concatenating or projecting a row never copies a
 // value, and two cells with equal contents may share one object.
+//
+// A table of millions of rows holds millions of values, so they are kept small: the kind is a
+// byte at the front of every value rather than a table of virtual functions, a Number takes 8
+// bytes and a String 12 bytes before its text.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +16,26 @@
 
 class Value {
  public:
-  virtual ~Value() = default;
-  virtual bool IsNumber() const { return false; }
+  bool IsNumber() const { return kind_ == Kind::kNumber; }
   // Part of the interface for completeness; the program itself asks IsNumber() and treats every
   // other value as text.
-  virtual bool IsString() const { return false; }
+  bool IsString() const { return kind_ == Kind::kString; }
   // Writes the printed form of the value; a plain Value prints nothing.
-  virtual void PrintValue(Output& out) const { (void)out; }
+  inline void PrintValue(Output& out) const;
 
  protected:
+  enum class Kind : uint8_t { kPlain, kNumber, kString };
   Value() = default;
-  Value(const Value&) = default;
-  Value& operator=(const Value&) = default;
+  explicit Value(Kind kind) : kind_(kind) {}
+
+ private:
+  Kind kind_ = Kind::kPlain;
 };
 
 class Number final : public Value {
  public:
-  explicit Number(int32_t value) : value_(value) {}
-  bool IsNumber() const override { return true; }
-  void PrintValue(Output& out) const override { out.WriteInt(value_); }
+  explicit Number(int32_t value) : Value(Kind::kNumber), value_(value) {}
+  void PrintValue(Output& out) const { out.WriteInt(value_); }
   int32_t GetValue() const { return value_; }
 
  private:
@@ -42,8 +47,7 @@ class Number final : public Value {
 // follow the object in the ValueStore's memory, so only the store creates Strings.
 class String final : public Value {
  public:
-  bool IsString() const override { return true; }
-  void PrintValue(Output& out) const override { out.Write(GetValue()); }
+  void PrintValue(Output& out) const { out.Write(GetValue()); }
   // The quoted form.
   std::string_view GetValue() const {
     return {reinterpret_cast<const char*>(this) + sizeof(String), size_};
@@ -55,11 +59,21 @@ class String final : public Value {
 
  private:
   friend class ValueStore;
-  String(uint32_t size, uint32_t hash) : size_(size), hash_(hash) {}
+  String(uint32_t size, uint32_t hash) : Value(Kind::kString), size_(size), hash_(hash) {}
 
   uint32_t size_;
   uint32_t hash_;
 };
+
+static_assert(sizeof(Number) == 8 && sizeof(String) == 12);
+
+void Value::PrintValue(Output& out) const {
+  if (IsNumber()) {
+    static_cast<const Number*>(this)->PrintValue(out);
+  } else if (IsString()) {
+    static_cast<const String*>(this)->PrintValue(out);
+  }
+}
 
 // Reads a numeric cell or literal the way the C library's atoi does: leading white space
 // (space, \t, \n, \v, \f, \r) is skipped, then an optional sign, then decimal digits up to the

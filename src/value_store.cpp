@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "large_memory.h"
+
 uint32_t HashBytes(std::string_view bytes) {
   // Eight bytes at a time with a multiply-xorshift mix: quick on the short cells that dominate
   // real tables, and good enough to spread them over a cache or a hash table.
@@ -28,18 +30,26 @@ uint32_t HashBytes(std::string_view bytes) {
 
 ValueStore::ValueStore() : recentNumbers_(kCacheSlots), recentStrings_(kCacheSlots) {}
 
+ValueStore::~ValueStore() {
+  for (const Block& block : blocks_) FreeLarge(block.memory, block.size);
+}
+
+ValueStore& ValueStore::Second() {
+  if (!second_) second_ = std::make_unique<ValueStore>();
+  return *second_;
+}
+
 void* ValueStore::Allocate(size_t size, size_t align) {
   auto address = reinterpret_cast<uintptr_t>(next_);
   size_t padding = (align - address % align) % align;
   if (next_ == nullptr || static_cast<size_t>(end_ - next_) < padding + size) {
     // Blocks grow from small to kBlockSize, so that small inputs stay small; a request larger
     // than a block gets a block of its own and the current block stays in use.
-    size_t standard = std::min(kBlockSize, kFirstBlockSize << std::min<size_t>(blocks_.size(), 8));
+    size_t standard = std::min(kBlockSize, kFirstBlockSize << std::min<size_t>(blocks_.size(), 10));
     size_t blockSize = size + align > standard ? size + align : standard;
-    // Uninitialised, as make_unique_for_overwrite gives (spelt out: the WebAssembly toolchain's
-    // library lacks it).
-    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[blockSize]));
-    std::byte* block = blocks_.back().get();
+    blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot lose the block
+    auto* block = static_cast<std::byte*>(AllocateLarge(blockSize));
+    blocks_.push_back(Block{block, blockSize});
     if (blockSize != standard) {
       address = reinterpret_cast<uintptr_t>(block);
       padding = (align - address % align) % align;

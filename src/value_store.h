@@ -4,7 +4,11 @@
 // cost time and memory, so the store hands them out from large blocks and frees them all at once
 // when it is destroyed. Values are immutable, so equal values read close together are shared: a
 // small direct-mapped cache remembers recent numbers and texts, which folds repeated cells (a
-// city, a group number) into one object without any unbounded index.
+// city, a group number) into one object without any unbounded index. Large blocks come from
+// LargeMemory, on huge pages.
+//
+// A store is used by one thread at a time. Loading parses with two threads, so a store can hold a
+// second store for the other thread (Second()), whose values live as long as its own.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +22,12 @@
 class ValueStore {
  public:
   ValueStore();
+  ~ValueStore();
   ValueStore(const ValueStore&) = delete;
   ValueStore& operator=(const ValueStore&) = delete;
+
+  // The store that a second thread creates its values in, made on first use.
+  ValueStore& Second();
 
   const Number* MakeNumber(int32_t value);
   // A String holding `text`, which is given without its enclosing quotes.
@@ -30,12 +38,16 @@ class ValueStore {
  private:
   static constexpr size_t kMaxText = UINT32_MAX - 2;
   static constexpr size_t kFirstBlockSize = size_t{1} << 12;
-  static constexpr size_t kBlockSize = size_t{1} << 20;
+  static constexpr size_t kBlockSize = size_t{4} << 20;
   static constexpr size_t kCacheSlots = size_t{1} << 12;
 
   void* Allocate(size_t size, size_t align);
 
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  struct Block {
+    void* memory;
+    size_t size;
+  };
+  std::vector<Block> blocks_;
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
   // The caches keep each value's key beside its pointer, so a miss never touches the value.
@@ -49,6 +61,7 @@ class ValueStore {
   };
   std::vector<RecentNumber> recentNumbers_;
   std::vector<RecentString> recentStrings_;
+  std::unique_ptr<ValueStore> second_;
 };
 
 // The hash of a String's text (without its quotes) that the store keeps with it; equal texts
