@@ -28,7 +28,7 @@ DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
     current.reset();
   };
   bool reserved = false;  // whether room for the current block's rows has been estimated
-  const size_t runSize = CurrentLoadTuning().readBlock;
+  const size_t runSize = CurrentWorkTuning().readBlock;
   while (haveSeparator) {
     if (current) {
       // Row lines are taken as many at a time as the input has read, so that large blocks are

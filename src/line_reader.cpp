@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-LoadTuning& CurrentLoadTuning() {
-  static LoadTuning tuning;
-  return tuning;
-}
-
 LineReader::LineReader(std::FILE* file) : file_(file), buffer_(blockSize_) {
   // The size is only a hint for reserving memory; a stream that cannot seek has none.
   if (std::fseek(file, 0, SEEK_END) == 0) {

@@ -11,18 +11,7 @@
 #include <string_view>
 #include <vector>
 
-// How loading cuts its work; the defaults suit large files, and the tests shrink them to reach
-// every boundary with small inputs.
-struct LoadTuning {
-  // Bytes read from the file at a time.
-  size_t readBlock = size_t{1} << 20;
-  // The fewest bytes of row lines worth splitting between two threads.
-  size_t parallelMinimum = size_t{1} << 17;
-  // Rows that a thread formats at a time when a large table is printed.
-  size_t printRows = 8192;
-};
-// The settings every loading uses; change them only while no loading runs.
-LoadTuning& CurrentLoadTuning();
+#include "two_cores.h"
 
 class LineReader {
  public:
@@ -51,7 +40,7 @@ class LineReader {
  private:
   bool Refill();
 
-  size_t blockSize_ = CurrentLoadTuning().readBlock;  // declared first: buffer_ is sized by it
+  size_t blockSize_ = CurrentWorkTuning().readBlock;  // declared first: buffer_ is sized by it
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
   std::string_view pending_;  // bytes read but not yet handed out

@@ -1,10 +1,14 @@
 #include "row_algorithms.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <numeric>
 #include <utility>
+
+#include "large_memory.h"
+#include "two_cores.h"
 
 namespace {
 
@@ -73,6 +77,8 @@ struct Keyed {
   size_t position;
 };
 
+using KeyedRows = std::vector<Keyed, LargeAllocator<Keyed>>;
+
 // Record order between rows of two tables of the same kinds, their keys first.
 int CompareKeyed(const RowOrder& order, const Table& a, const Keyed& x, const Table& b,
                  const Keyed& y) {
@@ -80,25 +86,71 @@ int CompareKeyed(const RowOrder& order, const Table& a, const Keyed& x, const Ta
   return order.Compare(a.RowAt(x.position), b.RowAt(y.position));
 }
 
+// Sorts by key alone, keeping the order of equal keys: a least-significant-digit radix sort, a
+// byte per pass, that skips the bytes in which all keys agree (the high bytes of small numbers,
+// say), so a million rows take a few linear passes rather than twenty rounds of comparisons.
+void RadixSortByKey(KeyedRows& keyed) {
+  constexpr size_t kBytes = sizeof(uint64_t);
+  std::vector<std::array<size_t, 256>> counts(kBytes);
+  for (const Keyed& item : keyed) {
+    for (size_t b = 0; b < kBytes; ++b) ++counts[b][(item.key >> (8 * b)) & 0xFF];
+  }
+  KeyedRows buffer;
+  for (size_t b = 0; b < kBytes; ++b) {
+    std::array<size_t, 256>& count = counts[b];
+    if (std::find(count.begin(), count.end(), keyed.size()) != count.end()) continue;
+    if (buffer.empty()) buffer.resize(keyed.size());
+    size_t start = 0;
+    for (size_t& bucket : count) start += std::exchange(bucket, start);
+    for (const Keyed& item : keyed) buffer[count[(item.key >> (8 * b)) & 0xFF]++] = item;
+    keyed.swap(buffer);
+  }
+}
+
 // `positions` of `table` with their keys, sorted into record order; equal rows keep the order of
 // their positions.
-std::vector<Keyed> SortedKeyed(const Table& table, const RowOrder& order,
-                               const std::vector<size_t>& positions) {
-  std::vector<Keyed> keyed;
+KeyedRows SortedKeyed(const Table& table, const RowOrder& order,
+                      const std::vector<size_t>& positions) {
+  KeyedRows keyed;
   keyed.reserve(positions.size());
   for (size_t position : positions)
     keyed.push_back({order.SortKey(table.RowAt(position)), position});
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
-    int c = CompareKeyed(order, table, x, table, y);
+  // Positions come in increasing order, so after a stable sort by key only rows with equal keys
+  // are left to order, by the rows themselves.
+  RadixSortByKey(keyed);
+  auto byRow = [&](const Keyed& x, const Keyed& y) {
+    int c = order.Compare(table.RowAt(x.position), table.RowAt(y.position));
     return c != 0 ? c < 0 : x.position < y.position;
-  });
+  };
+  for (size_t begin = 0; begin < keyed.size();) {
+    size_t end = begin + 1;
+    while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
+    if (end - begin > 1) std::sort(keyed.begin() + begin, keyed.begin() + end, byRow);
+    begin = end;
+  }
   return keyed;
 }
 
-std::vector<Keyed> SortedKeyed(const Table& table, const RowOrder& order) {
+KeyedRows SortedKeyed(const Table& table, const RowOrder& order) {
   std::vector<size_t> all(table.RowCount());
   std::iota(all.begin(), all.end(), size_t{0});
   return SortedKeyed(table, order, all);
+}
+
+// Both tables sorted, on two threads when both are large.
+std::pair<KeyedRows, KeyedRows> SortedBoth(const Table& first, const Table& second,
+                                           const RowOrder& order) {
+  std::pair<KeyedRows, KeyedRows> sorted;
+  auto sortFirst = [&] { sorted.first = SortedKeyed(first, order); };
+  auto sortSecond = [&] { sorted.second = SortedKeyed(second, order); };
+  const size_t minimum = CurrentWorkTuning().parallelMinimum / sizeof(Keyed);
+  if (first.RowCount() >= minimum && second.RowCount() >= minimum) {
+    RunBoth(sortFirst, sortSecond);
+  } else {
+    sortFirst();
+    sortSecond();
+  }
+  return sorted;
 }
 
 // The rows of `table` with each distinct row once, as positions of first occurrences.
@@ -177,8 +229,7 @@ Table UnionOf(const Table& first, const Table& second) {
   Table result(first.Header(), first.Name());
   // The rows of `second` that go in: equal to no row of `first`, in record order, each once. Both
   // tables sorted, one merge finds them.
-  const std::vector<Keyed> sortedFirst = SortedKeyed(first, order);
-  const std::vector<Keyed> sortedSecond = SortedKeyed(second, order);
+  auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
   std::vector<size_t> incoming;
   size_t f = 0;
   for (size_t s = 0; s < sortedSecond.size(); ++s) {
@@ -192,6 +243,9 @@ Table UnionOf(const Table& first, const Table& second) {
     if (f < sortedFirst.size() && c == 0) continue;
     incoming.push_back(candidate.position);
   }
+  // The sorted copies are done with: their memory goes back before the result takes its own.
+  KeyedRows().swap(sortedFirst);
+  KeyedRows().swap(sortedSecond);
   // Sorted insertion puts a row in front of the first row of `first` that is not smaller than
   // it, that is in front of the first row whose running maximum reaches it; rows landing in the
   // same gap end up in record order.
@@ -215,8 +269,7 @@ Table DifferenceOf(const Table& first, const Table& second) {
   Table result(first.Header(), first.Name());
   // Both tables sorted, equal rows of `first` in the order of their positions: one merge pairs
   // each row of `second` with the earliest equal row of `first` that is still unpaired.
-  const std::vector<Keyed> sortedFirst = SortedKeyed(first, order);
-  const std::vector<Keyed> sortedSecond = SortedKeyed(second, order);
+  auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
   std::vector<bool> removed(first.RowCount(), false);
   for (size_t f = 0, s = 0; f < sortedFirst.size() && s < sortedSecond.size();) {
     int c = CompareKeyed(order, first, sortedFirst[f], second, sortedSecond[s]);
@@ -229,6 +282,8 @@ Table DifferenceOf(const Table& first, const Table& second) {
       ++s;
     }
   }
+  KeyedRows().swap(sortedFirst);
+  KeyedRows().swap(sortedSecond);
   result.ReserveRows(first.RowCount());
   for (size_t i = 0; i < first.RowCount(); ++i) {
     if (!removed[i]) result.AppendRow(first.RowAt(i));
@@ -247,8 +302,7 @@ Table ProjectionOf(const Table& table, const std::vector<int>& columns,
     projected.AppendRow(cells);
   }
   RowOrder order(header);
-  const std::vector<Keyed> distinct =
-      SortedKeyed(projected, order, DistinctPositions(projected, order));
+  const KeyedRows distinct = SortedKeyed(projected, order, DistinctPositions(projected, order));
   Table result(std::move(header), table.Name());
   result.ReserveRows(distinct.size());
   for (const Keyed& row : distinct) result.AppendRow(projected.RowAt(row.position));

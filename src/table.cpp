@@ -157,7 +157,7 @@ void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo)
       if (out != nullptr) PrintRowAt(rowCount_ - 1, *out);
     });
   };
-  if (lines.size() < CurrentLoadTuning().parallelMinimum) {
+  if (lines.size() < CurrentWorkTuning().parallelMinimum) {
     addAll(lines, echo);
     return;
   }
@@ -205,7 +205,7 @@ void Table::PrintRowLines(std::string_view lines, Output& out) const {
   auto printAll = [&](std::string_view part, Output& to) {
     ForEachLine(part, [&](std::string_view line) { PrintRowLine(line, to); });
   };
-  if (lines.size() < CurrentLoadTuning().parallelMinimum) {
+  if (lines.size() < CurrentWorkTuning().parallelMinimum) {
     printAll(lines, out);
     return;
   }
@@ -264,9 +264,9 @@ void Table::PrintTable(Output& out) const {
   PrintHeader(out);
   // A large table is printed in pieces of rows: this thread writes one piece while a second one
   // formats the next into text of its own, which follows it.
-  const size_t piece = std::max<size_t>(CurrentLoadTuning().printRows, 1);
+  const size_t piece = std::max<size_t>(CurrentWorkTuning().printRows, 1);
   size_t row = 0;
-  if (rowCount_ * header_.size() * 8 >= CurrentLoadTuning().parallelMinimum) {
+  if (rowCount_ * header_.size() * 8 >= CurrentWorkTuning().parallelMinimum) {
     std::string& nextText = CallersSecondHalf().text;
     for (; rowCount_ - row >= 2 * piece; row += 2 * piece) {
       nextText.clear();
