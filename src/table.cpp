@@ -71,7 +71,10 @@ void ForEachLine(std::string_view lines, Visit visit) {
 
 // The two halves of `lines` (given as for ForEachLine), cut after the line end nearest past the
 // middle.
-std::pair<std::string_view, std::string_view> SplitLines(std::string_view lines) {
+struct Halves {
+  std::string_view first, second;
+};
+Halves SplitLines(std::string_view lines) {
   size_t cut = lines.find('\n', lines.size() / 2) + 1;
   return {lines.substr(0, cut), lines.substr(cut)};
 }
@@ -163,7 +166,8 @@ void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo)
   }
   // The first half goes straight into the table and the report; the second half is parsed into
   // rows and text of its own, appended once both halves are done, so the order stays the input's.
-  auto [firstHalf, secondHalf] = SplitLines(lines);
+  const Halves halves = SplitLines(lines);
+  const std::string_view firstHalf = halves.first, secondHalf = halves.second;
   ValueStore& secondStore = store.Second();
   SecondHalf& second = CallersSecondHalf();
   Table::Cells& secondCells = second.cells;
@@ -209,7 +213,8 @@ void Table::PrintRowLines(std::string_view lines, Output& out) const {
     printAll(lines, out);
     return;
   }
-  auto [firstHalf, secondHalf] = SplitLines(lines);
+  const Halves halves = SplitLines(lines);
+  const std::string_view firstHalf = halves.first, secondHalf = halves.second;
   std::string& secondText = CallersSecondHalf().text;
   RunBoth([&] { printAll(firstHalf, out); },
           [&] {
