@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-LineReader::LineReader(std::FILE* file) : file_(file), buffer_(blockSize_) {
+LineReader::LineReader(std::FILE* file) : file_(file) {
   // The size is only a hint for reserving memory; a stream that cannot seek has none.
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long size = std::ftell(file);
@@ -13,6 +13,8 @@ LineReader::LineReader(std::FILE* file) : file_(file), buffer_(blockSize_) {
     std::clearerr(file);
     size_ = 0;
   }
+  // A small file gets a buffer of its own size (and a byte to see its end), not a whole block.
+  buffer_.resize(size_ != 0 && size_ < blockSize_ ? size_ + 1 : blockSize_);
 }
 
 LineReader::LineReader(std::string_view data) : pending_(data), size_(data.size()), atEnd_(true) {}
@@ -48,8 +50,13 @@ bool LineReader::Refill() {
   if (kept != 0 && pending_.data() != buffer_.data()) {
     std::memmove(buffer_.data(), pending_.data(), kept);
   }
-  if (buffer_.size() - kept < blockSize_)
+  // The buffer grows only when what is kept, a line longer than half of it, leaves less than half
+  // for reading, and the file has more than the buffer holds (as far as its size is known; a
+  // full buffer grows whatever the size said).
+  const bool fileHasMore = size_ == 0 || offset_ + kept < size_ || kept == buffer_.size();
+  if (fileHasMore && buffer_.size() - kept < std::max<size_t>(buffer_.size() / 2, 1)) {
     buffer_.resize(std::max(buffer_.size() * 2, kept + blockSize_));
+  }
   size_t read = std::fread(buffer_.data() + kept, 1, buffer_.size() - kept, file_);
   pending_ = std::string_view(buffer_.data(), kept + read);
   if (read == 0) {
