@@ -1,6 +1,5 @@
 #include "output.h"
 
-#include <charconv>
 #include <cstring>
 
 // The buffer is left uninitialised, as make_unique_for_overwrite would leave it; that function is
@@ -14,10 +13,32 @@ Output::Output(std::string* sink)
 
 void Output::WriteInt(int32_t value) {
   if (capacity_ - used_ < 16) Drain();
-  char* begin = buffer_.get();
-  auto [end, ec] = std::to_chars(begin + used_, begin + capacity_, value);
-  (void)ec;  // 16 bytes always hold a 32-bit integer
-  used_ = static_cast<size_t>(end - begin);
+  // Two digits at a time from a table, written from the end: numbers are most of what a large
+  // report prints.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[12];
+  char* end = digits + sizeof(digits);
+  char* begin = end;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  while (magnitude >= 100) {
+    const uint32_t pair = magnitude % 100;
+    magnitude /= 100;
+    begin -= 2;
+    std::memcpy(begin, kPairs + 2 * pair, 2);
+  }
+  if (magnitude >= 10) {
+    begin -= 2;
+    std::memcpy(begin, kPairs + 2 * magnitude, 2);
+  } else {
+    *--begin = static_cast<char>('0' + magnitude);
+  }
+  if (value < 0) *--begin = '-';
+  const size_t length = static_cast<size_t>(end - begin);
+  std::memcpy(buffer_.get() + used_, begin, length);
+  used_ += length;
 }
 
 void Output::Drain() {

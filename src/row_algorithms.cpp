@@ -19,29 +19,27 @@ std::string_view TextAt(Row row, size_t i) {
   return static_cast<const String*>(row[i])->GetValue();
 }
 
-// Open-addressing hash set of row positions of one table. Each slot keeps the row's hash beside
-// its position, so a probe compares rows only when their hashes agree. The table grows with its
-// contents, so a set of few distinct rows stays small enough to live in the cache.
+// The distinct rows of a table, gathered in another table in the order they first come: an
+// open-addressing hash set of row positions of the gathered table. Each slot keeps the row's hash
+// beside its position, so a probe compares rows only when their hashes agree. The set grows with
+// its contents, so a set of few distinct rows stays small enough to live in the cache.
 class RowSet {
  public:
-  RowSet(const Table& table, const RowOrder& order) : table_(table), order_(order) { Resize(16); }
+  RowSet(Table& distinct, const RowOrder& order) : table_(distinct), order_(order) { Resize(16); }
 
-  // Stores row `position` of the table unless an equal row is stored; returns the position of
-  // the row that is stored afterwards.
-  size_t Insert(size_t position) {
+  // Appends `row` to the gathered table unless an equal row is there already.
+  void Add(Row row) {
     if (2 * (size_ + 1) > slots_.size()) Resize(2 * slots_.size());
-    Row row = table_.RowAt(position);
     const uint64_t hash = order_.Hash(row);
     for (size_t slot = Start(hash);; slot = (slot + 1) & mask_) {
       Slot& stored = slots_[slot];
       if (stored.position == kNone) {
-        stored = Slot{hash, position};
+        stored = Slot{hash, table_.RowCount()};
+        table_.AppendRow(row);
         ++size_;
-        return position;
+        return;
       }
-      if (stored.hash == hash && order_.Equal(row, table_.RowAt(stored.position))) {
-        return stored.position;
-      }
+      if (stored.hash == hash && order_.Equal(row, table_.RowAt(stored.position))) return;
     }
   }
 
@@ -64,7 +62,7 @@ class RowSet {
     }
   }
 
-  const Table& table_;
+  Table& table_;
   const RowOrder& order_;
   std::vector<Slot> slots_;
   size_t mask_ = 0;
@@ -153,16 +151,6 @@ std::pair<KeyedRows, KeyedRows> SortedBoth(const Table& first, const Table& seco
   return sorted;
 }
 
-// The rows of `table` with each distinct row once, as positions of first occurrences.
-std::vector<size_t> DistinctPositions(const Table& table, const RowOrder& order) {
-  std::vector<size_t> distinct;
-  RowSet seen(table, order);
-  for (size_t i = 0; i < table.RowCount(); ++i) {
-    if (seen.Insert(i) == i) distinct.push_back(i);
-  }
-  return distinct;
-}
-
 }  // namespace
 
 RowOrder::RowOrder(const std::vector<Table::attrData>& header) {
@@ -230,7 +218,7 @@ Table UnionOf(const Table& first, const Table& second) {
   // The rows of `second` that go in: equal to no row of `first`, in record order, each once. Both
   // tables sorted, one merge finds them.
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
-  std::vector<size_t> incoming;
+  KeyedRows incoming;
   size_t f = 0;
   for (size_t s = 0; s < sortedSecond.size(); ++s) {
     const Keyed& candidate = sortedSecond[s];
@@ -241,7 +229,7 @@ Table UnionOf(const Table& first, const Table& second) {
       ++f;
     }
     if (f < sortedFirst.size() && c == 0) continue;
-    incoming.push_back(candidate.position);
+    incoming.push_back(candidate);
   }
   // The sorted copies are done with: their memory goes back before the result takes its own.
   KeyedRows().swap(sortedFirst);
@@ -250,17 +238,20 @@ Table UnionOf(const Table& first, const Table& second) {
   // it, that is in front of the first row whose running maximum reaches it; rows landing in the
   // same gap end up in record order.
   result.ReserveRows(first.RowCount() + incoming.size());
+  // Keys decide most comparisons: a row's key is computed as it passes, the incoming rows carry
+  // theirs.
   size_t next = 0;
-  Row maximum;
+  Keyed maximum{0, 0};
   for (size_t i = 0; i < first.RowCount(); ++i) {
-    Row row = first.RowAt(i);
-    if (i == 0 || order.Compare(row, maximum) > 0) maximum = row;
-    while (next < incoming.size() && order.Compare(second.RowAt(incoming[next]), maximum) < 0) {
-      result.AppendRow(second.RowAt(incoming[next++]));
+    const Keyed row{order.SortKey(first.RowAt(i)), i};
+    if (i == 0 || CompareKeyed(order, first, row, first, maximum) > 0) maximum = row;
+    while (next < incoming.size() &&
+           CompareKeyed(order, second, incoming[next], first, maximum) < 0) {
+      result.AppendRow(second.RowAt(incoming[next++].position));
     }
-    result.AppendRow(row);
+    result.AppendRow(first.RowAt(i));
   }
-  for (; next < incoming.size(); ++next) result.AppendRow(second.RowAt(incoming[next]));
+  for (; next < incoming.size(); ++next) result.AppendRow(second.RowAt(incoming[next].position));
   return result;
 }
 
@@ -293,19 +284,21 @@ Table DifferenceOf(const Table& first, const Table& second) {
 
 Table ProjectionOf(const Table& table, const std::vector<int>& columns,
                    std::vector<Table::attrData> header) {
-  Table projected(header, table.Name());
-  projected.ReserveRows(table.RowCount());
+  // The projected rows are gathered once each, then sorted; the table of all projected rows,
+  // duplicates included, is never built.
+  RowOrder order(header);
+  Table distinct(header, table.Name());
+  RowSet seen(distinct, order);
   std::vector<const Value*> cells(columns.size());
   for (size_t i = 0; i < table.RowCount(); ++i) {
     Row row = table.RowAt(i);
     for (size_t j = 0; j < columns.size(); ++j) cells[j] = row[static_cast<size_t>(columns[j])];
-    projected.AppendRow(cells);
+    seen.Add(cells);
   }
-  RowOrder order(header);
-  const KeyedRows distinct = SortedKeyed(projected, order, DistinctPositions(projected, order));
+  const KeyedRows sorted = SortedKeyed(distinct, order);
   Table result(std::move(header), table.Name());
-  result.ReserveRows(distinct.size());
-  for (const Keyed& row : distinct) result.AppendRow(projected.RowAt(row.position));
+  result.ReserveRows(sorted.size());
+  for (const Keyed& row : sorted) result.AppendRow(distinct.RowAt(row.position));
   return result;
 }
 
