@@ -1,9 +1,17 @@
 #include "large_memory.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 
+// Huge pages are a Linux matter; elsewhere (the browser build, say) every block comes from the
+// heap.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define RELALG_HUGE_PAGES 1
+#include <sys/mman.h>
+#else
+#define RELALG_HUGE_PAGES 0
+#endif
+
+#if RELALG_HUGE_PAGES
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -12,10 +20,7 @@ constexpr size_t kLargeThreshold = kHugePage;
 
 size_t RoundUp(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
-}  // namespace
-
-void* AllocateLarge(size_t bytes) {
-  if (bytes < kLargeThreshold) return ::operator new(bytes);
+void* MapHugePages(size_t bytes) {
   if (bytes > SIZE_MAX - 2 * kHugePage) throw std::bad_alloc();
   const size_t size = RoundUp(bytes);
   // Accounted like the heap's own large blocks, so that a request beyond what the system grants
@@ -35,11 +40,24 @@ void* AllocateLarge(size_t bytes) {
   return memory;
 }
 
+}  // namespace
+#endif
+
+void* AllocateLarge(size_t bytes) {
+#if RELALG_HUGE_PAGES
+  if (bytes >= kLargeThreshold) return MapHugePages(bytes);
+#endif
+  return ::operator new(bytes);
+}
+
 void FreeLarge(void* memory, size_t bytes) noexcept {
   if (memory == nullptr) return;
-  if (bytes < kLargeThreshold) {
-    ::operator delete(memory);
+#if RELALG_HUGE_PAGES
+  if (bytes >= kLargeThreshold) {
+    munmap(memory, RoundUp(bytes));
     return;
   }
-  munmap(memory, RoundUp(bytes));
+#endif
+  (void)bytes;
+  ::operator delete(memory);
 }

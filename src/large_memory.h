@@ -4,7 +4,7 @@
 // ordinary 4 KiB pages every first touch is a page fault: tens of thousands of them, a good part
 // of the loading time. Memory taken here comes from the kernel directly, aligned to 2 MiB and
 // marked with madvise(MADV_HUGEPAGE), so that one fault maps 2 MiB. Small requests go to the
-// ordinary heap, so small inputs stay small.
+// ordinary heap, so small inputs stay small; so does everything where huge pages do not exist.
 #pragma once
 
 #include <cstddef>
