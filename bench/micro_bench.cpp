@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "condition.h"
+#include "query_tree.h"
 #include "row_algorithms.h"
 #include "table.h"
 
@@ -59,7 +60,8 @@ void BM_EvaluateCondition(benchmark::State& state) {
   ValueStore store;
   Table table(kHeader);
   for (const auto& line : RowLines(1 << 16)) table.addRow(line, store);
-  Condition condition("AND(GT(grp,100),OR(EQ(city,'Szeged'),LT(id,5000)))", table);
+  const QueryTree tree = QueryTree::Condition("AND(GT(grp,100),OR(EQ(city,'Szeged'),LT(id,5000)))");
+  Condition condition(tree, tree.Root(), table.Header());
   size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(condition.Holds(table.RowAt(i++ & 0xffff)));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
