@@ -41,7 +41,7 @@ DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
             ReserveForRest(*current, input, blockStart);
             reserved = true;
           }
-        } else {
+        } else if (report != nullptr) {
           current->PrintRowLines(run, *report);
         }
         continue;
