@@ -121,18 +121,6 @@ std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Fi
   return LinesOf(reader, findings);
 }
 
-int FindingsStatus(const std::vector<Finding>& findings) {
-  int status = 0;
-  for (const Finding& finding : findings) {
-    status = std::max(status, finding.severity == Finding::Severity::kError ? 2 : 1);
-  }
-  return status;
-}
-
-namespace {
-
-constexpr size_t kWidestShownLine = 160;  // longer lines are shown as a window around the piece
-
 const char* SeverityName(Finding::Severity severity) {
   switch (severity) {
     case Finding::Severity::kError:
@@ -144,6 +132,18 @@ const char* SeverityName(Finding::Severity severity) {
   }
   return "note";
 }
+
+int FindingsStatus(const std::vector<Finding>& findings) {
+  int status = 0;
+  for (const Finding& finding : findings) {
+    status = std::max(status, finding.severity == Finding::Severity::kError ? 2 : 1);
+  }
+  return status;
+}
+
+namespace {
+
+constexpr size_t kWidestShownLine = 160;  // longer lines are shown as a window around the piece
 
 // The source line and the caret line under the finding's piece.
 void AppendSourceAndCaret(std::string& text, std::string_view line, const Finding& finding) {

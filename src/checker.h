@@ -47,3 +47,6 @@ std::string FormatFindings(std::string_view name, const std::map<size_t, std::st
 
 // 0 no finding, 1 warnings or notes only, 2 at least one error.
 int FindingsStatus(const std::vector<Finding>& findings);
+
+// "error", "warning" or "note".
+const char* SeverityName(Finding::Severity severity);

@@ -46,14 +46,7 @@ struct CheckCase {
 
 // Runs relalg-check from inside `dir`.
 RunResult RunCheck(const ScratchDir& dir, const std::string& args) {
-  std::string command = "cd '" + (dir / "").string() + "' && '" RELALG_CHECK_BINARY "' " + args +
-                        " > .console 2> .errors";
-  int raw = std::system(command.c_str());
-  RunResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.console = ReadFile(dir / ".console");
-  result.errors = ReadFile(dir / ".errors");
-  return result;
+  return RunProgram(dir, RELALG_CHECK_BINARY, args);
 }
 
 // The "LINE:COL: severity: message" part of every finding the output reports for input.txt.

@@ -52,16 +52,21 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Runs `relalg ARGS` (arguments already quoted for the shell) from inside `dir`.
-inline RunResult RunRelalg(const ScratchDir& dir, const std::string& args) {
+// Runs `PROGRAM ARGS` (arguments already quoted for the shell) from inside `dir`.
+inline RunResult RunProgram(const ScratchDir& dir, const std::string& program,
+                            const std::string& args) {
   std::string command =
-      "cd '" + (dir / "").string() + "' && '" RELALG_BINARY "' " + args + " > .console 2> .errors";
+      "cd '" + (dir / "").string() + "' && '" + program + "' " + args + " > .console 2> .errors";
   int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   result.console = ReadFile(dir / ".console");
   result.errors = ReadFile(dir / ".errors");
   return result;
+}
+
+inline RunResult RunRelalg(const ScratchDir& dir, const std::string& args) {
+  return RunProgram(dir, RELALG_BINARY, args);
 }
 
 }  // namespace relalg_test

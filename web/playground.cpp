@@ -45,18 +45,6 @@ val Run(const std::string& input) {
 }
 
 #if RELALG_HAS_CHECKER
-const char* SeverityName(Finding::Severity severity) {
-  switch (severity) {
-    case Finding::Severity::kError:
-      return "error";
-    case Finding::Severity::kWarning:
-      return "warning";
-    case Finding::Severity::kNote:
-      return "note";
-  }
-  return "error";
-}
-
 val FindingObject(const Finding& finding) {
   val notes = val::array();
   for (const std::string& note : finding.notes) notes.call<void>("push", Bytes(note));
