@@ -2,26 +2,19 @@
 // page's Web Worker. It exports to JavaScript:
 //
 //   run(input)      -> {report: Uint8Array, console: Uint8Array, status: number}
-//   check(input)    -> {findings: [{line, col, length, severity, message, notes}], tree:
-//   Uint8Array} hasChecker()    -> whether this build contains the checker
+//   check(input)    -> {findings: [{line, col, length, severity, message, notes}],
+//                       tree: Uint8Array}
 //
 // `input` is the editor's text, which reaches the core as its UTF-8 bytes. The report and the
 // console text go back as bytes, exactly as `relalg` writes them; the page decodes them for display
-// and keeps the bytes for the download. Without the checker, check() finds nothing and gives an
-// empty tree, and the page says so.
+// and keeps the bytes for the download.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <string>
 
-#include "driver.h"
-
-#if __has_include("checker.h")
 #include "checker.h"
-#define RELALG_HAS_CHECKER 1
-#else
-#define RELALG_HAS_CHECKER 0
-#endif
+#include "driver.h"
 
 namespace {
 
@@ -44,7 +37,6 @@ val Run(const std::string& input) {
   return result;
 }
 
-#if RELALG_HAS_CHECKER
 val FindingObject(const Finding& finding) {
   val notes = val::array();
   for (const std::string& note : finding.notes) notes.call<void>("push", Bytes(note));
@@ -68,21 +60,10 @@ val Check(const std::string& input) {
   result.set("tree", Bytes(checked.tree));
   return result;
 }
-#else
-val Check(const std::string&) {
-  val result = val::object();
-  result.set("findings", val::array());
-  result.set("tree", Bytes(std::string()));
-  return result;
-}
-#endif
-
-bool HasChecker() { return RELALG_HAS_CHECKER != 0; }
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(relalg_playground) {
   emscripten::function("run", &Run);
   emscripten::function("check", &Check);
-  emscripten::function("hasChecker", &HasChecker);
 }

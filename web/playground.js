@@ -8,7 +8,6 @@
 //   empty while a run goes on.
 // - Each checker finding is an element of class "finding" with data-line, data-col (1-based, the
 //   column in bytes) and data-severity ("error", "warning" or "note").
-// - body[data-checker] is "yes" or "no" once the engine has said whether it has the checker.
 'use strict';
 
 (() => {
@@ -22,7 +21,6 @@
     download: $('download'),
     editor: $('editor'),
     marks: $('marks'),
-    checkerNote: $('checker-note'),
     findings: $('findings'),
     status: $('status'),
     elapsed: $('elapsed'),
@@ -85,21 +83,13 @@
 
   function onWorkerMessage(worker, message) {
     if (worker !== state.worker) return;  // a worker that was stopped meanwhile
-    if (message.kind === 'ready') {
-      showCheckerState(message.hasChecker);
-    } else if (message.kind === 'done' && message.id === state.runId) {
+    if (message.kind === 'done' && message.id === state.runId) {
       finishRun(message);
     } else if (message.kind === 'failed') {
       // The module cannot go on after a failure: the next run gets a fresh worker.
       stopWorker();
       if (state.busy) failRun(message.message);
     }
-  }
-
-  function showCheckerState(hasChecker) {
-    document.body.dataset.checker = hasChecker ? 'yes' : 'no';
-    ui.checkerNote.textContent =
-        hasChecker ? '' : 'This page was built without the checker: no findings and no tree.';
   }
 
   // --- Running ----------------------------------------------------------------------------------
@@ -176,10 +166,7 @@
         'Download report gives it whole.';
   }
 
-  function noTreeNote() {
-    if (document.body.dataset.checker === 'yes') return 'The checker gave no tree for this input.';
-    return 'This page was built without the checker, which draws the tree.';
-  }
+  function noTreeNote() { return 'The checker gave no tree for this input.'; }
 
   function failRun(message) {
     endRun();

@@ -3,17 +3,14 @@
 // script (which defines createRelalgEngine) followed by this script.
 //
 // Messages from the page:  {kind: 'run', id, input}     input: the editor's text
-// Messages to the page:    {kind: 'ready', hasChecker}
-//                          {kind: 'done', id, report, console, status, findings, tree, elapsed}
+// Messages to the page:    {kind: 'done', id, report, console, status, findings, tree, elapsed}
 //                          {kind: 'failed', id, message}  the module stopped; the page starts anew
 'use strict';
 
 const encoder = new TextEncoder();
 const enginePromise = createRelalgEngine();
 
-enginePromise.then(
-    (engine) => postMessage({kind: 'ready', hasChecker: engine.hasChecker()}),
-    (error) => postMessage({kind: 'failed', id: null, message: String(error)}));
+enginePromise.catch((error) => postMessage({kind: 'failed', id: null, message: String(error)}));
 
 // The input reaches the core as the UTF-8 bytes of the editor's text.
 function runOnce(engine, input) {

@@ -351,17 +351,11 @@ test('Stop abandons a long run, and the next run goes ahead', async () => {
   await page.close();
 });
 
-test('a slip gets its finding marked at its line and column', async (t) => {
+test('a slip gets its finding marked at its line and column', async () => {
   const page = await newPage();
   // The second argument of the union names no table; it follows two-byte letters on its line.
   const input = 'union(Diák,Diákk)\n\nDiák(név char(10))\n\'Éva\'\n';
   const shown = await openWithInput(page, input);
-  const hasChecker = await page.evaluate(() => document.body.dataset.checker);
-  if (hasChecker !== 'yes') {
-    t.skip('the page was built without the checker (body[data-checker] is not "yes")');
-    await page.close();
-    return;
-  }
   assertSameAsNative(shown, input, 'slip');
   const column = Buffer.byteLength('union(Diák,') + 1;
   const finding = await page.$(`.finding[data-line="1"][data-col="${column}"]`);
@@ -375,11 +369,13 @@ test('a slip gets its finding marked at its line and column', async (t) => {
   await page.close();
 });
 
-test('screenshot of the bundled example', async () => {
+test('screenshot of the bundled example with a slip in its query', async () => {
   const page = await newPage();
-  await page.setViewport({width: 1200, height: 560});
-  await page.goto(pageUrl);
-  await outcome(page);
+  await page.setViewport({width: 1200, height: 640});
+  const school = fs.readFileSync(path.join(root, 'examples/school.txt'), 'utf8');
+  const input = school.replace(/^[^\n]*/, 'select(Student, EQ(city, \'Szeged\'))');
+  await openWithInput(page, input);
+  assert.ok(await page.$('.finding[data-line="1"][data-col="26"]'), 'the slip is found');
   fs.mkdirSync(path.dirname(screenshotPath), {recursive: true});
   await page.screenshot({path: screenshotPath});
   console.log(`# screenshot: ${screenshotPath}`);
