@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <utility>
 
@@ -48,11 +49,21 @@ TextCell ReadTextCell(std::string_view cell) {
   return {cell.substr(first, last - first + 1), true};
 }
 
-// The value of one row-line cell for an attribute of the given kind.
-const Value* CellValue(std::string_view cell, bool numeric, ValueStore& store) {
-  if (numeric) return store.MakeNumber(ReadInteger(cell));
-  TextCell text = ReadTextCell(cell);
-  return text.quoted ? store.MakeQuoted(text.bytes) : store.MakeString(text.bytes);
+// True when WriteInt prints `value`, which ReadInteger read from `cell`, as `cell` itself: no
+// sign but a minus, no leading zeros or spaces, nothing after the digits, no saturation.
+bool PrintsAsInteger(std::string_view cell, int32_t value) {
+  const size_t signs = !cell.empty() && cell[0] == '-' ? 1 : 0;
+  const size_t digits = cell.size() - signs;
+  if (digits == 0 || digits > 10) return false;
+  if (cell[signs] == '0') return cell.size() == 1;
+  for (size_t i = signs; i < cell.size(); ++i) {
+    if (cell[i] < '0' || cell[i] > '9') return false;
+  }
+  if (digits < 10) return true;
+  // Ten digits may lie beyond the 32-bit range and have been saturated.
+  char printed[12];
+  const auto [end, error] = std::to_chars(printed, printed + sizeof(printed), value);
+  return error == std::errc() && std::string_view(printed, end - printed) == cell;
 }
 
 // Calls visit(line) for each line of `lines`, every one ending with "\n", without its line end
@@ -83,13 +94,20 @@ Halves SplitLines(std::string_view lines) {
 // one run of lines to the next, so that their memory is touched once rather than once a run.
 struct SecondHalf {
   Table::Cells cells;
+  size_t rows = 0;
   std::string text;
+  // The lines of a run whose echo is not the line as it stands, of the whole run and of the
+  // second half.
+  std::vector<Table::EchoFix> fixes, secondFixes;
 };
 
 SecondHalf& CallersSecondHalf() {
   thread_local SecondHalf secondHalf;
   secondHalf.cells.clear();
+  secondHalf.rows = 0;
   secondHalf.text.clear();
+  secondHalf.fixes.clear();
+  secondHalf.secondFixes.clear();
   return secondHalf;
 }
 
@@ -142,10 +160,26 @@ Table::Table(std::string_view headerLine) {
 Table::Table(std::vector<attrData> header, std::string name)
     : name_(std::move(name)), header_(std::move(header)) {}
 
-void Table::ParseRow(std::string_view line, ValueStore& store, Cells& cells) const {
+bool Table::ParseRow(std::string_view line, ValueStore& store, Cells& cells) const {
+  bool printsAsRead = !header_.empty();
+  const char* lineEnd = line.data() + line.size();
+  const char* lastCellEnd = line.data();
   ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
-    cells.push_back(CellValue(cell, header_[i].IsNumeric(), store));
+    lastCellEnd = cell.data() + cell.size();
+    if (header_[i].IsNumeric()) {
+      const int32_t number = ReadInteger(cell);
+      printsAsRead = printsAsRead && PrintsAsInteger(cell, number);
+      cells.push_back(store.MakeNumber(number));
+      return;
+    }
+    const TextCell text = ReadTextCell(cell);
+    const String* value = text.quoted ? store.MakeQuoted(text.bytes) : store.MakeString(text.bytes);
+    printsAsRead = printsAsRead && text.quoted && value->GetValue().size() == cell.size();
+    cells.push_back(value);
   });
+  // Cells follow each other with one comma between them, so the line is the printed row exactly
+  // when every cell is and the last one reaches the line's end.
+  return printsAsRead && lastCellEnd == lineEnd;
 }
 
 void Table::addRow(std::string_view line, ValueStore& store) {
@@ -153,41 +187,69 @@ void Table::addRow(std::string_view line, ValueStore& store) {
   ++rowCount_;
 }
 
-void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo) {
-  auto addAll = [&](std::string_view part, Output* out) {
-    ForEachLine(part, [&](std::string_view line) {
-      addRow(line, store);
-      if (out != nullptr) PrintRowAt(rowCount_ - 1, *out);
-    });
-  };
-  if (lines.size() < CurrentWorkTuning().parallelMinimum) {
-    addAll(lines, echo);
-    return;
+size_t Table::ParseRowLines(std::string_view lines, size_t offset, ValueStore& store, Cells& cells,
+                            std::vector<EchoFix>* fixes) const {
+  size_t rows = 0;
+  size_t start = 0;
+  while (start < lines.size()) {
+    const size_t end = lines.find('\n', start);
+    size_t lineEnd = end;
+    if (lineEnd > start && lines[lineEnd - 1] == '\r') --lineEnd;
+    const bool printsAsRead = ParseRow(lines.substr(start, lineEnd - start), store, cells);
+    if (fixes != nullptr && (!printsAsRead || lineEnd != end)) {
+      fixes->push_back(EchoFix{offset + start, offset + lineEnd, rows, printsAsRead});
+    }
+    ++rows;
+    start = end + 1;
   }
-  // The first half goes straight into the table and the report; the second half is parsed into
-  // rows and text of its own, appended once both halves are done, so the order stays the input's.
-  const Halves halves = SplitLines(lines);
-  const std::string_view firstHalf = halves.first, secondHalf = halves.second;
-  ValueStore& secondStore = store.Second();
+  return rows;
+}
+
+void Table::EchoRowLines(std::string_view lines, size_t firstRow, std::span<const EchoFix> fixes,
+                         Output& out) const {
+  // Most lines already read exactly as their rows print, and go out as they stand, many lines in
+  // one copy; only the others are printed from their rows.
+  size_t copyFrom = 0;
+  for (const EchoFix& fix : fixes) {
+    if (fix.printsAsRead) {  // a line end of CR LF: everything but the CR
+      out.Write(lines.substr(copyFrom, fix.lineEnd - copyFrom));
+      copyFrom = lines.find('\n', fix.lineEnd);
+    } else {
+      out.Write(lines.substr(copyFrom, fix.lineStart - copyFrom));
+      PrintRowAt(firstRow + fix.row, out);
+      copyFrom = lines.find('\n', fix.lineEnd) + 1;
+    }
+  }
+  out.Write(lines.substr(copyFrom));
+}
+
+void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo) {
+  const size_t firstRow = rowCount_;
   SecondHalf& second = CallersSecondHalf();
-  Table::Cells& secondCells = second.cells;
-  size_t secondRows = 0;
-  RunBoth([&] { addAll(firstHalf, echo); },
-          [&] {
-            Output out(&second.text);
-            ForEachLine(secondHalf, [&](std::string_view line) {
-              size_t rowStart = secondCells.size();
-              ParseRow(line, secondStore, secondCells);
-              ++secondRows;
-              if (echo != nullptr) {
-                PrintRow(Row(secondCells.data() + rowStart, header_.size()), out);
-              }
+  std::vector<EchoFix>& fixes = second.fixes;
+  std::vector<EchoFix>* wanted = echo != nullptr ? &fixes : nullptr;
+  if (lines.size() < CurrentWorkTuning().parallelMinimum) {
+    rowCount_ += ParseRowLines(lines, 0, store, cells_, wanted);
+  } else {
+    // The first half goes straight into the table; the second half is parsed into cells of its
+    // own, appended once both halves are done, so the order stays the input's.
+    const Halves halves = SplitLines(lines);
+    ValueStore& secondStore = store.Second();
+    std::vector<EchoFix>* secondWanted = echo != nullptr ? &second.secondFixes : nullptr;
+    size_t firstRows = 0;
+    RunBoth([&] { firstRows = ParseRowLines(halves.first, 0, store, cells_, wanted); },
+            [&] {
+              second.rows = ParseRowLines(halves.second, halves.first.size(), secondStore,
+                                          second.cells, secondWanted);
             });
-            out.Flush();
-          });
-  cells_.insert(cells_.end(), secondCells.begin(), secondCells.end());
-  rowCount_ += secondRows;
-  if (echo != nullptr) echo->Write(second.text);
+    cells_.insert(cells_.end(), second.cells.begin(), second.cells.end());
+    for (EchoFix fix : second.secondFixes) {
+      fix.row += firstRows;
+      fixes.push_back(fix);
+    }
+    rowCount_ += firstRows + second.rows;
+  }
+  if (echo != nullptr) EchoRowLines(lines, firstRow, fixes, *echo);
 }
 
 void Table::PrintRowLine(std::string_view line, Output& out) const {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,14 @@ class Table {
   // defined beside that kernel.
   Table FilteredTable(std::string_view condition) const;
 
+  // A row line of a run whose echo differs from the line up to its "\n": its row is printed
+  // instead, or, for a line that prints as it reads but ends with CR LF, the CR is left out.
+  struct EchoFix {
+    size_t lineStart, lineEnd;  // the line without its line end, as offsets in the run
+    size_t row;                 // the row's number within the run
+    bool printsAsRead;
+  };
+
   // Flat access for the operators.
   const std::string& Name() const { return name_; }
   const std::vector<attrData>& Header() const { return header_; }
@@ -138,7 +147,17 @@ class Table {
  private:
   std::string name_;
   std::vector<attrData> header_;
-  void ParseRow(std::string_view line, ValueStore& store, Cells& cells) const;
+  // Parses a row line into values from `store`, appended to `cells`; true when the line is
+  // exactly what PrintRow writes for the row (its line end aside).
+  bool ParseRow(std::string_view line, ValueStore& store, Cells& cells) const;
+  // Parses each line of `lines` (given as for AddRowLines) as ParseRow does; returns how many.
+  // Each line whose echo is not its own bytes up to "\n" is noted in `fixes` (if given), at
+  // `offset` plus its place in `lines`.
+  size_t ParseRowLines(std::string_view lines, size_t offset, ValueStore& store, Cells& cells,
+                       std::vector<EchoFix>* fixes) const;
+  // Writes the echo of `lines`, whose rows are this table's rows from `firstRow` on.
+  void EchoRowLines(std::string_view lines, size_t firstRow, std::span<const EchoFix> fixes,
+                    Output& out) const;
   void PrintRows(size_t begin, size_t end, Output& out) const;
 
   Cells cells_;
