@@ -173,12 +173,14 @@ bool Condition::Holds(Row row) const {
       case Op::kNumbers: {
         const Operand& l = instruction.left;
         const Operand& r = instruction.right;
-        int32_t a = l.column >= 0
-                        ? static_cast<const Number*>(row[static_cast<size_t>(l.column)])->GetValue()
-                        : l.number;
-        int32_t b = r.column >= 0
-                        ? static_cast<const Number*>(row[static_cast<size_t>(r.column)])->GetValue()
-                        : r.number;
+        int32_t a =
+            l.column >= 0
+                ? static_cast<const Number*>(row[static_cast<size_t>(l.column)].get())->GetValue()
+                : l.number;
+        int32_t b =
+            r.column >= 0
+                ? static_cast<const Number*>(row[static_cast<size_t>(r.column)].get())->GetValue()
+                : r.number;
         holds = Relate(instruction.relation, a, b);
         break;
       }
@@ -187,11 +189,11 @@ bool Condition::Holds(Row row) const {
         const Operand& r = instruction.right;
         std::string_view a =
             l.column >= 0
-                ? static_cast<const String*>(row[static_cast<size_t>(l.column)])->GetValue()
+                ? static_cast<const String*>(row[static_cast<size_t>(l.column)].get())->GetValue()
                 : l.text;
         std::string_view b =
             r.column >= 0
-                ? static_cast<const String*>(row[static_cast<size_t>(r.column)])->GetValue()
+                ? static_cast<const String*>(row[static_cast<size_t>(r.column)].get())->GetValue()
                 : r.text;
         int order = a.compare(b);
         holds = Relate(instruction.relation, order, 0);

@@ -85,7 +85,7 @@ void DataBase::ReserveForRest(Table& table, const LineReader& input, size_t bloc
   size_t remaining = input.Size() > input.Offset() ? input.Size() - input.Offset() : 0;
   size_t bytesPerRow = (input.Offset() - blockStart) / table.RowCount() + 1;
   size_t rows = table.RowCount() + remaining / bytesPerRow + remaining / bytesPerRow / 16;
-  if (rows * table.AttrCount() * sizeof(const Value*) <= 4 * input.Size()) table.ReserveRows(rows);
+  if (rows * table.AttrCount() * sizeof(ValueRef) <= 4 * input.Size()) table.ReserveRows(rows);
 }
 
 void DataBase::WriteResult(Output& out) const {

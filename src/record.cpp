@@ -28,10 +28,11 @@ int CompareRows(Row left, Row right) {
 }
 
 Record Record::GetValues(const std::vector<int>& positions) const {
-  std::vector<const Value*> projected;
-  projected.reserve(positions.size());
-  for (int position : positions) projected.push_back(values_[static_cast<size_t>(position)]);
-  return Record(std::move(projected));
+  Record projected;
+  projected.values_.reserve(positions.size());
+  for (int position : positions)
+    projected.values_.push_back(values_[static_cast<size_t>(position)]);
+  return projected;
 }
 
 void PrintRow(Row row, Output& out) {
@@ -53,7 +54,7 @@ bool operator>(const Record& left, const Record& right) {
 }
 
 Record operator+(const Record& left, const Record& right) {
-  std::vector<const Value*> joined(left.Values().begin(), left.Values().end());
-  joined.insert(joined.end(), right.Values().begin(), right.Values().end());
-  return Record(std::move(joined));
+  Record joined(left.Values());
+  joined.values_.insert(joined.values_.end(), right.Values().begin(), right.Values().end());
+  return joined;
 }

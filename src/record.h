@@ -12,14 +12,16 @@
 
 #include "output.h"
 #include "value.h"
+#include "value_space.h"
 
 // A view of one row's cells, as tables store them.
-using Row = std::span<const Value* const>;
+using Row = std::span<const ValueRef>;
 
 class Record {
  public:
   Record() = default;
-  explicit Record(std::vector<const Value*> values) : values_(std::move(values)) {}
+  explicit Record(const std::vector<const Value*>& values)
+      : values_(values.begin(), values.end()) {}
   explicit Record(Row cells) : values_(cells.begin(), cells.end()) {}
 
   // The value at `position`, which must lie within the record.
@@ -33,7 +35,8 @@ class Record {
   Row Values() const { return values_; }
 
  private:
-  std::vector<const Value*> values_;
+  friend Record operator+(const Record& left, const Record& right);
+  std::vector<ValueRef> values_;
 };
 
 // Writes the values of `row` separated by "," and a line end; a row without values is an empty

@@ -14,9 +14,9 @@ namespace {
 
 constexpr uint64_t kMix = 0x9E3779B97F4A7C15ULL;
 
-int32_t NumberAt(Row row, size_t i) { return static_cast<const Number*>(row[i])->GetValue(); }
+int32_t NumberAt(Row row, size_t i) { return static_cast<const Number*>(row[i].get())->GetValue(); }
 std::string_view TextAt(Row row, size_t i) {
-  return static_cast<const String*>(row[i])->GetValue();
+  return static_cast<const String*>(row[i].get())->GetValue();
 }
 
 // The distinct rows of a table, gathered in another table in the order they first come: an
@@ -175,7 +175,7 @@ uint64_t RowOrder::Hash(Row row) const {
   uint64_t h = 0;
   for (size_t i = 0; i < numeric_.size(); ++i) {
     uint64_t cell = numeric_[i] ? static_cast<uint32_t>(NumberAt(row, i))
-                                : static_cast<const String*>(row[i])->Hash();
+                                : static_cast<const String*>(row[i].get())->Hash();
     h = (std::rotl(h, 23) ^ cell) * kMix;
   }
   return h ^ (h >> 31);
@@ -289,7 +289,7 @@ Table ProjectionOf(const Table& table, const std::vector<int>& columns,
   RowOrder order(header);
   Table distinct(header, table.Name());
   RowSet seen(distinct, order);
-  std::vector<const Value*> cells(columns.size());
+  std::vector<ValueRef> cells(columns.size());
   for (size_t i = 0; i < table.RowCount(); ++i) {
     Row row = table.RowAt(i);
     for (size_t j = 0; j < columns.size(); ++j) cells[j] = row[static_cast<size_t>(columns[j])];

@@ -63,7 +63,7 @@ size_t ForEachCell(std::string_view line, size_t attributes, Visit visit) {
 class Table {
  public:
   // Row-major cells, AttrCount() per row.
-  using Cells = std::vector<const Value*, LargeAllocator<const Value*>>;
+  using Cells = std::vector<ValueRef, LargeAllocator<ValueRef>>;
 
   struct attrData {
     std::string name;

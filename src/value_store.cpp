@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "large_memory.h"
+#include "value_space.h"
 
 uint32_t HashBytes(std::string_view bytes) {
   // Eight bytes at a time with a multiply-xorshift mix: quick on the short cells that dominate
@@ -31,7 +31,7 @@ uint32_t HashBytes(std::string_view bytes) {
 ValueStore::ValueStore() : recentNumbers_(kCacheSlots), recentStrings_(kCacheSlots) {}
 
 ValueStore::~ValueStore() {
-  for (const Block& block : blocks_) FreeLarge(block.memory, block.size);
+  for (const Block& block : blocks_) ValueSpace::Free(block.memory, block.size);
 }
 
 ValueStore& ValueStore::Second() {
@@ -48,7 +48,7 @@ void* ValueStore::Allocate(size_t size, size_t align) {
     size_t standard = std::min(kBlockSize, kFirstBlockSize << std::min<size_t>(blocks_.size(), 10));
     size_t blockSize = size + align > standard ? size + align : standard;
     blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot lose the block
-    auto* block = static_cast<std::byte*>(AllocateLarge(blockSize));
+    auto* block = static_cast<std::byte*>(ValueSpace::Allocate(blockSize));
     blocks_.push_back(Block{block, blockSize});
     if (blockSize != standard) {
       address = reinterpret_cast<uintptr_t>(block);
@@ -70,7 +70,7 @@ const Number* ValueStore::MakeNumber(int32_t value) {
   RecentNumber& recent = recentNumbers_[slot];
   if (recent.number != nullptr && recent.value == value) return recent.number;
   recent.value = value;
-  recent.number = new (Allocate(sizeof(Number), alignof(Number))) Number(value);
+  recent.number = new (Allocate(sizeof(Number), ValueSpace::kAlignment)) Number(value);
   return recent.number;
 }
 
@@ -87,7 +87,7 @@ const String* ValueStore::MakeString(std::string_view text) {
     return recent.string;
   }
   const size_t quotedSize = text.size() + 2;
-  void* memory = Allocate(sizeof(String) + quotedSize, alignof(String));
+  void* memory = Allocate(sizeof(String) + quotedSize, ValueSpace::kAlignment);
   auto* bytes = static_cast<char*>(memory) + sizeof(String);
   bytes[0] = '\'';
   if (!text.empty()) std::memcpy(bytes + 1, text.data(), text.size());

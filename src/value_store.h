@@ -4,8 +4,8 @@
 // cost time and memory, so the store hands them out from large blocks and frees them all at once
 // when it is destroyed. Values are immutable, so equal values read close together are shared: a
 // small direct-mapped cache remembers recent numbers and texts, which folds repeated cells (a
-// city, a group number) into one object without any unbounded index. Large blocks come from
-// LargeMemory, on huge pages.
+// city, a group number) into one object without any unbounded index. The blocks come from
+// the ValueSpace, so that rows can refer to the values with 32-bit ValueRefs.
 //
 // A store is used by one thread at a time. Loading parses with two threads, so a store can hold a
 // second store for the other thread (Second()), whose values live as long as its own.
