@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <numeric>
+#include <new>
 #include <utility>
 
 #include "large_memory.h"
@@ -69,70 +69,110 @@ class RowSet {
   size_t size_ = 0;
 };
 
-// A row position with its sort key, so that most comparisons look at the key alone.
+// A row position with its sort key, so that most comparisons look at the key alone. The key is
+// kept as two halves so that an entry takes 12 bytes rather than 16: sorting a table costs a
+// third of its own row array.
 struct Keyed {
-  uint64_t key;
-  size_t position;
+  Keyed() = default;
+  Keyed(uint64_t sortKey, size_t row)
+      : high(static_cast<uint32_t>(sortKey >> 32)),
+        low(static_cast<uint32_t>(sortKey)),
+        position(static_cast<uint32_t>(row)) {}
+  uint64_t key() const { return uint64_t{high} << 32 | low; }
+
+  uint32_t high = 0, low = 0;
+  uint32_t position = 0;
 };
+static_assert(sizeof(Keyed) == 12);
 
 using KeyedRows = std::vector<Keyed, LargeAllocator<Keyed>>;
+
+// Positions are kept in 32 bits. A table with more rows would need more than 16 GiB for its row
+// array alone; it is refused like any other request for more memory than there is.
+void CheckPositionsFit(const Table& table) {
+  if (table.RowCount() > UINT32_MAX) throw std::bad_alloc();
+}
 
 // Record order between rows of two tables of the same kinds, their keys first.
 int CompareKeyed(const RowOrder& order, const Table& a, const Keyed& x, const Table& b,
                  const Keyed& y) {
-  if (x.key != y.key) return x.key < y.key ? -1 : 1;
+  if (x.key() != y.key()) return x.key() < y.key() ? -1 : 1;
   return order.Compare(a.RowAt(x.position), b.RowAt(y.position));
 }
 
-// Sorts by key alone, keeping the order of equal keys: a least-significant-digit radix sort, a
-// byte per pass, that skips the bytes in which all keys agree (the high bytes of small numbers,
-// say), so a million rows take a few linear passes rather than twenty rounds of comparisons.
-void RadixSortByKey(KeyedRows& keyed) {
-  constexpr size_t kBytes = sizeof(uint64_t);
-  std::vector<std::array<size_t, 256>> counts(kBytes);
-  for (const Keyed& item : keyed) {
-    for (size_t b = 0; b < kBytes; ++b) ++counts[b][(item.key >> (8 * b)) & 0xFF];
+int DigitAt(const Keyed& item, int byte) { return static_cast<int>((item.key() >> (8 * byte)) & 0xFF); }
+
+// Sorts [begin, end) by key on bytes `byte` down to `lastByte`, in place: a most-significant-digit
+// radix sort that deals the entries into 256 buckets by one byte, moving each straight to its
+// bucket, then sorts each bucket by the next byte. It needs no second array, so sorting costs no
+// more memory than the entries themselves. The order of equal keys is not kept.
+void SortByKeyBytes(Keyed* begin, Keyed* end, int byte, int lastByte) {
+  const size_t size = static_cast<size_t>(end - begin);
+  if (size <= 32) {
+    std::sort(begin, end, [](const Keyed& x, const Keyed& y) { return x.key() < y.key(); });
+    return;
   }
-  KeyedRows buffer;
-  for (size_t b = 0; b < kBytes; ++b) {
-    std::array<size_t, 256>& count = counts[b];
-    if (std::find(count.begin(), count.end(), keyed.size()) != count.end()) continue;
-    if (buffer.empty()) buffer.resize(keyed.size());
-    size_t start = 0;
-    for (size_t& bucket : count) start += std::exchange(bucket, start);
-    for (const Keyed& item : keyed) buffer[count[(item.key >> (8 * b)) & 0xFF]++] = item;
-    keyed.swap(buffer);
+  std::array<size_t, 256> next{}, stop{};
+  for (const Keyed* item = begin; item != end; ++item) ++stop[DigitAt(*item, byte)];
+  size_t start = 0;
+  for (size_t digit = 0; digit < 256; ++digit) {
+    next[digit] = start;
+    start += stop[digit];
+    stop[digit] = start;
+  }
+  for (int digit = 0; digit < 256; ++digit) {
+    while (next[digit] < stop[digit]) {
+      Keyed item = begin[next[digit]];
+      for (int home = DigitAt(item, byte); home != digit; home = DigitAt(item, byte)) {
+        std::swap(item, begin[next[home]++]);
+      }
+      begin[next[digit]++] = item;
+    }
+  }
+  if (byte == lastByte) return;
+  Keyed* bucket = begin;
+  for (size_t digit = 0; digit < 256; ++digit) {
+    Keyed* bucketEnd = begin + stop[digit];
+    if (bucketEnd - bucket > 1) SortByKeyBytes(bucket, bucketEnd, byte - 1, lastByte);
+    bucket = bucketEnd;
   }
 }
 
-// `positions` of `table` with their keys, sorted into record order; equal rows keep the order of
+// Sorts by key alone, looking only at the bytes in which keys differ (the high bytes of small
+// numbers are all alike, say).
+void SortByKey(KeyedRows& keyed) {
+  uint64_t any = 0, all = ~uint64_t{0};
+  for (const Keyed& item : keyed) {
+    any |= item.key();
+    all &= item.key();
+  }
+  const uint64_t differing = any ^ all;
+  if (differing == 0) return;
+  SortByKeyBytes(keyed.data(), keyed.data() + keyed.size(), (63 - std::countl_zero(differing)) / 8,
+                 std::countr_zero(differing) / 8);
+}
+
+// The rows of `table` with their keys, sorted into record order; equal rows keep the order of
 // their positions.
-KeyedRows SortedKeyed(const Table& table, const RowOrder& order,
-                      const std::vector<size_t>& positions) {
+KeyedRows SortedKeyed(const Table& table, const RowOrder& order) {
+  CheckPositionsFit(table);
   KeyedRows keyed;
-  keyed.reserve(positions.size());
-  for (size_t position : positions)
-    keyed.push_back({order.SortKey(table.RowAt(position)), position});
-  // Positions come in increasing order, so after a stable sort by key only rows with equal keys
-  // are left to order, by the rows themselves.
-  RadixSortByKey(keyed);
+  keyed.reserve(table.RowCount());
+  for (size_t position = 0; position < table.RowCount(); ++position)
+    keyed.emplace_back(order.SortKey(table.RowAt(position)), position);
+  SortByKey(keyed);
+  // Only rows with equal keys are left to order, by the rows themselves and then by position.
   auto byRow = [&](const Keyed& x, const Keyed& y) {
     int c = order.Compare(table.RowAt(x.position), table.RowAt(y.position));
     return c != 0 ? c < 0 : x.position < y.position;
   };
   for (size_t begin = 0; begin < keyed.size();) {
     size_t end = begin + 1;
-    while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
+    while (end < keyed.size() && keyed[end].key() == keyed[begin].key()) ++end;
     if (end - begin > 1) std::sort(keyed.begin() + begin, keyed.begin() + end, byRow);
     begin = end;
   }
   return keyed;
-}
-
-KeyedRows SortedKeyed(const Table& table, const RowOrder& order) {
-  std::vector<size_t> all(table.RowCount());
-  std::iota(all.begin(), all.end(), size_t{0});
-  return SortedKeyed(table, order, all);
 }
 
 // Both tables sorted, on two threads when both are large.
@@ -241,9 +281,9 @@ Table UnionOf(const Table& first, const Table& second) {
   // Keys decide most comparisons: a row's key is computed as it passes, the incoming rows carry
   // theirs.
   size_t next = 0;
-  Keyed maximum{0, 0};
+  Keyed maximum;
   for (size_t i = 0; i < first.RowCount(); ++i) {
-    const Keyed row{order.SortKey(first.RowAt(i)), i};
+    const Keyed row(order.SortKey(first.RowAt(i)), i);
     if (i == 0 || CompareKeyed(order, first, row, first, maximum) > 0) maximum = row;
     while (next < incoming.size() &&
            CompareKeyed(order, second, incoming[next], first, maximum) < 0) {
