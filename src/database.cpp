@@ -54,8 +54,8 @@ DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
       current.emplace(line);
       // Only the first table of a name can be found by a query, and only names that the query
       // can spell; the others are echoed and forgotten.
-      keep = !filter ||
-             (seenNames.insert(current->Name()).second && wanted->MayName(current->Name()));
+      keep =
+          !filter || (seenNames.insert(current->Name()).second && wanted->MayName(current->Name()));
       blockStart = input.Offset();
       reserved = false;
       if (report != nullptr) {
@@ -101,7 +101,7 @@ void DataBase::WriteResult(Output& out) const {
   // Everything so far stays in the file even if the evaluation ends the run.
   if (!out.Flush()) return;
   const QueryTree tree(query_, [this](std::string_view name) { return GetTable(name); });
-  Evaluate(tree).get().PrintTable(out);
+  PrintEvaluation(tree, out);
 }
 
 int DataBase::GetTable(std::string_view name) const {

@@ -72,6 +72,9 @@ class DataBase {
   // node gave. Throws QueryError, whose span() is where the failing piece stands in the tree's
   // text.
   Evaluated Evaluate(const QueryTree& tree, EvaluationTrace* trace = nullptr) const;
+  // Evaluates `tree` and prints its table to `out` as PrintTable does. A union or difference at
+  // the root is printed as it is worked out, without a table of its own. Throws QueryError.
+  void PrintEvaluation(const QueryTree& tree, Output& out) const;
 
   // The operators. Each returns a new table and leaves its arguments unchanged; the second
   // argument of project, rename and select is the node that the query reader made of it.
@@ -89,6 +92,12 @@ class DataBase {
 
  private:
   static constexpr size_t kRowsBeforeEstimate = 4096;
+  // Evaluate, and with `printRoot` PrintEvaluation: then the result is empty when the root's table
+  // has been printed already.
+  Evaluated Evaluate(const QueryTree& tree, EvaluationTrace* trace, Output* printRoot) const;
+  // Union and Minus printed to `out` row by row, without the header.
+  void PrintUnion(const Table& first, const Table& second, Output& out) const;
+  void PrintMinus(const Table& first, const Table& second, Output& out) const;
   static void ReserveForRest(Table& table, const LineReader& input, size_t blockStart);
 
   ValueStore store_;  // declared first: the tables point into it

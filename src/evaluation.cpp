@@ -6,11 +6,13 @@
 // QueryError when the walk reaches it, and not before.
 #include "evaluation.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "database.h"
 #include "query_error.h"
 #include "row_algorithms.h"
+#include "row_printing.h"
 
 namespace {
 
@@ -44,6 +46,16 @@ Table DataBase::Exec(std::string_view expression) const {
 }
 
 DataBase::Evaluated DataBase::Evaluate(const QueryTree& tree, EvaluationTrace* trace) const {
+  return Evaluate(tree, trace, nullptr);
+}
+
+void DataBase::PrintEvaluation(const QueryTree& tree, Output& out) const {
+  const Evaluated result = Evaluate(tree, nullptr, &out);
+  if (result.has_value()) result.get().PrintTable(out);
+}
+
+DataBase::Evaluated DataBase::Evaluate(const QueryTree& tree, EvaluationTrace* trace,
+                                       Output* printRoot) const {
   if (trace != nullptr) {
     trace->nodes.assign(tree.NodeCount(), {});
     trace->conditions.assign(tree.NodeCount(), {});
@@ -92,6 +104,17 @@ DataBase::Evaluated DataBase::Evaluate(const QueryTree& tree, EvaluationTrace* t
     done.reset();
     const Table& first = firstEvaluated.get();
     const Table* second = TakesTwoTables(node.kind) ? &frame.second.get() : nullptr;
+    if (printRoot != nullptr && pending.size() == 1 &&
+        (node.kind == NodeKind::kUnion || node.kind == NodeKind::kMinus) &&
+        HaveSameKinds(first, *second)) {
+      first.PrintHeader(*printRoot);
+      if (node.kind == NodeKind::kUnion) {
+        PrintUnion(first, *second, *printRoot);
+      } else {
+        PrintMinus(first, *second, *printRoot);
+      }
+      return {};
+    }
     std::optional<Table> result;
     switch (node.kind) {
       case NodeKind::kUnion:
@@ -132,6 +155,27 @@ Table DataBase::Minus(const Table& first, const Table& second) const {
   if (first.RowCount() == 0) return Table(first.Header(), first.Name());
   if (second.RowCount() == 0) return first;
   return DifferenceOf(first, second);
+}
+
+void DataBase::PrintUnion(const Table& first, const Table& second, Output& out) const {
+  if (second.RowCount() == 0) {
+    PrintRowsOf(first.RowCount(), first.AttrCount(), RowCursor(first), out);
+    return;
+  }
+  const Insertions insertions = UnionInsertions(first, second);
+  PrintRowsOf(first.RowCount() + insertions.size(), first.AttrCount(),
+              UnionCursor(first, second, insertions), out);
+}
+
+void DataBase::PrintMinus(const Table& first, const Table& second, Output& out) const {
+  if (first.RowCount() == 0) return;
+  if (second.RowCount() == 0) {
+    PrintRowsOf(first.RowCount(), first.AttrCount(), RowCursor(first), out);
+    return;
+  }
+  const std::vector<bool> removed = DifferenceRemoved(first, second);
+  const size_t kept = static_cast<size_t>(std::count(removed.begin(), removed.end(), false));
+  PrintRowsOf(kept, first.AttrCount(), KeptCursor(first, removed), out);
 }
 
 Table DataBase::Product(const Table& first, const Table& second) const {

@@ -100,7 +100,9 @@ int CompareKeyed(const RowOrder& order, const Table& a, const Keyed& x, const Ta
   return order.Compare(a.RowAt(x.position), b.RowAt(y.position));
 }
 
-int DigitAt(const Keyed& item, int byte) { return static_cast<int>((item.key() >> (8 * byte)) & 0xFF); }
+int DigitAt(const Keyed& item, int byte) {
+  return static_cast<int>((item.key() >> (8 * byte)) & 0xFF);
+}
 
 // Sorts [begin, end) by key on bytes `byte` down to `lastByte`, in place: a most-significant-digit
 // radix sort that deals the entries into 256 buckets by one byte, moving each straight to its
@@ -252,9 +254,8 @@ bool HaveSameKinds(const Table& first, const Table& second) {
   return true;
 }
 
-Table UnionOf(const Table& first, const Table& second) {
+Insertions UnionInsertions(const Table& first, const Table& second) {
   RowOrder order(first.Header());
-  Table result(first.Header(), first.Name());
   // The rows of `second` that go in: equal to no row of `first`, in record order, each once. Both
   // tables sorted, one merge finds them.
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
@@ -276,28 +277,45 @@ Table UnionOf(const Table& first, const Table& second) {
   KeyedRows().swap(sortedSecond);
   // Sorted insertion puts a row in front of the first row of `first` that is not smaller than
   // it, that is in front of the first row whose running maximum reaches it; rows landing in the
-  // same gap end up in record order.
-  result.ReserveRows(first.RowCount() + incoming.size());
-  // Keys decide most comparisons: a row's key is computed as it passes, the incoming rows carry
-  // theirs.
+  // same gap end up in record order. Keys decide most comparisons: a row's key is computed as it
+  // passes, the incoming rows carry theirs.
+  Insertions insertions;
+  insertions.reserve(incoming.size());
   size_t next = 0;
   Keyed maximum;
-  for (size_t i = 0; i < first.RowCount(); ++i) {
+  for (size_t i = 0; i < first.RowCount() && next < incoming.size(); ++i) {
     const Keyed row(order.SortKey(first.RowAt(i)), i);
     if (i == 0 || CompareKeyed(order, first, row, first, maximum) > 0) maximum = row;
     while (next < incoming.size() &&
            CompareKeyed(order, second, incoming[next], first, maximum) < 0) {
-      result.AppendRow(second.RowAt(incoming[next++].position));
+      insertions.push_back({static_cast<uint32_t>(i), incoming[next++].position});
     }
-    result.AppendRow(first.RowAt(i));
   }
-  for (; next < incoming.size(); ++next) result.AppendRow(second.RowAt(incoming[next].position));
+  for (; next < incoming.size(); ++next) {
+    insertions.push_back({static_cast<uint32_t>(first.RowCount()), incoming[next].position});
+  }
+  return insertions;
+}
+
+Row UnionCursor::Next() {
+  if (next_ < insertions_->size() && (*insertions_)[next_].before == position_) {
+    return second_->RowAt((*insertions_)[next_++].position);
+  }
+  return first_->RowAt(position_++);
+}
+
+Table UnionOf(const Table& first, const Table& second) {
+  const Insertions insertions = UnionInsertions(first, second);
+  Table result(first.Header(), first.Name());
+  const size_t rows = first.RowCount() + insertions.size();
+  result.ReserveRows(rows);
+  UnionCursor cursor(first, second, insertions);
+  for (size_t i = 0; i < rows; ++i) result.AppendRow(cursor.Next());
   return result;
 }
 
-Table DifferenceOf(const Table& first, const Table& second) {
+std::vector<bool> DifferenceRemoved(const Table& first, const Table& second) {
   RowOrder order(first.Header());
-  Table result(first.Header(), first.Name());
   // Both tables sorted, equal rows of `first` in the order of their positions: one merge pairs
   // each row of `second` with the earliest equal row of `first` that is still unpaired.
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
@@ -313,12 +331,21 @@ Table DifferenceOf(const Table& first, const Table& second) {
       ++s;
     }
   }
-  KeyedRows().swap(sortedFirst);
-  KeyedRows().swap(sortedSecond);
-  result.ReserveRows(first.RowCount());
-  for (size_t i = 0; i < first.RowCount(); ++i) {
-    if (!removed[i]) result.AppendRow(first.RowAt(i));
-  }
+  return removed;
+}
+
+Row KeptCursor::Next() {
+  while ((*removed_)[position_]) ++position_;
+  return table_->RowAt(position_++);
+}
+
+Table DifferenceOf(const Table& first, const Table& second) {
+  const std::vector<bool> removed = DifferenceRemoved(first, second);
+  const size_t rows = static_cast<size_t>(std::count(removed.begin(), removed.end(), false));
+  Table result(first.Header(), first.Name());
+  result.ReserveRows(rows);
+  KeptCursor cursor(first, removed);
+  for (size_t i = 0; i < rows; ++i) result.AppendRow(cursor.Next());
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "condition.h"
+#include "large_memory.h"
 #include "record.h"
 #include "table.h"
 
@@ -38,9 +39,49 @@ bool HaveSameKinds(const Table& first, const Table& second);
 // equals no row already there inserted in front of the first row it is not greater than.
 Table UnionOf(const Table& first, const Table& second);
 
+// The union as insertions into `first`: row `position` of `second` goes in front of row `before`
+// of `first` (at the end when `before` is first's row count). Insertions come in result order.
+struct Insertion {
+  uint32_t before;
+  uint32_t position;
+};
+using Insertions = std::vector<Insertion, LargeAllocator<Insertion>>;
+Insertions UnionInsertions(const Table& first, const Table& second);
+
+// Yields the rows of the union that `insertions` describe, in order.
+class UnionCursor {
+ public:
+  UnionCursor(const Table& first, const Table& second, const Insertions& insertions)
+      : first_(&first), second_(&second), insertions_(&insertions) {}
+  Row Next();
+
+ private:
+  const Table* first_;
+  const Table* second_;
+  const Insertions* insertions_;
+  size_t position_ = 0;  // the next row of first
+  size_t next_ = 0;      // the next insertion
+};
+
 // `first` less `second`: each row of `second` removes the earliest row of `first` equal to it
 // that is still present; the rest keep first's order.
 Table DifferenceOf(const Table& first, const Table& second);
+
+// The difference as the rows of `first` that it removes, by position.
+std::vector<bool> DifferenceRemoved(const Table& first, const Table& second);
+
+// Yields the rows of a table that are not removed, in order.
+class KeptCursor {
+ public:
+  KeptCursor(const Table& table, const std::vector<bool>& removed)
+      : table_(&table), removed_(&removed) {}
+  Row Next();
+
+ private:
+  const Table* table_;
+  const std::vector<bool>* removed_;
+  size_t position_ = 0;
+};
 
 // The projection of `table` onto `columns` under `header`: the projected rows in record order,
 // each distinct row once.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "line_reader.h"
+#include "row_printing.h"
 #include "two_cores.h"
 
 namespace {
@@ -323,30 +324,9 @@ void Table::PrintHeader(Output& out) const {
 
 void Table::PrintRowAt(size_t position, Output& out) const { PrintRow(RowAt(position), out); }
 
-void Table::PrintRows(size_t begin, size_t end, Output& out) const {
-  for (size_t row = begin; row < end; ++row) PrintRowAt(row, out);
-}
-
 void Table::PrintTable(Output& out) const {
   PrintHeader(out);
-  // A large table is printed in pieces of rows: this thread writes one piece while a second one
-  // formats the next into text of its own, which follows it.
-  const size_t piece = std::max<size_t>(CurrentWorkTuning().printRows, 1);
-  size_t row = 0;
-  if (rowCount_ * header_.size() * 8 >= CurrentWorkTuning().parallelMinimum) {
-    std::string& nextText = CallersSecondHalf().text;
-    for (; rowCount_ - row >= 2 * piece; row += 2 * piece) {
-      nextText.clear();
-      RunBoth([&] { PrintRows(row, row + piece, out); },
-              [&] {
-                Output to(&nextText);
-                PrintRows(row + piece, row + 2 * piece, to);
-                to.Flush();
-              });
-      out.Write(nextText);
-    }
-  }
-  PrintRows(row, rowCount_, out);
+  PrintRowsOf(rowCount_, header_.size(), RowCursor(*this), out);
 }
 
 int Table::FirstNamed(const std::vector<attrData>& header, std::string_view name) {

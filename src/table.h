@@ -60,6 +60,19 @@ size_t ForEachCell(std::string_view line, size_t attributes, Visit visit) {
   return start;
 }
 
+class Table;
+
+// Yields the rows of a table in order, from `position` on (for PrintRowsOf).
+class RowCursor {
+ public:
+  explicit RowCursor(const Table& table, size_t position = 0) : table_(&table), next_(position) {}
+  inline Row Next();
+
+ private:
+  const Table* table_;
+  size_t next_;
+};
+
 class Table {
  public:
   // Row-major cells, AttrCount() per row.
@@ -158,8 +171,9 @@ class Table {
   // Writes the echo of `lines`, whose rows are this table's rows from `firstRow` on.
   void EchoRowLines(std::string_view lines, size_t firstRow, std::span<const EchoFix> fixes,
                     Output& out) const;
-  void PrintRows(size_t begin, size_t end, Output& out) const;
 
   Cells cells_;
   size_t rowCount_ = 0;  // kept apart so that rows without attributes still count
 };
+
+Row RowCursor::Next() { return table_->RowAt(next_++); }

@@ -163,6 +163,11 @@ TEST(EndToEnd, ExpressionsUnionAndDifference) {
       {"minus(N,M)", "N(v int)\n1\n"},
       {"minus(M,M)", "M(w int)\n"},
       {"minus(union(N,M), M)", "N(v int)\n1\n"},
+      // an empty argument on either side
+      {"union(N, select(M, EQ(w,9)))", kN},
+      {"union(select(N, EQ(v,9)), M)", "N(v int)\n2\n3\n"},
+      {"minus(select(N, EQ(v,9)), M)", "N(v int)\n"},
+      {"minus(N, select(M, EQ(w,9)))", kN},
       {"product(select(R, EQ(name,'(')), S)", "R(a int, b int, name char(10), c int, d char(3))\n"},
       Fails("union(N ,M)", "N "),
       Fails("union(N, M )", "M "),
