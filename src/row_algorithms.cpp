@@ -100,6 +100,37 @@ int CompareKeyed(const RowOrder& order, const Table& a, const Keyed& x, const Ta
   return order.Compare(a.RowAt(x.position), b.RowAt(y.position));
 }
 
+// Entries sorted by key are in no order at all in memory, and a merge that compares the rows they
+// stand for would wait for memory at every step. The merges ask for the rows they are about to
+// reach ahead of time: a row's cells kAhead entries ahead, its values (which the cells name) half
+// as far ahead, when the cells are in the cache already.
+constexpr size_t kAhead = 64;
+
+// (A class rather than a function: the compiler takes a function that only prefetches for one
+// without effects, and drops its calls.)
+class RowsAhead {
+ public:
+  RowsAhead(const Table& table, const KeyedRows& sorted) : table_(table), sorted_(sorted) {}
+
+  // Entry i is being compared.
+  void Reached(size_t i) {
+    if (i + kAhead < sorted_.size()) {
+      __builtin_prefetch(table_.RowAt(sorted_[i + kAhead].position).data());
+    }
+    if (i + kAhead / 2 < sorted_.size()) {
+      for (ValueRef cell : table_.RowAt(sorted_[i + kAhead / 2].position)) {
+        __builtin_prefetch(cell.get());
+      }
+    }
+    reached_ = i;
+  }
+
+ private:
+  const Table& table_;
+  const KeyedRows& sorted_;
+  size_t reached_ = 0;  // written, so that calls are kept
+};
+
 int DigitAt(const Keyed& item, int byte) {
   return static_cast<int>((item.key() >> (8 * byte)) & 0xFF);
 }
@@ -261,13 +292,15 @@ Insertions UnionInsertions(const Table& first, const Table& second) {
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
   KeyedRows incoming;
   size_t f = 0;
+  RowsAhead firstAhead(first, sortedFirst), secondAhead(second, sortedSecond);
   for (size_t s = 0; s < sortedSecond.size(); ++s) {
+    secondAhead.Reached(s);
     const Keyed& candidate = sortedSecond[s];
     if (s > 0 && CompareKeyed(order, second, sortedSecond[s - 1], second, candidate) == 0) continue;
     int c = 1;
     while (f < sortedFirst.size() &&
            (c = CompareKeyed(order, first, sortedFirst[f], second, candidate)) < 0) {
-      ++f;
+      firstAhead.Reached(++f);
     }
     if (f < sortedFirst.size() && c == 0) continue;
     incoming.push_back(candidate);
@@ -298,10 +331,28 @@ Insertions UnionInsertions(const Table& first, const Table& second) {
 }
 
 Row UnionCursor::Next() {
-  if (next_ < insertions_->size() && (*insertions_)[next_].before == position_) {
-    return second_->RowAt((*insertions_)[next_++].position);
+  const Insertions& insertions = *insertions_;
+  if (next_ < insertions.size() && insertions[next_].before == position_) {
+    // The inserted rows are in record order, which is no order in memory: ask for them ahead.
+    if (next_ + kAhead < insertions.size()) {
+      __builtin_prefetch(second_->RowAt(insertions[next_ + kAhead].position).data());
+    }
+    if (next_ + kAhead / 2 < insertions.size()) {
+      for (ValueRef cell : second_->RowAt(insertions[next_ + kAhead / 2].position)) {
+        __builtin_prefetch(cell.get());
+      }
+    }
+    return second_->RowAt(insertions[next_++].position);
   }
   return first_->RowAt(position_++);
+}
+
+void UnionCursor::Skip() {
+  if (next_ < insertions_->size() && (*insertions_)[next_].before == position_) {
+    ++next_;
+  } else {
+    ++position_;
+  }
 }
 
 Table UnionOf(const Table& first, const Table& second) {
@@ -320,7 +371,10 @@ std::vector<bool> DifferenceRemoved(const Table& first, const Table& second) {
   // each row of `second` with the earliest equal row of `first` that is still unpaired.
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
   std::vector<bool> removed(first.RowCount(), false);
+  RowsAhead firstAhead(first, sortedFirst), secondAhead(second, sortedSecond);
   for (size_t f = 0, s = 0; f < sortedFirst.size() && s < sortedSecond.size();) {
+    firstAhead.Reached(f);
+    secondAhead.Reached(s);
     int c = CompareKeyed(order, first, sortedFirst[f], second, sortedSecond[s]);
     if (c < 0) {
       ++f;
@@ -335,8 +389,13 @@ std::vector<bool> DifferenceRemoved(const Table& first, const Table& second) {
 }
 
 Row KeptCursor::Next() {
+  Skip();
+  return table_->RowAt(position_ - 1);
+}
+
+void KeptCursor::Skip() {
   while ((*removed_)[position_]) ++position_;
-  return table_->RowAt(position_++);
+  ++position_;
 }
 
 Table DifferenceOf(const Table& first, const Table& second) {

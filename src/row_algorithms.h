@@ -54,6 +54,7 @@ class UnionCursor {
   UnionCursor(const Table& first, const Table& second, const Insertions& insertions)
       : first_(&first), second_(&second), insertions_(&insertions) {}
   Row Next();
+  void Skip();  // Next() without the row
 
  private:
   const Table* first_;
@@ -76,6 +77,7 @@ class KeptCursor {
   KeptCursor(const Table& table, const std::vector<bool>& removed)
       : table_(&table), removed_(&removed) {}
   Row Next();
+  void Skip();  // Next() without the row
 
  private:
   const Table* table_;

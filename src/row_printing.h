@@ -2,7 +2,7 @@
 //
 // The relational operators can hand their result to the report row by row instead of building it
 // as a table first; the report then costs no memory for the result's rows. A cursor yields the
-// rows in order: Row Next(), and copies of it go on independently.
+// rows in order: Row Next(), or Skip() to pass one by; copies of it go on independently.
 #pragma once
 
 #include <algorithm>
@@ -30,7 +30,7 @@ void PrintRowsOf(size_t count, size_t attributes, Cursor cursor, Output& out) {
     std::string& nextText = callersText;
     for (; count - row >= 2 * piece; row += 2 * piece) {
       Cursor next = cursor;
-      for (size_t i = 0; i < piece; ++i) next.Next();
+      for (size_t i = 0; i < piece; ++i) next.Skip();
       nextText.clear();
       RunBoth([&] { printSome(cursor, piece, out); },
               [&] {

@@ -67,6 +67,7 @@ class RowCursor {
  public:
   explicit RowCursor(const Table& table, size_t position = 0) : table_(&table), next_(position) {}
   inline Row Next();
+  void Skip() { ++next_; }  // Next() without the row
 
  private:
   const Table* table_;
