@@ -97,7 +97,7 @@ void CheckPositionsFit(const Table& table) {
 int CompareKeyed(const RowOrder& order, const Table& a, const Keyed& x, const Table& b,
                  const Keyed& y) {
   if (x.key() != y.key()) return x.key() < y.key() ? -1 : 1;
-  return order.Compare(a.RowAt(x.position), b.RowAt(y.position));
+  return order.CompareFrom(a.RowAt(x.position), b.RowAt(y.position), order.KeyedColumns());
 }
 
 // Entries sorted by key are in no order at all in memory, and a merge that compares the rows they
@@ -110,7 +110,8 @@ constexpr size_t kAhead = 64;
 // without effects, and drops its calls.)
 class RowsAhead {
  public:
-  RowsAhead(const Table& table, const KeyedRows& sorted) : table_(table), sorted_(sorted) {}
+  RowsAhead(const Table& table, const KeyedRows& sorted, const RowOrder& order)
+      : table_(table), sorted_(sorted), keyedColumns_(order.KeyedColumns()) {}
 
   // Entry i is being compared.
   void Reached(size_t i) {
@@ -118,7 +119,8 @@ class RowsAhead {
       __builtin_prefetch(table_.RowAt(sorted_[i + kAhead].position).data());
     }
     if (i + kAhead / 2 < sorted_.size()) {
-      for (ValueRef cell : table_.RowAt(sorted_[i + kAhead / 2].position)) {
+      // Rows with equal keys are compared from the first column the key does not hold.
+      for (ValueRef cell : table_.RowAt(sorted_[i + kAhead / 2].position).subspan(keyedColumns_)) {
         __builtin_prefetch(cell.get());
       }
     }
@@ -128,6 +130,7 @@ class RowsAhead {
  private:
   const Table& table_;
   const KeyedRows& sorted_;
+  size_t keyedColumns_;
   size_t reached_ = 0;  // written, so that calls are kept
 };
 
@@ -196,7 +199,8 @@ KeyedRows SortedKeyed(const Table& table, const RowOrder& order) {
   SortByKey(keyed);
   // Only rows with equal keys are left to order, by the rows themselves and then by position.
   auto byRow = [&](const Keyed& x, const Keyed& y) {
-    int c = order.Compare(table.RowAt(x.position), table.RowAt(y.position));
+    int c =
+        order.CompareFrom(table.RowAt(x.position), table.RowAt(y.position), order.KeyedColumns());
     return c != 0 ? c < 0 : x.position < y.position;
   };
   for (size_t begin = 0; begin < keyed.size();) {
@@ -228,10 +232,16 @@ std::pair<KeyedRows, KeyedRows> SortedBoth(const Table& first, const Table& seco
 
 RowOrder::RowOrder(const std::vector<Table::attrData>& header) {
   for (const auto& attribute : header) numeric_.push_back(attribute.IsNumeric());
+  // SortKey holds up to two leading numbers whole, 32 bits each.
+  while (keyedColumns_ < 2 && keyedColumns_ < numeric_.size() && numeric_[keyedColumns_]) {
+    ++keyedColumns_;
+  }
 }
 
-int RowOrder::Compare(Row left, Row right) const {
-  for (size_t i = 0; i < numeric_.size(); ++i) {
+int RowOrder::Compare(Row left, Row right) const { return CompareFrom(left, right, 0); }
+
+int RowOrder::CompareFrom(Row left, Row right, size_t column) const {
+  for (size_t i = column; i < numeric_.size(); ++i) {
     if (left[i] == right[i]) continue;
     if (numeric_[i]) {
       int32_t a = NumberAt(left, i), b = NumberAt(right, i);
@@ -292,7 +302,7 @@ Insertions UnionInsertions(const Table& first, const Table& second) {
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
   KeyedRows incoming;
   size_t f = 0;
-  RowsAhead firstAhead(first, sortedFirst), secondAhead(second, sortedSecond);
+  RowsAhead firstAhead(first, sortedFirst, order), secondAhead(second, sortedSecond, order);
   for (size_t s = 0; s < sortedSecond.size(); ++s) {
     secondAhead.Reached(s);
     const Keyed& candidate = sortedSecond[s];
@@ -371,7 +381,7 @@ std::vector<bool> DifferenceRemoved(const Table& first, const Table& second) {
   // each row of `second` with the earliest equal row of `first` that is still unpaired.
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
   std::vector<bool> removed(first.RowCount(), false);
-  RowsAhead firstAhead(first, sortedFirst), secondAhead(second, sortedSecond);
+  RowsAhead firstAhead(first, sortedFirst, order), secondAhead(second, sortedSecond, order);
   for (size_t f = 0, s = 0; f < sortedFirst.size() && s < sortedSecond.size();) {
     firstAhead.Reached(f);
     secondAhead.Reached(s);

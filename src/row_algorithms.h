@@ -26,9 +26,14 @@ class RowOrder {
   uint64_t Hash(Row row) const;
   // A key whose order agrees with the record order wherever two keys differ.
   uint64_t SortKey(Row row) const;
+  // Rows with equal keys are equal in this many leading columns (the numbers the key holds whole).
+  size_t KeyedColumns() const { return keyedColumns_; }
+  // Compare, for rows that are known to be equal in the columns before `column`.
+  int CompareFrom(Row left, Row right, size_t column) const;
 
  private:
   std::vector<uint8_t> numeric_;  // per column: 1 where numeric
+  size_t keyedColumns_ = 0;
 };
 
 // True when the two tables have as many attributes and the same kind (numeric or textual) at
