@@ -87,7 +87,7 @@ struct Halves {
   std::string_view first, second;
 };
 Halves SplitLines(std::string_view lines) {
-  size_t cut = lines.find('\n', lines.size() / 2) + 1;
+  size_t cut = lines.find('\n', lines.size() * 2 / 5) + 1;
   return {lines.substr(0, cut), lines.substr(cut)};
 }
 

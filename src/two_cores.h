@@ -4,13 +4,15 @@
 // The machine the program is built for has two cores; loading and printing large tables split
 // their work in two halves that share nothing but what each half's caller gives it. An exception
 // from either half (std::bad_alloc, most likely) reaches the caller after both halves have ended,
-// so no thread ever outlives the data it works on. When the system grants no second thread, the
-// two halves run one after the other on the calling thread.
+// so no work ever outlives the data it works on. When the system grants no second thread, or
+// another RunBoth has it, the two halves run one after the other on the calling thread.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <system_error>
+#include <mutex>
 #include <thread>
 
 // How loading, printing and sorting cut their work; the defaults suit large inputs, and the tests
@@ -30,30 +32,58 @@ inline WorkTuning& CurrentWorkTuning() {
   return tuning;
 }
 
+// The process's second thread, started on first use and kept: starting a thread for every run
+// of lines or piece of a report would cost more than many of those pieces take.
+class SecondThread {
+ public:
+  // The second thread, held by the caller until Finish(); nullptr while another caller holds it
+  // or when the system grants no thread.
+  static SecondThread* Acquire();
+  // Runs work(argument) on the second thread.
+  void Start(void (*work)(void*), void* argument);
+  // Waits until the work has ended, and lets the thread go.
+  void Finish();
+
+  SecondThread(const SecondThread&) = delete;
+  SecondThread& operator=(const SecondThread&) = delete;
+  ~SecondThread();
+
+ private:
+  SecondThread();
+  void Serve();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  void (*work_)(void*) = nullptr;  // set while work waits or runs
+  void* argument_ = nullptr;
+  std::atomic<bool> held_{false};
+  std::thread thread_;
+};
+
 template <typename Here, typename There>
 void RunBoth(Here&& here, There&& there) {
   std::exception_ptr thereFailed;
-  std::thread second;
-  try {
-    second = std::thread([&] {
-      try {
-        there();
-      } catch (...) {
-        thereFailed = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
+  auto runThere = [&] {
+    try {
+      there();
+    } catch (...) {
+      thereFailed = std::current_exception();
+    }
+  };
+  SecondThread* second = SecondThread::Acquire();
+  if (second == nullptr) {
     here();
-    there();
-    return;
+    runThere();
+  } else {
+    second->Start([](void* work) { (*static_cast<decltype(runThere)*>(work))(); }, &runThere);
+    std::exception_ptr hereFailed;
+    try {
+      here();
+    } catch (...) {
+      hereFailed = std::current_exception();
+    }
+    second->Finish();
+    if (hereFailed) std::rethrow_exception(hereFailed);
   }
-  std::exception_ptr hereFailed;
-  try {
-    here();
-  } catch (...) {
-    hereFailed = std::current_exception();
-  }
-  second.join();
-  if (hereFailed) std::rethrow_exception(hereFailed);
   if (thereFailed) std::rethrow_exception(thereFailed);
 }
