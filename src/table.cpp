@@ -81,8 +81,9 @@ void ForEachLine(std::string_view lines, Visit visit) {
   }
 }
 
-// The two halves of `lines` (given as for ForEachLine), cut after the line end nearest past the
-// middle.
+// The two parts of `lines` (given as for ForEachLine), cut after the line end nearest past two
+// fifths. The calling thread takes the smaller part: its rows go into fresh memory, and it has the
+// run's echo and the next read to do besides.
 struct Halves {
   std::string_view first, second;
 };
