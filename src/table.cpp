@@ -97,7 +97,6 @@ Halves SplitLines(std::string_view lines) {
 struct SecondHalf {
   Table::Cells cells;
   size_t rows = 0;
-  std::string text;
   // The lines of a run whose echo is not the line as it stands, of the whole run and of the
   // second half.
   std::vector<Table::EchoFix> fixes, secondFixes;
@@ -107,10 +106,57 @@ SecondHalf& CallersSecondHalf() {
   thread_local SecondHalf secondHalf;
   secondHalf.cells.clear();
   secondHalf.rows = 0;
-  secondHalf.text.clear();
   secondHalf.fixes.clear();
   secondHalf.secondFixes.clear();
   return secondHalf;
+}
+
+// Calls read(line) for each line of `lines` (given as for ForEachLine), which says whether the line
+// is exactly what its row prints. Notes in `fixes` (if given) each line whose echo is not the line
+// as it stands up to its "\n", at `offset` plus its place in `lines`. Returns how many lines.
+template <typename Read>
+size_t ReadLines(std::string_view lines, size_t offset, std::vector<Table::EchoFix>* fixes,
+                 Read read) {
+  size_t count = 0;
+  size_t start = 0;
+  while (start < lines.size()) {
+    const size_t end = lines.find('\n', start);
+    size_t lineEnd = end;
+    if (lineEnd > start && lines[lineEnd - 1] == '\r') --lineEnd;
+    const bool printsAsRead = read(lines.substr(start, lineEnd - start));
+    if (fixes != nullptr && (!printsAsRead || lineEnd != end)) {
+      fixes->push_back(Table::EchoFix{offset + start, offset + lineEnd, count, printsAsRead});
+    }
+    ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+// Writes the echo of `lines`: most lines already read exactly as their rows print, and go out as
+// they stand, many lines in one copy; printOther(fix) prints each of the others.
+template <typename PrintOther>
+void EchoLines(std::string_view lines, std::span<const Table::EchoFix> fixes, Output& out,
+               PrintOther printOther) {
+  size_t copyFrom = 0;
+  for (const Table::EchoFix& fix : fixes) {
+    if (fix.printsAsRead) {  // a line end of CR LF: everything but the CR
+      out.Write(lines.substr(copyFrom, fix.lineEnd - copyFrom));
+      copyFrom = lines.find('\n', fix.lineEnd);
+    } else {
+      out.Write(lines.substr(copyFrom, fix.lineStart - copyFrom));
+      printOther(fix);
+      copyFrom = lines.find('\n', fix.lineEnd) + 1;
+    }
+  }
+  out.Write(lines.substr(copyFrom));
+}
+
+// True when a textual cell is exactly the quoted form of its text: a quote first and last, and
+// no longer than a text may be.
+bool IsQuotedForm(std::string_view cell) {
+  return cell.size() >= 2 && cell.front() == '\'' && cell.back() == '\'' &&
+         cell.size() <= UINT32_MAX;
 }
 
 }  // namespace
@@ -157,10 +203,18 @@ Table::Table(std::string_view headerLine) {
   for (DeclaredAttribute& declared : header.attributes) {
     header_.push_back(attrData{std::string(declared.name), std::move(declared.type)});
   }
+  NoteKinds();
 }
 
 Table::Table(std::vector<attrData> header, std::string name)
-    : name_(std::move(name)), header_(std::move(header)) {}
+    : name_(std::move(name)), header_(std::move(header)) {
+  NoteKinds();
+}
+
+void Table::NoteKinds() {
+  numeric_.clear();
+  for (const attrData& attribute : header_) numeric_.push_back(attribute.IsNumeric());
+}
 
 bool Table::ParseRow(std::string_view line, ValueStore& store, Cells& cells) const {
   bool printsAsRead = !header_.empty();
@@ -168,7 +222,7 @@ bool Table::ParseRow(std::string_view line, ValueStore& store, Cells& cells) con
   const char* lastCellEnd = line.data();
   ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
     lastCellEnd = cell.data() + cell.size();
-    if (header_[i].IsNumeric()) {
+    if (numeric_[i]) {
       const int32_t number = ReadInteger(cell);
       printsAsRead = printsAsRead && PrintsAsInteger(cell, number);
       cells.push_back(store.MakeNumber(number));
@@ -176,7 +230,7 @@ bool Table::ParseRow(std::string_view line, ValueStore& store, Cells& cells) con
     }
     const TextCell text = ReadTextCell(cell);
     const String* value = text.quoted ? store.MakeQuoted(text.bytes) : store.MakeString(text.bytes);
-    printsAsRead = printsAsRead && text.quoted && value->GetValue().size() == cell.size();
+    printsAsRead = printsAsRead && IsQuotedForm(cell);
     cells.push_back(value);
   });
   // Cells follow each other with one comma between them, so the line is the printed row exactly
@@ -191,38 +245,19 @@ void Table::addRow(std::string_view line, ValueStore& store) {
 
 size_t Table::ParseRowLines(std::string_view lines, size_t offset, ValueStore& store, Cells& cells,
                             std::vector<EchoFix>* fixes) const {
-  size_t rows = 0;
-  size_t start = 0;
-  while (start < lines.size()) {
-    const size_t end = lines.find('\n', start);
-    size_t lineEnd = end;
-    if (lineEnd > start && lines[lineEnd - 1] == '\r') --lineEnd;
-    const bool printsAsRead = ParseRow(lines.substr(start, lineEnd - start), store, cells);
-    if (fixes != nullptr && (!printsAsRead || lineEnd != end)) {
-      fixes->push_back(EchoFix{offset + start, offset + lineEnd, rows, printsAsRead});
-    }
-    ++rows;
-    start = end + 1;
-  }
-  return rows;
+  return ReadLines(lines, offset, fixes,
+                   [&](std::string_view line) { return ParseRow(line, store, cells); });
 }
 
-void Table::EchoRowLines(std::string_view lines, size_t firstRow, std::span<const EchoFix> fixes,
-                         Output& out) const {
-  // Most lines already read exactly as their rows print, and go out as they stand, many lines in
-  // one copy; only the others are printed from their rows.
-  size_t copyFrom = 0;
-  for (const EchoFix& fix : fixes) {
-    if (fix.printsAsRead) {  // a line end of CR LF: everything but the CR
-      out.Write(lines.substr(copyFrom, fix.lineEnd - copyFrom));
-      copyFrom = lines.find('\n', fix.lineEnd);
-    } else {
-      out.Write(lines.substr(copyFrom, fix.lineStart - copyFrom));
-      PrintRowAt(firstRow + fix.row, out);
-      copyFrom = lines.find('\n', fix.lineEnd) + 1;
-    }
-  }
-  out.Write(lines.substr(copyFrom));
+bool Table::LinePrintsAsRead(std::string_view line) const {
+  bool printsAsRead = !header_.empty();
+  const char* lastCellEnd = line.data();
+  ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
+    lastCellEnd = cell.data() + cell.size();
+    printsAsRead = printsAsRead &&
+                   (numeric_[i] ? PrintsAsInteger(cell, ReadInteger(cell)) : IsQuotedForm(cell));
+  });
+  return printsAsRead && lastCellEnd == line.data() + line.size();
 }
 
 void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo) {
@@ -251,13 +286,16 @@ void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo)
     }
     rowCount_ += firstRows + second.rows;
   }
-  if (echo != nullptr) EchoRowLines(lines, firstRow, fixes, *echo);
+  if (echo != nullptr) {
+    EchoLines(lines, fixes, *echo,
+              [&](const EchoFix& fix) { PrintRowAt(firstRow + fix.row, *echo); });
+  }
 }
 
 void Table::PrintRowLine(std::string_view line, Output& out) const {
   ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
     if (i != 0) out.Put(',');
-    if (header_[i].IsNumeric()) {
+    if (numeric_[i]) {
       out.WriteInt(ReadInteger(cell));
       return;
     }
@@ -270,23 +308,23 @@ void Table::PrintRowLine(std::string_view line, Output& out) const {
 }
 
 void Table::PrintRowLines(std::string_view lines, Output& out) const {
-  auto printAll = [&](std::string_view part, Output& to) {
-    ForEachLine(part, [&](std::string_view line) { PrintRowLine(line, to); });
+  SecondHalf& scratch = CallersSecondHalf();
+  std::vector<EchoFix>& fixes = scratch.fixes;
+  auto check = [&](std::string_view part, size_t offset, std::vector<EchoFix>& to) {
+    ReadLines(part, offset, &to, [&](std::string_view line) { return LinePrintsAsRead(line); });
   };
   if (lines.size() < CurrentWorkTuning().parallelMinimum) {
-    printAll(lines, out);
-    return;
+    check(lines, 0, fixes);
+  } else {
+    const Halves halves = SplitLines(lines);
+    std::vector<EchoFix>& secondFixes = scratch.secondFixes;
+    RunBoth([&] { check(halves.first, 0, fixes); },
+            [&] { check(halves.second, halves.first.size(), secondFixes); });
+    fixes.insert(fixes.end(), secondFixes.begin(), secondFixes.end());
   }
-  const Halves halves = SplitLines(lines);
-  const std::string_view firstHalf = halves.first, secondHalf = halves.second;
-  std::string& secondText = CallersSecondHalf().text;
-  RunBoth([&] { printAll(firstHalf, out); },
-          [&] {
-            Output to(&secondText);
-            printAll(secondHalf, to);
-            to.Flush();
-          });
-  out.Write(secondText);
+  EchoLines(lines, fixes, out, [&](const EchoFix& fix) {
+    PrintRowLine(lines.substr(fix.lineStart, fix.lineEnd - fix.lineStart), out);
+  });
 }
 
 void Table::addRow(const Record& record) { AppendRow(record.Values()); }

@@ -161,6 +161,10 @@ class Table {
  private:
   std::string name_;
   std::vector<attrData> header_;
+  // Per attribute, 1 where numeric: asked for every cell that is read, so kept apart from the
+  // type texts.
+  std::vector<uint8_t> numeric_;
+  void NoteKinds();
   // Parses a row line into values from `store`, appended to `cells`; true when the line is
   // exactly what PrintRow writes for the row (its line end aside).
   bool ParseRow(std::string_view line, ValueStore& store, Cells& cells) const;
@@ -169,9 +173,8 @@ class Table {
   // `offset` plus its place in `lines`.
   size_t ParseRowLines(std::string_view lines, size_t offset, ValueStore& store, Cells& cells,
                        std::vector<EchoFix>* fixes) const;
-  // Writes the echo of `lines`, whose rows are this table's rows from `firstRow` on.
-  void EchoRowLines(std::string_view lines, size_t firstRow, std::span<const EchoFix> fixes,
-                    Output& out) const;
+  // True when `line` is exactly what PrintRowLine writes for it (its line end aside).
+  bool LinePrintsAsRead(std::string_view line) const;
 
   Cells cells_;
   size_t rowCount_ = 0;  // kept apart so that rows without attributes still count

@@ -35,6 +35,11 @@ void RunFileCase(const FileCase& c) {
   EXPECT_EQ(ReadFile(dir / "output.txt"), c.report);
 }
 
+// Row lines that look like the rows they hold and are not, among lines that are, and what they
+// echo as, whether their table is kept (R below) or only echoed (S).
+const std::string kOddLines =
+    "1,'x'\n007,'x'\r\n-0,'x'\n+5,'x'\r\n2147483648,'x'\n-2147483648,'x'\r\n1234567890,'x'\n"
+    "-2147483649,'y'\n5,'x' \n5,'x',\n6,'x'\r\n7,x\n";
 const std::string kEchoedRows =
     "1,'x'\n7,'x'\n0,'x'\n5,'x'\n2147483647,'x'\n-2147483648,'x'\n1234567890,'x'\n"
     "-2147483648,'y'\n5,'x'\n5,'x'\n6,'x'\n7,'x'\n";
@@ -93,12 +98,10 @@ TEST(EndToEnd, Loading) {
        "R(a int, b char(10))\n1,'x'\n2,'y'\n3,'a b'\n-4,'it's'\n5,'plain'\n6,' padded '\n"
        "0,'z'\n0,'w'\n9,'p'\n10,'w'\n11,'v'\n12,''\n",
        kSuccess, 0},
-      // Lines that look like the rows they hold and are not: they are echoed as printed, their
-      // neighbours as read, CR LF line ends or not.
       {"lines_echoed_as_their_rows_print",
-       "R\n\nR(a int, b char(3))\n1,'x'\n007,'x'\r\n-0,'x'\n+5,'x'\r\n2147483648,'x'\n"
-       "-2147483648,'x'\r\n1234567890,'x'\n-2147483649,'y'\n5,'x' \n5,'x',\n6,'x'\r\n7,x\n",
-       "R\n\nR(a int, b char(3))\n" + kEchoedRows + "\nR(a int, b char(3))\n" + kEchoedRows,
+       "R\n\nR(a int, b char(3))\n" + kOddLines + "\nS(a int, b char(3))\n" + kOddLines,
+       "R\n\nR(a int, b char(3))\n" + kEchoedRows + "\nS(a int, b char(3))\n" + kEchoedRows +
+           "\nR(a int, b char(3))\n" + kEchoedRows,
        kSuccess, 0},
       // Forms the format leaves open: missing cells, integers out of range, empty and
       // declaration-less attribute pieces, bare type words, rows of a table without attributes.
