@@ -67,6 +67,22 @@ bool PrintsAsInteger(std::string_view cell, int32_t value) {
   return error == std::errc() && std::string_view(printed, end - printed) == cell;
 }
 
+// Reads a numeric cell in the form that WriteInt prints, up to nine digits: an optional minus and
+// digits without a leading zero, or "0". False for every other cell, left to ReadInteger.
+bool ReadPlainInteger(std::string_view cell, int32_t& value) {
+  const bool negative = !cell.empty() && cell[0] == '-';
+  const size_t digits = cell.size() - negative;
+  if (digits == 0 || digits > 9 || (cell[negative] == '0' && cell.size() != 1)) return false;
+  int32_t magnitude = 0;
+  for (size_t i = negative; i < cell.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(cell[i]) - unsigned{'0'};
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + static_cast<int32_t>(digit);
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // Calls visit(line) for each line of `lines`, every one ending with "\n", without its line end
 // (a "\r" before the "\n" belongs to the line end too).
 template <typename Visit>
@@ -222,16 +238,21 @@ bool Table::ParseRow(std::string_view line, ValueStore& store, Cells& cells) con
   const char* lastCellEnd = line.data();
   ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
     lastCellEnd = cell.data() + cell.size();
+    // Most cells are already in their printed form, which reads most simply.
     if (numeric_[i]) {
-      const int32_t number = ReadInteger(cell);
-      printsAsRead = printsAsRead && PrintsAsInteger(cell, number);
+      int32_t number;
+      if (!ReadPlainInteger(cell, number)) {
+        number = ReadInteger(cell);
+        printsAsRead = printsAsRead && PrintsAsInteger(cell, number);
+      }
       cells.push_back(store.MakeNumber(number));
-      return;
+    } else if (IsQuotedForm(cell)) {
+      cells.push_back(store.MakeQuoted(cell));
+    } else {
+      const TextCell text = ReadTextCell(cell);
+      cells.push_back(text.quoted ? store.MakeQuoted(text.bytes) : store.MakeString(text.bytes));
+      printsAsRead = false;
     }
-    const TextCell text = ReadTextCell(cell);
-    const String* value = text.quoted ? store.MakeQuoted(text.bytes) : store.MakeString(text.bytes);
-    printsAsRead = printsAsRead && IsQuotedForm(cell);
-    cells.push_back(value);
   });
   // Cells follow each other with one comma between them, so the line is the printed row exactly
   // when every cell is and the last one reaches the line's end.
@@ -254,8 +275,10 @@ bool Table::LinePrintsAsRead(std::string_view line) const {
   const char* lastCellEnd = line.data();
   ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
     lastCellEnd = cell.data() + cell.size();
-    printsAsRead = printsAsRead &&
-                   (numeric_[i] ? PrintsAsInteger(cell, ReadInteger(cell)) : IsQuotedForm(cell));
+    int32_t number;
+    printsAsRead = printsAsRead && (numeric_[i] ? ReadPlainInteger(cell, number) ||
+                                                      PrintsAsInteger(cell, ReadInteger(cell))
+                                                : IsQuotedForm(cell));
   });
   return printsAsRead && lastCellEnd == line.data() + line.size();
 }
