@@ -173,8 +173,8 @@ void DataBase::PrintMinus(const Table& first, const Table& second, Output& out) 
     PrintRowsOf(first.RowCount(), first.AttrCount(), RowCursor(first), out);
     return;
   }
-  const std::vector<bool> removed = DifferenceRemoved(first, second);
-  const size_t kept = static_cast<size_t>(std::count(removed.begin(), removed.end(), false));
+  const RemovedRows removed = DifferenceRemoved(first, second);
+  const size_t kept = static_cast<size_t>(std::count(removed.begin(), removed.end(), 0));
   PrintRowsOf(kept, first.AttrCount(), KeptCursor(first, removed), out);
 }
 

@@ -100,39 +100,9 @@ int CompareKeyed(const RowOrder& order, const Table& a, const Keyed& x, const Ta
   return order.CompareFrom(a.RowAt(x.position), b.RowAt(y.position), order.KeyedColumns());
 }
 
-// Entries sorted by key are in no order at all in memory, and a merge that compares the rows they
-// stand for would wait for memory at every step. The merges ask for the rows they are about to
-// reach ahead of time: a row's cells kAhead entries ahead, its values (which the cells name) half
-// as far ahead, when the cells are in the cache already.
+// The inserted rows of a union are in record order, which is no order at all in memory; the
+// cursor that yields them asks for them this many insertions ahead.
 constexpr size_t kAhead = 64;
-
-// (A class rather than a function: the compiler takes a function that only prefetches for one
-// without effects, and drops its calls.)
-class RowsAhead {
- public:
-  RowsAhead(const Table& table, const KeyedRows& sorted, const RowOrder& order)
-      : table_(table), sorted_(sorted), keyedColumns_(order.KeyedColumns()) {}
-
-  // Entry i is being compared.
-  void Reached(size_t i) {
-    if (i + kAhead < sorted_.size()) {
-      __builtin_prefetch(table_.RowAt(sorted_[i + kAhead].position).data());
-    }
-    if (i + kAhead / 2 < sorted_.size()) {
-      // Rows with equal keys are compared from the first column the key does not hold.
-      for (ValueRef cell : table_.RowAt(sorted_[i + kAhead / 2].position).subspan(keyedColumns_)) {
-        __builtin_prefetch(cell.get());
-      }
-    }
-    reached_ = i;
-  }
-
- private:
-  const Table& table_;
-  const KeyedRows& sorted_;
-  size_t keyedColumns_;
-  size_t reached_ = 0;  // written, so that calls are kept
-};
 
 int DigitAt(const Keyed& item, int byte) {
   return static_cast<int>((item.key() >> (8 * byte)) & 0xFF);
@@ -212,6 +182,37 @@ KeyedRows SortedKeyed(const Table& table, const RowOrder& order) {
   return keyed;
 }
 
+// Ranges of two sorted runs that can be merged apart from the rest: [firstBegin, firstEnd) of
+// one with [secondBegin, secondEnd) of the other.
+struct SortedParts {
+  size_t firstBegin, firstEnd, secondBegin, secondEnd;
+};
+
+// Cuts two runs sorted by key at one key, taken from the middle of the first: the entries below it
+// in both runs, and those from it on. Rows with equal keys stay on one side, so each part merges
+// alone.
+std::pair<SortedParts, SortedParts> SplitAtKey(const KeyedRows& first, const KeyedRows& second) {
+  if (first.empty()) return {{0, 0, 0, 0}, {0, 0, 0, second.size()}};
+  const uint64_t key = first[first.size() / 2].key();
+  auto below = [](const Keyed& item, uint64_t k) { return item.key() < k; };
+  const size_t firstCut =
+      static_cast<size_t>(std::lower_bound(first.begin(), first.end(), key, below) - first.begin());
+  const size_t secondCut = static_cast<size_t>(
+      std::lower_bound(second.begin(), second.end(), key, below) - second.begin());
+  return {{0, firstCut, 0, secondCut}, {firstCut, first.size(), secondCut, second.size()}};
+}
+
+// RunBoth for work over `entries` sorted entries, when they are worth a second thread.
+template <typename Here, typename There>
+void RunBothIfLarge(size_t entries, Here&& here, There&& there) {
+  if (entries * sizeof(Keyed) >= CurrentWorkTuning().parallelMinimum) {
+    RunBoth(here, there);
+  } else {
+    here();
+    there();
+  }
+}
+
 // Both tables sorted, on two threads when both are large.
 std::pair<KeyedRows, KeyedRows> SortedBoth(const Table& first, const Table& second,
                                            const RowOrder& order) {
@@ -226,6 +227,60 @@ std::pair<KeyedRows, KeyedRows> SortedBoth(const Table& first, const Table& seco
     sortSecond();
   }
   return sorted;
+}
+
+// Calls visit(firstBegin, firstEnd, secondBegin, secondEnd) for each key that entries of `part`
+// have, in key order, with the entries of each run that have it; one of the ranges may be empty.
+// Only keys are read, so the walk touches no row.
+template <typename Visit>
+void ForEachKeyGroup(const KeyedRows& first, const KeyedRows& second, SortedParts part,
+                     Visit visit) {
+  size_t f = part.firstBegin, s = part.secondBegin;
+  while (f < part.firstEnd || s < part.secondEnd) {
+    const uint64_t key = f == part.firstEnd    ? second[s].key()
+                         : s == part.secondEnd ? first[f].key()
+                                               : std::min(first[f].key(), second[s].key());
+    size_t firstEnd = f, secondEnd = s;
+    while (firstEnd < part.firstEnd && first[firstEnd].key() == key) ++firstEnd;
+    while (secondEnd < part.secondEnd && second[secondEnd].key() == key) ++secondEnd;
+    visit(f, firstEnd, s, secondEnd);
+    f = firstEnd;
+    s = secondEnd;
+  }
+}
+
+// For each row of `first`, 1 + the position of the one row of `second` that shares its key and
+// is alone with it (a key that both tables have once each), or 0. Whether such two rows are equal
+// decides everything about them, and these are most of the rows a union or difference compares.
+using Partners = std::vector<uint32_t, LargeAllocator<uint32_t>>;
+
+// Calls found(firstPosition, secondPosition) for each pair of `partners` whose rows are equal.
+// `first` is walked in order, so only the rows of `second` are reached at random; those are asked
+// for ahead of time. Large tables are walked in two halves on two threads.
+template <typename Found>
+void ForEachEqualPartner(const Table& first, const Table& second, const RowOrder& order,
+                         const Partners& partners, Found found) {
+  auto walk = [&](size_t begin, size_t end) {
+    constexpr size_t kCellsAhead = 32, kValuesAhead = 16;
+    for (size_t i = begin; i < end; ++i) {
+      if (i + kCellsAhead < end && partners[i + kCellsAhead] != 0) {
+        __builtin_prefetch(second.RowAt(partners[i + kCellsAhead] - 1).data());
+      }
+      if (i + kValuesAhead < end && partners[i + kValuesAhead] != 0) {
+        for (ValueRef cell : second.RowAt(partners[i + kValuesAhead] - 1)) {
+          __builtin_prefetch(cell.get());
+        }
+      }
+      if (partners[i] == 0) continue;
+      const size_t partner = partners[i] - 1;
+      if (order.CompareFrom(first.RowAt(i), second.RowAt(partner), order.KeyedColumns()) == 0) {
+        found(i, partner);
+      }
+    }
+  };
+  const size_t half = partners.size() / 2;
+  RunBothIfLarge(
+      partners.size(), [&] { walk(0, half); }, [&] { walk(half, partners.size()); });
 }
 
 }  // namespace
@@ -298,26 +353,54 @@ bool HaveSameKinds(const Table& first, const Table& second) {
 Insertions UnionInsertions(const Table& first, const Table& second) {
   RowOrder order(first.Header());
   // The rows of `second` that go in: equal to no row of `first`, in record order, each once. Both
-  // tables sorted, one merge finds them.
+  // tables sorted, a merge finds them, in two parts on two threads.
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
-  KeyedRows incoming;
-  size_t f = 0;
-  RowsAhead firstAhead(first, sortedFirst, order), secondAhead(second, sortedSecond, order);
-  for (size_t s = 0; s < sortedSecond.size(); ++s) {
-    secondAhead.Reached(s);
-    const Keyed& candidate = sortedSecond[s];
-    if (s > 0 && CompareKeyed(order, second, sortedSecond[s - 1], second, candidate) == 0) continue;
-    int c = 1;
-    while (f < sortedFirst.size() &&
-           (c = CompareKeyed(order, first, sortedFirst[f], second, candidate)) < 0) {
-      firstAhead.Reached(++f);
-    }
-    if (f < sortedFirst.size() && c == 0) continue;
-    incoming.push_back(candidate);
-  }
+  // Walked by keys alone, most rows of `second` are decided at once; a row whose key one row of
+  // `first` has too waits for the comparison of the two, made in first's order further down; only
+  // the rare keys that more rows share are settled here, by comparing rows.
+  Partners partners(first.RowCount(), 0);
+  auto merge = [&](SortedParts part, KeyedRows& found) {
+    ForEachKeyGroup(sortedFirst, sortedSecond, part,
+                    [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
+                      if (sBegin == sEnd) return;
+                      if (fEnd - fBegin == 1 && sEnd - sBegin == 1) {
+                        partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;
+                        found.push_back(sortedSecond[sBegin]);
+                        return;
+                      }
+                      size_t f = fBegin;
+                      for (size_t s = sBegin; s < sEnd; ++s) {
+                        const Keyed& candidate = sortedSecond[s];
+                        if (s > sBegin && CompareKeyed(order, second, sortedSecond[s - 1], second,
+                                                       candidate) == 0) {
+                          continue;
+                        }
+                        int c = 1;
+                        while (f < fEnd && (c = CompareKeyed(order, first, sortedFirst[f], second,
+                                                             candidate)) < 0) {
+                          ++f;
+                        }
+                        if (f < fEnd && c == 0) continue;
+                        found.push_back(candidate);
+                      }
+                    });
+  };
+  KeyedRows incoming, laterIncoming;
+  const auto [before, after] = SplitAtKey(sortedFirst, sortedSecond);
+  RunBothIfLarge(
+      sortedFirst.size() + sortedSecond.size(), [&] { merge(before, incoming); },
+      [&] { merge(after, laterIncoming); });
+  incoming.insert(incoming.end(), laterIncoming.begin(), laterIncoming.end());
+  KeyedRows().swap(laterIncoming);
   // The sorted copies are done with: their memory goes back before the result takes its own.
   KeyedRows().swap(sortedFirst);
   KeyedRows().swap(sortedSecond);
+  // A row of `second` that equals its partner in `first` stays out.
+  std::vector<uint8_t> equalToPartner(second.RowCount(), 0);
+  ForEachEqualPartner(first, second, order, partners,
+                      [&](size_t, size_t partner) { equalToPartner[partner] = 1; });
+  Partners().swap(partners);
+  std::erase_if(incoming, [&](const Keyed& row) { return equalToPartner[row.position] != 0; });
   // Sorted insertion puts a row in front of the first row of `first` that is not smaller than
   // it, that is in front of the first row whose running maximum reaches it; rows landing in the
   // same gap end up in record order. Keys decide most comparisons: a row's key is computed as it
@@ -375,26 +458,46 @@ Table UnionOf(const Table& first, const Table& second) {
   return result;
 }
 
-std::vector<bool> DifferenceRemoved(const Table& first, const Table& second) {
+RemovedRows DifferenceRemoved(const Table& first, const Table& second) {
   RowOrder order(first.Header());
-  // Both tables sorted, equal rows of `first` in the order of their positions: one merge pairs
-  // each row of `second` with the earliest equal row of `first` that is still unpaired.
+  // Both tables sorted, equal rows of `first` in the order of their positions: a merge pairs each
+  // row of `second` with the earliest equal row of `first` that is still unpaired. Walked by keys
+  // alone, most rows are decided at once: a key that only one table has removes nothing, and a
+  // key that both have once each removes the row of `first` if the two rows are equal, which is
+  // found out in first's order further down. Only the rare keys that more rows share are merged
+  // here, by comparing rows. The walk runs in two parts on two threads, which mark rows of their
+  // own.
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
-  std::vector<bool> removed(first.RowCount(), false);
-  RowsAhead firstAhead(first, sortedFirst, order), secondAhead(second, sortedSecond, order);
-  for (size_t f = 0, s = 0; f < sortedFirst.size() && s < sortedSecond.size();) {
-    firstAhead.Reached(f);
-    secondAhead.Reached(s);
-    int c = CompareKeyed(order, first, sortedFirst[f], second, sortedSecond[s]);
-    if (c < 0) {
-      ++f;
-    } else if (c > 0) {
-      ++s;
-    } else {
-      removed[sortedFirst[f++].position] = true;
-      ++s;
-    }
-  }
+  RemovedRows removed(first.RowCount(), 0);
+  Partners partners(first.RowCount(), 0);
+  auto merge = [&](SortedParts part) {
+    ForEachKeyGroup(sortedFirst, sortedSecond, part,
+                    [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
+                      if (fBegin == fEnd || sBegin == sEnd) return;
+                      if (fEnd - fBegin == 1 && sEnd - sBegin == 1) {
+                        partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;
+                        return;
+                      }
+                      for (size_t f = fBegin, s = sBegin; f < fEnd && s < sEnd;) {
+                        int c = CompareKeyed(order, first, sortedFirst[f], second, sortedSecond[s]);
+                        if (c < 0) {
+                          ++f;
+                        } else if (c > 0) {
+                          ++s;
+                        } else {
+                          removed[sortedFirst[f++].position] = 1;
+                          ++s;
+                        }
+                      }
+                    });
+  };
+  const auto [before, after] = SplitAtKey(sortedFirst, sortedSecond);
+  RunBothIfLarge(
+      sortedFirst.size() + sortedSecond.size(), [&] { merge(before); }, [&] { merge(after); });
+  KeyedRows().swap(sortedFirst);
+  KeyedRows().swap(sortedSecond);
+  ForEachEqualPartner(first, second, order, partners,
+                      [&](size_t position, size_t) { removed[position] = 1; });
   return removed;
 }
 
@@ -409,8 +512,8 @@ void KeptCursor::Skip() {
 }
 
 Table DifferenceOf(const Table& first, const Table& second) {
-  const std::vector<bool> removed = DifferenceRemoved(first, second);
-  const size_t rows = static_cast<size_t>(std::count(removed.begin(), removed.end(), false));
+  const RemovedRows removed = DifferenceRemoved(first, second);
+  const size_t rows = static_cast<size_t>(std::count(removed.begin(), removed.end(), 0));
   Table result(first.Header(), first.Name());
   result.ReserveRows(rows);
   KeptCursor cursor(first, removed);

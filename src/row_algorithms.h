@@ -73,20 +73,20 @@ class UnionCursor {
 // that is still present; the rest keep first's order.
 Table DifferenceOf(const Table& first, const Table& second);
 
-// The difference as the rows of `first` that it removes, by position.
-std::vector<bool> DifferenceRemoved(const Table& first, const Table& second);
+// The difference as the rows of `first` that it removes: 1 at their positions.
+using RemovedRows = std::vector<uint8_t>;
+RemovedRows DifferenceRemoved(const Table& first, const Table& second);
 
 // Yields the rows of a table that are not removed, in order.
 class KeptCursor {
  public:
-  KeptCursor(const Table& table, const std::vector<bool>& removed)
-      : table_(&table), removed_(&removed) {}
+  KeptCursor(const Table& table, const RemovedRows& removed) : table_(&table), removed_(&removed) {}
   Row Next();
   void Skip();  // Next() without the row
 
  private:
   const Table* table_;
-  const std::vector<bool>* removed_;
+  const RemovedRows* removed_;
   size_t position_ = 0;
 };
 
