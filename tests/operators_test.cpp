@@ -11,6 +11,7 @@
 #include "reference_ops.h"
 #include "row_algorithms.h"
 #include "table.h"
+#include "two_cores.h"
 
 namespace {
 
@@ -152,6 +153,34 @@ TEST(Operators, FastOperatorsMatchDefinitionsOnRandomTables) {
     ASSERT_TRUE(SameTable(ProjectionOf(first, columns, projected),
                           ReferenceProject(first, columns, projected)));
   }
+}
+
+// Larger tables whose rows mostly differ, some of them sharing the leading numbers that sort keys
+// hold, worked on two threads from a few hundred entries on: keys shared once on each side, keys
+// shared by more rows, and the cut between the two threads' parts.
+TEST(Operators, UnionAndDifferenceMatchDefinitionsInTwoParts) {
+  const WorkTuning saved = CurrentWorkTuning();
+  CurrentWorkTuning().parallelMinimum = 64;
+  std::mt19937 random(12);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto rows = [&](int count, int ids) {
+    Lines lines;
+    for (int i = 0; i < count; ++i) {
+      lines.push_back(std::to_string(pick(ids)) + "," + std::to_string(pick(2)) + ",'" +
+                      std::string(1, static_cast<char>('a' + pick(3))) + "'");
+    }
+    return lines;
+  };
+  for (int round = 0; round < 40; ++round) {
+    ValueStore store;
+    const int ids = 50 + pick(400);
+    Table first = Make(store, "F(id int, grp int, name char(1))", rows(150 + pick(100), ids));
+    Table second = Make(store, "S(id int, grp int, name char(1))", rows(150 + pick(100), ids));
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(SameTable(UnionOf(first, second), ReferenceUnion(first, second)));
+    ASSERT_TRUE(SameTable(DifferenceOf(first, second), ReferenceMinus(first, second)));
+  }
+  CurrentWorkTuning() = saved;
 }
 
 TEST(Operators, CompiledConditionsMatchTheirReading) {
