@@ -357,50 +357,54 @@ Insertions UnionInsertions(const Table& first, const Table& second) {
   auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
   // Walked by keys alone, most rows of `second` are decided at once; a row whose key one row of
   // `first` has too waits for the comparison of the two, made in first's order further down; only
-  // the rare keys that more rows share are settled here, by comparing rows.
+  // the rare keys that more rows share are settled here, by comparing rows. The walk runs in two
+  // parts on two threads, which mark rows of their own.
+  std::vector<uint8_t> goesIn(second.RowCount(), 0);
   Partners partners(first.RowCount(), 0);
-  auto merge = [&](SortedParts part, KeyedRows& found) {
-    ForEachKeyGroup(sortedFirst, sortedSecond, part,
-                    [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
-                      if (sBegin == sEnd) return;
-                      if (fEnd - fBegin == 1 && sEnd - sBegin == 1) {
-                        partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;
-                        found.push_back(sortedSecond[sBegin]);
-                        return;
-                      }
-                      size_t f = fBegin;
-                      for (size_t s = sBegin; s < sEnd; ++s) {
-                        const Keyed& candidate = sortedSecond[s];
-                        if (s > sBegin && CompareKeyed(order, second, sortedSecond[s - 1], second,
-                                                       candidate) == 0) {
-                          continue;
-                        }
-                        int c = 1;
-                        while (f < fEnd && (c = CompareKeyed(order, first, sortedFirst[f], second,
-                                                             candidate)) < 0) {
-                          ++f;
-                        }
-                        if (f < fEnd && c == 0) continue;
-                        found.push_back(candidate);
-                      }
-                    });
+  auto merge = [&](SortedParts part) {
+    ForEachKeyGroup(
+        sortedFirst, sortedSecond, part,
+        [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
+          if (sBegin == sEnd) return;
+          if (sEnd - sBegin == 1 && fEnd - fBegin <= 1) {
+            goesIn[sortedSecond[sBegin].position] = 1;
+            if (fEnd != fBegin)
+              partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;
+            return;
+          }
+          size_t f = fBegin;
+          for (size_t s = sBegin; s < sEnd; ++s) {
+            const Keyed& candidate = sortedSecond[s];
+            if (s > sBegin &&
+                CompareKeyed(order, second, sortedSecond[s - 1], second, candidate) == 0) {
+              continue;
+            }
+            int c = 1;
+            while (f < fEnd &&
+                   (c = CompareKeyed(order, first, sortedFirst[f], second, candidate)) < 0) {
+              ++f;
+            }
+            if (f < fEnd && c == 0) continue;
+            goesIn[candidate.position] = 1;
+          }
+        });
   };
-  KeyedRows incoming, laterIncoming;
   const auto [before, after] = SplitAtKey(sortedFirst, sortedSecond);
   RunBothIfLarge(
-      sortedFirst.size() + sortedSecond.size(), [&] { merge(before, incoming); },
-      [&] { merge(after, laterIncoming); });
-  incoming.insert(incoming.end(), laterIncoming.begin(), laterIncoming.end());
-  KeyedRows().swap(laterIncoming);
+      sortedFirst.size() + sortedSecond.size(), [&] { merge(before); }, [&] { merge(after); });
+  // A row of `second` that equals its partner in `first` stays out.
+  ForEachEqualPartner(first, second, order, partners,
+                      [&](size_t, size_t partner) { goesIn[partner] = 0; });
+  Partners().swap(partners);
+  KeyedRows incoming;
+  incoming.reserve(static_cast<size_t>(std::count(goesIn.begin(), goesIn.end(), 1)));
+  for (const Keyed& row : sortedSecond) {
+    if (goesIn[row.position] != 0) incoming.push_back(row);
+  }
   // The sorted copies are done with: their memory goes back before the result takes its own.
   KeyedRows().swap(sortedFirst);
   KeyedRows().swap(sortedSecond);
-  // A row of `second` that equals its partner in `first` stays out.
-  std::vector<uint8_t> equalToPartner(second.RowCount(), 0);
-  ForEachEqualPartner(first, second, order, partners,
-                      [&](size_t, size_t partner) { equalToPartner[partner] = 1; });
-  Partners().swap(partners);
-  std::erase_if(incoming, [&](const Keyed& row) { return equalToPartner[row.position] != 0; });
+  std::vector<uint8_t>().swap(goesIn);
   // Sorted insertion puts a row in front of the first row of `first` that is not smaller than
   // it, that is in front of the first row whose running maximum reaches it; rows landing in the
   // same gap end up in record order. Keys decide most comparisons: a row's key is computed as it
