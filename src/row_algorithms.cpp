@@ -354,7 +354,10 @@ Insertions UnionInsertions(const Table& first, const Table& second) {
   RowOrder order(first.Header());
   // The rows of `second` that go in: equal to no row of `first`, in record order, each once. Both
   // tables sorted, a merge finds them, in two parts on two threads.
-  auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
+  // (Named references rather than a structured binding: lambdas below capture them.)
+  std::pair<KeyedRows, KeyedRows> sorted = SortedBoth(first, second, order);
+  KeyedRows& sortedFirst = sorted.first;
+  KeyedRows& sortedSecond = sorted.second;
   // Walked by keys alone, most rows of `second` are decided at once; a row whose key one row of
   // `first` has too waits for the comparison of the two, made in first's order further down; only
   // the rare keys that more rows share are settled here, by comparing rows. The walk runs in two
@@ -389,7 +392,9 @@ Insertions UnionInsertions(const Table& first, const Table& second) {
           }
         });
   };
-  const auto [before, after] = SplitAtKey(sortedFirst, sortedSecond);
+  const std::pair<SortedParts, SortedParts> parts = SplitAtKey(sortedFirst, sortedSecond);
+  const SortedParts& before = parts.first;
+  const SortedParts& after = parts.second;
   RunBothIfLarge(
       sortedFirst.size() + sortedSecond.size(), [&] { merge(before); }, [&] { merge(after); });
   // A row of `second` that equals its partner in `first` stays out.
@@ -471,7 +476,10 @@ RemovedRows DifferenceRemoved(const Table& first, const Table& second) {
   // found out in first's order further down. Only the rare keys that more rows share are merged
   // here, by comparing rows. The walk runs in two parts on two threads, which mark rows of their
   // own.
-  auto [sortedFirst, sortedSecond] = SortedBoth(first, second, order);
+  // (Named references rather than a structured binding: lambdas below capture them.)
+  std::pair<KeyedRows, KeyedRows> sorted = SortedBoth(first, second, order);
+  KeyedRows& sortedFirst = sorted.first;
+  KeyedRows& sortedSecond = sorted.second;
   RemovedRows removed(first.RowCount(), 0);
   Partners partners(first.RowCount(), 0);
   auto merge = [&](SortedParts part) {
@@ -495,7 +503,9 @@ RemovedRows DifferenceRemoved(const Table& first, const Table& second) {
                       }
                     });
   };
-  const auto [before, after] = SplitAtKey(sortedFirst, sortedSecond);
+  const std::pair<SortedParts, SortedParts> parts = SplitAtKey(sortedFirst, sortedSecond);
+  const SortedParts& before = parts.first;
+  const SortedParts& after = parts.second;
   RunBothIfLarge(
       sortedFirst.size() + sortedSecond.size(), [&] { merge(before); }, [&] { merge(after); });
   KeyedRows().swap(sortedFirst);
