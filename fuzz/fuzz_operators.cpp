@@ -14,6 +14,7 @@
 #include "query_error.h"
 #include "reference_ops.h"
 #include "row_algorithms.h"
+#include "two_cores.h"
 
 namespace {
 
@@ -38,6 +39,13 @@ Table MakeTable(ByteChoices& in, ValueStore& store, const char* header) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 2048) return -1;
+  // Work is split between two threads from a few entries on, so that the parts in which union and
+  // difference merge, and their cut, are checked too.
+  static const bool splitEarly = [] {
+    CurrentWorkTuning().parallelMinimum = 48;
+    return true;
+  }();
+  (void)splitEarly;
   static const char* const kHeaders[] = {"T(a int)", "T(b char(3))", "T(a int, b char(3))",
                                          "T(b char(3), a int, c char(2))", "T()"};
   ByteChoices in(data, size);
