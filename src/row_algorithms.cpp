@@ -261,7 +261,7 @@ template <typename Found>
 void ForEachEqualPartner(const Table& first, const Table& second, const RowOrder& order,
                          const Partners& partners, Found found) {
   auto walk = [&](size_t begin, size_t end) {
-    constexpr size_t kCellsAhead = 32, kValuesAhead = 16;
+    constexpr size_t kCellsAhead = 128, kValuesAhead = 64;
     for (size_t i = begin; i < end; ++i) {
       if (i + kCellsAhead < end && partners[i + kCellsAhead] != 0) {
         __builtin_prefetch(second.RowAt(partners[i + kCellsAhead] - 1).data());
