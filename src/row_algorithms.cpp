@@ -108,14 +108,48 @@ int DigitAt(const Keyed& item, int byte) {
   return static_cast<int>((item.key() >> (8 * byte)) & 0xFF);
 }
 
+// Sorts [begin, end), a part small enough to stay in the cache, by key on bytes `byte` down to
+// `lastByte`: a least-significant-digit radix sort through `scratch`, a byte per pass, skipping the
+// bytes in which all keys of the part agree. Its passes are straight sweeps without branches to
+// mispredict, several times quicker than dealing in place.
+void SortSmallPartByKeyBytes(Keyed* begin, Keyed* end, int byte, int lastByte,
+                             std::vector<Keyed>& scratch) {
+  const size_t size = static_cast<size_t>(end - begin);
+  const int bytes = byte - lastByte + 1;
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (const Keyed* item = begin; item != end; ++item) {
+    for (int b = 0; b < bytes; ++b) ++counts[b][DigitAt(*item, lastByte + b)];
+  }
+  scratch.resize(size);
+  Keyed* from = begin;
+  Keyed* to = scratch.data();
+  for (int b = 0; b < bytes; ++b) {
+    std::array<uint32_t, 256>& count = counts[b];
+    if (count[DigitAt(*begin, lastByte + b)] == size) continue;
+    uint32_t start = 0;
+    for (uint32_t& bucket : count) start += std::exchange(bucket, start);
+    for (const Keyed* item = from; item != from + size; ++item) {
+      to[count[DigitAt(*item, lastByte + b)]++] = *item;
+    }
+    std::swap(from, to);
+  }
+  if (from != begin) std::copy(from, from + size, begin);
+}
+
 // Sorts [begin, end) by key on bytes `byte` down to `lastByte`, in place: a most-significant-digit
 // radix sort that deals the entries into 256 buckets by one byte, moving each straight to its
-// bucket, then sorts each bucket by the next byte. It needs no second array, so sorting costs no
-// more memory than the entries themselves. The order of equal keys is not kept.
-void SortByKeyBytes(Keyed* begin, Keyed* end, int byte, int lastByte) {
+// bucket, then sorts each bucket by the next byte; buckets that fit in the cache are sorted through
+// a scratch array of their size. Sorting thus costs little more memory than the entries themselves.
+// The order of equal keys is not kept.
+void SortByKeyBytes(Keyed* begin, Keyed* end, int byte, int lastByte, std::vector<Keyed>& scratch) {
+  constexpr size_t kSmallPart = size_t{1} << 17;
   const size_t size = static_cast<size_t>(end - begin);
   if (size <= 32) {
     std::sort(begin, end, [](const Keyed& x, const Keyed& y) { return x.key() < y.key(); });
+    return;
+  }
+  if (size <= kSmallPart) {
+    SortSmallPartByKeyBytes(begin, end, byte, lastByte, scratch);
     return;
   }
   std::array<size_t, 256> next{}, stop{};
@@ -139,7 +173,7 @@ void SortByKeyBytes(Keyed* begin, Keyed* end, int byte, int lastByte) {
   Keyed* bucket = begin;
   for (size_t digit = 0; digit < 256; ++digit) {
     Keyed* bucketEnd = begin + stop[digit];
-    if (bucketEnd - bucket > 1) SortByKeyBytes(bucket, bucketEnd, byte - 1, lastByte);
+    if (bucketEnd - bucket > 1) SortByKeyBytes(bucket, bucketEnd, byte - 1, lastByte, scratch);
     bucket = bucketEnd;
   }
 }
@@ -154,8 +188,9 @@ void SortByKey(KeyedRows& keyed) {
   }
   const uint64_t differing = any ^ all;
   if (differing == 0) return;
+  std::vector<Keyed> scratch;
   SortByKeyBytes(keyed.data(), keyed.data() + keyed.size(), (63 - std::countl_zero(differing)) / 8,
-                 std::countr_zero(differing) / 8);
+                 std::countr_zero(differing) / 8, scratch);
 }
 
 // The rows of `table` with their keys, sorted into record order; equal rows keep the order of

@@ -2,6 +2,7 @@
 // names and on random tables, including first operands that are not in ascending order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,6 +182,37 @@ TEST(Operators, UnionAndDifferenceMatchDefinitionsInTwoParts) {
     ASSERT_TRUE(SameTable(DifferenceOf(first, second), ReferenceMinus(first, second)));
   }
   CurrentWorkTuning() = saved;
+}
+
+// Tables large enough that sorting deals their keys into buckets in place before sorting each
+// bucket: first holds ids 0..n-1 and second ids n/2..3n/2-1, both shuffled, each id with a second
+// column that keys must order too. The union keeps first's order and, as every new id is larger
+// than all of first's, appends the new rows in ascending order; the difference keeps first's rows
+// with ids below n/2.
+TEST(Operators, LargeTablesSortedInBuckets) {
+  constexpr int n = 400'000;
+  std::mt19937 random(5);
+  std::vector<int> firstIds(n), secondIds(n);
+  for (int i = 0; i < n; ++i) {
+    firstIds[i] = i;
+    secondIds[i] = n / 2 + i;
+  }
+  std::shuffle(firstIds.begin(), firstIds.end(), random);
+  std::shuffle(secondIds.begin(), secondIds.end(), random);
+  auto line = [](int id) { return std::to_string(id) + "," + std::to_string(id % 3 - 1); };
+  ValueStore store;
+  Table first("F(id int, tag int)"), second("S(id int, tag int)");
+  for (int id : firstIds) first.addRow(line(id), store);
+  for (int id : secondIds) second.addRow(line(id), store);
+
+  Lines expectedUnion, expectedDifference;
+  for (int id : firstIds) {
+    expectedUnion.push_back(line(id));
+    if (id < n / 2) expectedDifference.push_back(line(id));
+  }
+  for (int id = n; id < n + n / 2; ++id) expectedUnion.push_back(line(id));
+  EXPECT_EQ(Rows(UnionOf(first, second)), expectedUnion);
+  EXPECT_EQ(Rows(DifferenceOf(first, second)), expectedDifference);
 }
 
 TEST(Operators, CompiledConditionsMatchTheirReading) {
