@@ -284,6 +284,17 @@ void ForEachKeyGroup(const KeyedRows& first, const KeyedRows& second, SortedPart
   }
 }
 
+// ForEachKeyGroup over the whole of two sorted runs: the groups below a key from the middle of the
+// first on this thread, the others on a second thread when the runs are large. Groups never
+// straddle the cut, so each thread deals with rows of its own.
+template <typename Visit>
+void ForEachKeyGroupInTwoParts(const KeyedRows& first, const KeyedRows& second, Visit visit) {
+  const std::pair<SortedParts, SortedParts> parts = SplitAtKey(first, second);
+  RunBothIfLarge(
+      first.size() + second.size(), [&] { ForEachKeyGroup(first, second, parts.first, visit); },
+      [&] { ForEachKeyGroup(first, second, parts.second, visit); });
+}
+
 // For each row of `first`, 1 + the position of the one row of `second` that shares its key and
 // is alone with it (a key that both tables have once each), or 0. Whether such two rows are equal
 // decides everything about them, and these are most of the rows a union or difference compares.
@@ -399,39 +410,32 @@ Insertions UnionInsertions(const Table& first, const Table& second) {
   // parts on two threads, which mark rows of their own.
   std::vector<uint8_t> goesIn(second.RowCount(), 0);
   Partners partners(first.RowCount(), 0);
-  auto merge = [&](SortedParts part) {
-    ForEachKeyGroup(
-        sortedFirst, sortedSecond, part,
-        [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
-          if (sBegin == sEnd) return;
-          if (sEnd - sBegin == 1 && fEnd - fBegin <= 1) {
-            goesIn[sortedSecond[sBegin].position] = 1;
-            if (fEnd != fBegin)
-              partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;
-            return;
+  ForEachKeyGroupInTwoParts(
+      sortedFirst, sortedSecond, [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
+        if (sBegin == sEnd) return;
+        if (sEnd - sBegin == 1 && fEnd - fBegin <= 1) {
+          goesIn[sortedSecond[sBegin].position] = 1;
+          if (fEnd != fBegin) {
+            partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;
           }
-          size_t f = fBegin;
-          for (size_t s = sBegin; s < sEnd; ++s) {
-            const Keyed& candidate = sortedSecond[s];
-            if (s > sBegin &&
-                CompareKeyed(order, second, sortedSecond[s - 1], second, candidate) == 0) {
-              continue;
-            }
-            int c = 1;
-            while (f < fEnd &&
-                   (c = CompareKeyed(order, first, sortedFirst[f], second, candidate)) < 0) {
-              ++f;
-            }
-            if (f < fEnd && c == 0) continue;
-            goesIn[candidate.position] = 1;
+          return;
+        }
+        size_t f = fBegin;
+        for (size_t s = sBegin; s < sEnd; ++s) {
+          const Keyed& candidate = sortedSecond[s];
+          if (s > sBegin &&
+              CompareKeyed(order, second, sortedSecond[s - 1], second, candidate) == 0) {
+            continue;
           }
-        });
-  };
-  const std::pair<SortedParts, SortedParts> parts = SplitAtKey(sortedFirst, sortedSecond);
-  const SortedParts& before = parts.first;
-  const SortedParts& after = parts.second;
-  RunBothIfLarge(
-      sortedFirst.size() + sortedSecond.size(), [&] { merge(before); }, [&] { merge(after); });
+          int c = 1;
+          while (f < fEnd &&
+                 (c = CompareKeyed(order, first, sortedFirst[f], second, candidate)) < 0) {
+            ++f;
+          }
+          if (f < fEnd && c == 0) continue;
+          goesIn[candidate.position] = 1;
+        }
+      });
   // A row of `second` that equals its partner in `first` stays out.
   ForEachEqualPartner(first, second, order, partners,
                       [&](size_t, size_t partner) { goesIn[partner] = 0; });
@@ -517,32 +521,25 @@ RemovedRows DifferenceRemoved(const Table& first, const Table& second) {
   KeyedRows& sortedSecond = sorted.second;
   RemovedRows removed(first.RowCount(), 0);
   Partners partners(first.RowCount(), 0);
-  auto merge = [&](SortedParts part) {
-    ForEachKeyGroup(sortedFirst, sortedSecond, part,
-                    [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
-                      if (fBegin == fEnd || sBegin == sEnd) return;
-                      if (fEnd - fBegin == 1 && sEnd - sBegin == 1) {
-                        partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;
-                        return;
-                      }
-                      for (size_t f = fBegin, s = sBegin; f < fEnd && s < sEnd;) {
-                        int c = CompareKeyed(order, first, sortedFirst[f], second, sortedSecond[s]);
-                        if (c < 0) {
-                          ++f;
-                        } else if (c > 0) {
-                          ++s;
-                        } else {
-                          removed[sortedFirst[f++].position] = 1;
-                          ++s;
-                        }
-                      }
-                    });
-  };
-  const std::pair<SortedParts, SortedParts> parts = SplitAtKey(sortedFirst, sortedSecond);
-  const SortedParts& before = parts.first;
-  const SortedParts& after = parts.second;
-  RunBothIfLarge(
-      sortedFirst.size() + sortedSecond.size(), [&] { merge(before); }, [&] { merge(after); });
+  ForEachKeyGroupInTwoParts(
+      sortedFirst, sortedSecond, [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
+        if (fBegin == fEnd || sBegin == sEnd) return;
+        if (fEnd - fBegin == 1 && sEnd - sBegin == 1) {
+          partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;
+          return;
+        }
+        for (size_t f = fBegin, s = sBegin; f < fEnd && s < sEnd;) {
+          int c = CompareKeyed(order, first, sortedFirst[f], second, sortedSecond[s]);
+          if (c < 0) {
+            ++f;
+          } else if (c > 0) {
+            ++s;
+          } else {
+            removed[sortedFirst[f++].position] = 1;
+            ++s;
+          }
+        }
+      });
   KeyedRows().swap(sortedFirst);
   KeyedRows().swap(sortedSecond);
   ForEachEqualPartner(first, second, order, partners,
