@@ -1,6 +1,7 @@
 #include "value_store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -39,29 +40,27 @@ ValueStore& ValueStore::Second() {
   return *second_;
 }
 
-void* ValueStore::Allocate(size_t size, size_t align) {
-  auto address = reinterpret_cast<uintptr_t>(next_);
-  size_t padding = (align - address % align) % align;
-  if (next_ == nullptr || static_cast<size_t>(end_ - next_) < padding + size) {
+void* ValueStore::Allocate(size_t size) {
+  // Blocks start aligned and every size is rounded up to the alignment, so values follow each
+  // other without padding.
+  constexpr size_t kAlign = ValueSpace::kAlignment;
+  if (size > SIZE_MAX - kAlign) throw std::bad_alloc();
+  size = (size + kAlign - 1) / kAlign * kAlign;
+  if (next_ == nullptr || static_cast<size_t>(end_ - next_) < size) {
     // Blocks grow from small to kBlockSize, so that small inputs stay small; a request larger
     // than a block gets a block of its own and the current block stays in use.
-    size_t standard = std::min(kBlockSize, kFirstBlockSize << std::min<size_t>(blocks_.size(), 10));
-    size_t blockSize = size + align > standard ? size + align : standard;
+    const size_t standard =
+        std::min(kBlockSize, kFirstBlockSize << std::min<size_t>(blocks_.size(), 10));
+    const size_t blockSize = std::max(size, standard);
     blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot lose the block
     auto* block = static_cast<std::byte*>(ValueSpace::Allocate(blockSize));
     blocks_.push_back(Block{block, blockSize});
-    if (blockSize != standard) {
-      address = reinterpret_cast<uintptr_t>(block);
-      padding = (align - address % align) % align;
-      return block + padding;
-    }
+    if (blockSize != standard) return block;
     next_ = block;
     end_ = block + blockSize;
-    address = reinterpret_cast<uintptr_t>(next_);
-    padding = (align - address % align) % align;
   }
-  std::byte* result = next_ + padding;
-  next_ = result + size;
+  std::byte* result = next_;
+  next_ += size;
   return result;
 }
 
@@ -70,7 +69,7 @@ const Number* ValueStore::MakeNumber(int32_t value) {
   RecentNumber& recent = recentNumbers_[slot];
   if (recent.number != nullptr && recent.value == value) return recent.number;
   recent.value = value;
-  recent.number = new (Allocate(sizeof(Number), ValueSpace::kAlignment)) Number(value);
+  recent.number = new (Allocate(sizeof(Number))) Number(value);
   return recent.number;
 }
 
@@ -87,7 +86,7 @@ const String* ValueStore::MakeString(std::string_view text) {
     return recent.string;
   }
   const size_t quotedSize = text.size() + 2;
-  void* memory = Allocate(sizeof(String) + quotedSize, ValueSpace::kAlignment);
+  void* memory = Allocate(sizeof(String) + quotedSize);
   auto* bytes = static_cast<char*>(memory) + sizeof(String);
   bytes[0] = '\'';
   if (!text.empty()) std::memcpy(bytes + 1, text.data(), text.size());

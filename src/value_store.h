@@ -41,7 +41,8 @@ class ValueStore {
   static constexpr size_t kBlockSize = size_t{4} << 20;
   static constexpr size_t kCacheSlots = size_t{1} << 12;
 
-  void* Allocate(size_t size, size_t align);
+  // Room for a value of `size` bytes, aligned to ValueSpace::kAlignment.
+  void* Allocate(size_t size);
 
   struct Block {
     void* memory;
