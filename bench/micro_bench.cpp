@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "condition.h"
-#include "query_tree.h"
-#include "row_algorithms.h"
-#include "table.h"
+#include "query/condition.h"
+#include "query/tree.h"
+#include "eval/row_algorithms.h"
+#include "tables/table.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "checker.h"
-#include "driver.h"
+#include "check/checker.h"
+#include "eval/driver.h"
 #include "fuzz_gen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "database.h"
-#include "driver.h"
-#include "query_error.h"
+#include "eval/database.h"
+#include "eval/driver.h"
+#include "query/error.h"
 
 namespace {
 

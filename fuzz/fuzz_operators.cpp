@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "condition.h"
+#include "query/condition.h"
 #include "fuzz_gen.h"
-#include "query_error.h"
+#include "query/error.h"
 #include "reference_ops.h"
-#include "row_algorithms.h"
-#include "two_cores.h"
+#include "eval/row_algorithms.h"
+#include "support/two_cores.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "database.h"
+#include "eval/database.h"
 #include "fuzz_gen.h"
-#include "query_error.h"
+#include "query/error.h"
 #include "reference_ops.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../fuzz/fuzz_gen.h"
-#include "checker.h"
-#include "driver.h"
-#include "edit_distance.h"
+#include "check/checker.h"
+#include "eval/driver.h"
+#include "support/edit_distance.h"
 #include "run_binary.h"
 
 namespace relalg_test {

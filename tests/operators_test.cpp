@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "line_reader.h"
-#include "query_error.h"
+#include "support/line_reader.h"
+#include "query/error.h"
 #include "reference_ops.h"
-#include "row_algorithms.h"
-#include "table.h"
-#include "two_cores.h"
+#include "eval/row_algorithms.h"
+#include "tables/table.h"
+#include "support/two_cores.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "argument_split.h"
-#include "record.h"
-#include "value_store.h"
+#include "query/argument_split.h"
+#include "values/record.h"
+#include "values/value_store.h"
 
 namespace {
 

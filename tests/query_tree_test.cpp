@@ -1,5 +1,5 @@
 // The query reader: query text -> a compact dump of its tree, every node with its span.
-#include "query_tree.h"
+#include "query/tree.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "database.h"
-#include "query_error.h"
+#include "eval/database.h"
+#include "query/error.h"
 
 Table ReferenceUnion(const Table& first, const Table& second) {
   Table result = first;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table.h"
+#include "tables/table.h"
 
 // first's rows, then each row of second that equals no row already in the result, inserted with
 // addRowExtra.

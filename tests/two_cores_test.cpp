@@ -6,7 +6,7 @@
 // settings that split everything and read the file a few bytes at a time, so that runs start and
 // end at every position: inside a line, between "\r" and "\n", at the line end right before an
 // empty line, at the end of a block. Report, console text and exit status must not change.
-#include "two_cores.h"
+#include "support/two_cores.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "eval/driver.h"
 #include "run_binary.h"
 
 namespace relalg_test {

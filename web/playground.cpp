@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "checker.h"
-#include "driver.h"
+#include "check/checker.h"
+#include "eval/driver.h"
 
 namespace {
 

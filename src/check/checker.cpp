@@ -1,0 +1,198 @@
+#include "check/checker.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "eval/database.h"
+#include "check/file_lint.h"
+#include "support/line_reader.h"
+#include "check/query_lint.h"
+
+std::string Quoted(std::string_view name) {
+  std::string quoted = "'";
+  quoted += name;
+  quoted += '\'';
+  return quoted;
+}
+
+CheckResult CheckInput(std::string_view input, bool wantTree) {
+  return CheckInput(input, wantTree, nullptr);
+}
+
+namespace {
+
+void SortFindings(std::vector<Finding>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    if (a.line != b.line) return a.line < b.line;
+    if (a.column != b.column) return a.column < b.column;
+    return a.severity < b.severity;
+  });
+}
+
+// The query's part of a check, over a second reading of the input; the file's findings and
+// table names are already in `check` and `request`.
+void CheckLoaded(LineReader& reader, QueryCheckRequest& request, CheckResult& check,
+                 std::optional<ResultRows>* result) {
+  // Only the tables the query can name are kept, as relalg keeps them.
+  std::optional<DataBase> database;
+  bool fits = true;
+  try {
+    database.emplace(reader, nullptr, true);
+  } catch (const std::bad_alloc&) {
+    fits = false;
+  } catch (const std::length_error&) {
+    fits = false;
+  }
+  if (!fits) {
+    // relalg ends with "Nincs eleg memoria!" here too.
+    check.findings.push_back(Finding{Finding::Severity::kError,
+                                     1,
+                                     1,
+                                     1,
+                                     "the tables do not fit in memory, so relalg ends with "
+                                     "\"Nincs eleg memoria!\"",
+                                     {}});
+    SortFindings(check.findings);
+    return;
+  }
+  QueryCheck query = CheckQuery(*database, request);
+  check.findings.insert(check.findings.end(), std::make_move_iterator(query.findings.begin()),
+                        std::make_move_iterator(query.findings.end()));
+  check.tree = std::move(query.tree);
+  if (result != nullptr) *result = std::move(query.result);
+  SortFindings(check.findings);
+}
+
+}  // namespace
+
+CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
+  CheckResult check;
+  QueryCheckRequest request;
+  request.wantTree = wantTree;
+  request.wantResult = result != nullptr;
+  LintFile(input, check.findings, &request.tableNames);
+  LineReader reader(input);
+  CheckLoaded(reader, request, check, result);
+  return check;
+}
+
+std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
+                                     std::optional<ResultRows>* result) {
+  CheckResult check;
+  QueryCheckRequest request;
+  request.wantTree = wantTree;
+  request.wantResult = result != nullptr;
+  {
+    LineReader reader(file);
+    LintFile(reader, check.findings, &request.tableNames);
+    if (reader.Failed()) return std::nullopt;
+  }
+  if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
+  LineReader reader(file);
+  CheckLoaded(reader, request, check, result);
+  if (reader.Failed()) return std::nullopt;
+  return check;
+}
+
+namespace {
+
+// The lines `findings` point at, from the lines `reader` hands out.
+std::map<size_t, std::string> LinesOf(LineReader& reader, const std::vector<Finding>& findings) {
+  std::map<size_t, std::string> lines;
+  for (const Finding& finding : findings) lines[finding.line];
+  std::string_view line;
+  size_t number = 0;
+  auto wanted = lines.begin();
+  while (wanted != lines.end() && reader.Next(line)) {
+    if (++number == wanted->first) {
+      wanted->second = std::string(line);
+      ++wanted;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Finding>& findings) {
+  if (findings.empty() || std::fseek(file, 0, SEEK_SET) != 0) return {};
+  LineReader reader(file);
+  return LinesOf(reader, findings);
+}
+
+const char* SeverityName(Finding::Severity severity) {
+  switch (severity) {
+    case Finding::Severity::kError:
+      return "error";
+    case Finding::Severity::kWarning:
+      return "warning";
+    case Finding::Severity::kNote:
+      return "note";
+  }
+  return "note";
+}
+
+int FindingsStatus(const std::vector<Finding>& findings) {
+  int status = 0;
+  for (const Finding& finding : findings) {
+    status = std::max(status, finding.severity == Finding::Severity::kError ? 2 : 1);
+  }
+  return status;
+}
+
+namespace {
+
+constexpr size_t kWidestShownLine = 160;  // longer lines are shown as a window around the piece
+
+// The source line and the caret line under the finding's piece.
+void AppendSourceAndCaret(std::string& text, std::string_view line, const Finding& finding) {
+  size_t begin = std::min(finding.column - 1, line.size());
+  size_t length = finding.length;
+  size_t windowBegin = 0;
+  size_t windowEnd = line.size();
+  if (line.size() > kWidestShownLine) {
+    windowBegin = begin > kWidestShownLine / 4 ? begin - kWidestShownLine / 4 : 0;
+    windowEnd = std::min(line.size(), windowBegin + kWidestShownLine);
+    length = std::min(length, windowEnd > begin ? windowEnd - begin : 1);
+  }
+  std::string shown(line.substr(windowBegin, windowEnd - windowBegin));
+  std::string caret;
+  for (size_t i = windowBegin; i < begin; ++i) caret += line[i] == '\t' ? '\t' : ' ';
+  caret += '^';
+  if (length > 1) caret.append(length - 1, '~');
+  if (windowBegin > 0) {
+    shown = "..." + shown;
+    caret = "   " + caret;
+  }
+  if (windowEnd < line.size()) shown += "...";
+  text += shown;
+  text += '\n';
+  text += caret;
+  text += '\n';
+}
+
+}  // namespace
+
+std::string FormatFindings(std::string_view name, std::string_view input,
+                           const std::vector<Finding>& findings) {
+  LineReader reader(input);
+  return FormatFindings(name, LinesOf(reader, findings), findings);
+}
+
+std::string FormatFindings(std::string_view name, const std::map<size_t, std::string>& lines,
+                           const std::vector<Finding>& findings) {
+  std::string text;
+  for (const Finding& finding : findings) {
+    text += name;
+    text += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": ";
+    text += SeverityName(finding.severity);
+    text += ": ";
+    text += finding.message;
+    text += '\n';
+    auto line = lines.find(finding.line);
+    AppendSourceAndCaret(text, line == lines.end() ? std::string_view() : line->second, finding);
+    for (const std::string& note : finding.notes) text += "note: " + note + '\n';
+  }
+  return text;
+}

@@ -1,0 +1,52 @@
+// The checker: reads an input file as relalg reads it and says what in it is likely a slip.
+//
+// CheckInput loads the database exactly as relalg does, lints the file's lines, reads the query
+// through the shared query tree, evaluates it (noting how many rows reached each piece) and
+// lints the query against what the evaluation saw. Its errors are exactly the reasons relalg
+// fails on the input: an input relalg fails on gets at least one error, an input it succeeds on
+// gets none. Everything else it reports is a warning or a note.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/expect.h"
+#include "check/finding.h"
+
+struct CheckResult {
+  std::vector<Finding> findings;  // in the order of their lines and columns
+  std::string tree;               // the query as an indented tree, when asked for
+};
+
+CheckResult CheckInput(std::string_view input, bool wantTree);
+
+// CheckInput that also hands back the query's result; `result` stays empty when the run fails.
+CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result);
+
+// CheckInput over a regular file, read from its start twice (once for the file's findings, once
+// to load it) rather than held in memory as a whole. Empty when reading fails. The findings'
+// lines, for FormatFindings, come from FindingLines.
+std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
+                                     std::optional<ResultRows>* result);
+
+// The lines that `findings` point at, read from the start of `file`: line number to text.
+std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Finding>& findings);
+
+// The findings in the compiler convention: "NAME:LINE:COL: severity: message", the line, a caret
+// under the piece, then "note: ..." lines. `input` is the text the findings point into.
+std::string FormatFindings(std::string_view name, std::string_view input,
+                           const std::vector<Finding>& findings);
+// The same with the lines the findings point at given by number (lines not given show empty).
+std::string FormatFindings(std::string_view name, const std::map<size_t, std::string>& lines,
+                           const std::vector<Finding>& findings);
+
+// 0 no finding, 1 warnings or notes only, 2 at least one error.
+int FindingsStatus(const std::vector<Finding>& findings);
+
+// "error", "warning" or "note".
+const char* SeverityName(Finding::Severity severity);

@@ -1,0 +1,23 @@
+// The file's findings: lines that load, but very likely not as their author meant.
+//
+// The lines are walked exactly as loading walks them (line 1 the query, line 2 skipped, blocks of
+// a header line and row lines separated by empty lines) and cut with the loader's own header-line
+// and cell readers. Per-row findings are capped: the first few of each kind in each table, then
+// one note with the count, so a file of a million bad rows costs a million checks but only a
+// handful of findings. One pass, linear in the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/finding.h"
+#include "support/line_reader.h"
+
+// Appends the file's findings to `findings`; with `tableNames`, also lists the names of the
+// file's tables, each once, in the order they first appear.
+void LintFile(std::string_view input, std::vector<Finding>& findings,
+              std::vector<std::string>* tableNames = nullptr);
+// The same over the lines `reader` hands out, from the input's first line.
+void LintFile(LineReader& reader, std::vector<Finding>& findings,
+              std::vector<std::string>* tableNames = nullptr);

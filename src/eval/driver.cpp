@@ -1,0 +1,111 @@
+#include "eval/driver.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "eval/database.h"
+#include "query/error.h"
+
+namespace {
+
+constexpr std::string_view kTooFewArguments = "Nincs eleg parameter!";
+constexpr std::string_view kInputError = "Hiba az inputfajllal!\n";
+constexpr std::string_view kOutputError = "Hiba az outputfajllal!\n";
+constexpr std::string_view kQueryError = "Hiba a lekerdezesben: ";
+constexpr std::string_view kOutOfMemory = "Nincs eleg memoria!\n";
+constexpr std::string_view kSuccess = "Sikeres vegrehajtas.";
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Loads the input, writes the report and says how the run ended. Write errors are left for the
+// caller to find in `out`.
+int Evaluate(LineReader& input, Output& out, std::string& console) {
+  try {
+    DataBase database(input, &out);
+    if (input.Failed()) {
+      console = kInputError;
+      return 2;
+    }
+    database.WriteResult(out);
+  } catch (const QueryError& error) {
+    if (!out.Flush()) return 1;  // the caller reports the output error
+    if (error.kind() == QueryError::Kind::kUndefined) {
+      console = kQueryError;
+      console += error.text();
+      console += '\n';
+    }
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // A table or result larger than the memory the system grants (a product of two huge tables,
+    // say). The report keeps what was written before.
+    out.Flush();
+    console = kOutOfMemory;
+    return 1;
+  } catch (const std::length_error&) {
+    out.Flush();
+    console = kOutOfMemory;
+    return 1;
+  }
+  console = kSuccess;
+  return 0;
+}
+
+bool SameFile(const char* input, const char* output) {
+  std::error_code error;
+  return std::filesystem::equivalent(input, output, error) && !error;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, std::string& console) {
+  if (argc < 3) {
+    console = kTooFewArguments;
+    return 1;
+  }
+  const char* inputPath = argv[1];
+  const char* outputPath = argv[2];
+  File input(std::fopen(inputPath, "rb"));
+  std::error_code error;
+  if (!input || std::filesystem::is_directory(inputPath, error)) {
+    console = kInputError;
+    return 2;
+  }
+  // Opening the output truncates it, which would destroy an input that is the same file.
+  if (SameFile(inputPath, outputPath)) {
+    console = kOutputError;
+    return 1;
+  }
+  File output(std::fopen(outputPath, "wb"));
+  if (!output) {
+    console = kOutputError;
+    return 1;
+  }
+  LineReader reader(input.get());
+  int status;
+  bool written;
+  {
+    Output out(output.get());
+    status = Evaluate(reader, out, console);
+    written = out.Flush();
+  }
+  if (std::fclose(output.release()) != 0) written = false;
+  if (!written && status != 2) {
+    console = kOutputError;
+    return 1;
+  }
+  return status;
+}
+
+int RunInMemory(std::string_view input, std::string& report, std::string& console) {
+  LineReader reader(input);
+  Output out(&report);
+  int status = Evaluate(reader, out, console);
+  out.Flush();
+  return status;
+}

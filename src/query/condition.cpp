@@ -1,0 +1,225 @@
+#include "query/condition.h"
+
+#include <unordered_map>
+
+#include "query/error.h"
+
+// Compiles the condition nodes of a query tree into a Condition's program. Work waits on an
+// explicit stack of tasks (compile a node, emit NOT, emit a jump, patch a jump's target, close a
+// counted node) instead of recursing, so the nesting depth costs heap, not stack.
+class ConditionCompiler {
+ public:
+  ConditionCompiler(const QueryTree& tree, const std::vector<Table::attrData>& header,
+                    bool counting, std::vector<Condition::Instruction>& program)
+      : tree_(tree), header_(header), counting_(counting), program_(program) {
+    if (header.size() > 16) {
+      for (size_t i = header.size(); i-- > 0;) columns_[header[i].name] = static_cast<int>(i);
+    }
+  }
+
+  void Run(NodeId root);
+
+ private:
+  using Instruction = Condition::Instruction;
+  using Op = Condition::Op;
+  struct Task {
+    enum Kind { kCompile, kNot, kJump, kPatch, kLeave } kind;
+    NodeId node = kNoNode;  // kCompile, kLeave
+    size_t slot = 0;        // kJump, kPatch
+    bool ifTrue = false;    // kJump
+  };
+
+  void Compile(NodeId id);
+  void CompileComparison(const QueryNode& node);
+  void Fail(const QueryNode& node) {
+    Instruction instruction(Op::kFail);
+    instruction.failText = tree_.Text(node);
+    instruction.failSpan = node.span;
+    program_.push_back(instruction);
+  }
+  int Column(std::string_view name) const {
+    if (columns_.empty()) return Table::FirstNamed(header_, name);
+    auto it = columns_.find(name);
+    return it == columns_.end() ? -1 : it->second;
+  }
+
+  const QueryTree& tree_;
+  const std::vector<Table::attrData>& header_;
+  const bool counting_;
+  std::vector<Instruction>& program_;
+  std::unordered_map<std::string_view, int> columns_;  // first position of each name, wide tables
+  std::vector<Task> tasks_;
+  std::vector<size_t> jumps_;  // slot -> position of the jump waiting for its target
+};
+
+void ConditionCompiler::Run(NodeId root) {
+  tasks_.push_back({Task::kCompile, root});
+  while (!tasks_.empty()) {
+    Task task = tasks_.back();
+    tasks_.pop_back();
+    switch (task.kind) {
+      case Task::kCompile:
+        Compile(task.node);
+        break;
+      case Task::kNot:
+        program_.emplace_back(Op::kNot);
+        break;
+      case Task::kJump:
+        jumps_[task.slot] = program_.size();
+        program_.emplace_back(task.ifTrue ? Op::kJumpIfTrue : Op::kJumpIfFalse);
+        break;
+      case Task::kPatch:
+        program_[jumps_[task.slot]].target = program_.size();
+        break;
+      case Task::kLeave:
+        program_.emplace_back(Op::kLeave).target = task.node;
+        break;
+    }
+  }
+}
+
+void ConditionCompiler::Compile(NodeId id) {
+  const QueryNode& node = tree_.Node(id);
+  if (counting_) {
+    program_.emplace_back(Op::kEnter).target = id;
+    tasks_.push_back({Task::kLeave, id});  // after everything the node pushes below
+  }
+  switch (node.kind) {
+    case NodeKind::kNot:
+      tasks_.push_back({Task::kNot});
+      tasks_.push_back({Task::kCompile, node.first});
+      return;
+    case NodeKind::kAnd:
+    case NodeKind::kOr: {
+      // first; jump past second when the first decides; second
+      size_t slot = jumps_.size();
+      jumps_.push_back(0);
+      tasks_.push_back({Task::kPatch, kNoNode, slot});
+      tasks_.push_back({Task::kCompile, node.second});
+      tasks_.push_back({Task::kJump, kNoNode, slot, node.kind == NodeKind::kOr});
+      tasks_.push_back({Task::kCompile, node.first});
+      return;
+    }
+    case NodeKind::kComparison:
+      return CompileComparison(node);
+    default:
+      return Fail(node);
+  }
+}
+
+void ConditionCompiler::CompileComparison(const QueryNode& node) {
+  Instruction instruction(Op::kTrue);
+  Condition::Operand& left = instruction.left;
+  Condition::Operand& right = instruction.right;
+  left.text = tree_.Text(node.left);
+  right.text = tree_.Text(node.right);
+  left.column = Column(left.text);
+  right.column = Column(right.text);
+
+  // The kind comes from the first operand when it is an attribute, else from the second; with
+  // neither there is no kind, and two attributes must agree on it.
+  if (left.column < 0 && right.column < 0) return Fail(node);
+  bool numeric =
+      header_[static_cast<size_t>(left.column >= 0 ? left.column : right.column)].IsNumeric();
+  if (left.column >= 0 && right.column >= 0 &&
+      header_[static_cast<size_t>(right.column)].IsNumeric() != numeric) {
+    return Fail(node);
+  }
+  if (numeric) {
+    left.number = ReadInteger(left.text);
+    right.number = ReadInteger(right.text);
+  }
+  // An unrecognised keyword keeps kTrue: it holds for every row.
+  if (node.relation != Relation::kNone) {
+    instruction.op = numeric ? Op::kNumbers : Op::kTexts;
+    instruction.relation = node.relation;
+  }
+  program_.push_back(instruction);
+}
+
+Condition::Condition(const QueryTree& tree, NodeId root, const std::vector<Table::attrData>& header,
+                     std::vector<ConditionCount>* counts)
+    : counts_(counts) {
+  ConditionCompiler(tree, header, counts != nullptr, program_).Run(root);
+}
+
+template <typename T>
+bool Condition::Relate(Relation relation, const T& a, const T& b) {
+  switch (relation) {
+    case Relation::kEq:
+      return a == b;
+    case Relation::kNeq:
+      return a != b;
+    case Relation::kLt:
+      return a < b;
+    case Relation::kLte:
+      return a <= b;
+    case Relation::kGt:
+      return a > b;
+    case Relation::kGte:
+      return a >= b;
+    case Relation::kNone:
+      break;
+  }
+  return true;
+}
+
+bool Condition::Holds(Row row) const {
+  bool holds = false;
+  const size_t size = program_.size();
+  for (size_t pc = 0; pc < size;) {
+    const Instruction& instruction = program_[pc++];
+    switch (instruction.op) {
+      case Op::kNumbers: {
+        const Operand& l = instruction.left;
+        const Operand& r = instruction.right;
+        int32_t a =
+            l.column >= 0
+                ? static_cast<const Number*>(row[static_cast<size_t>(l.column)].get())->GetValue()
+                : l.number;
+        int32_t b =
+            r.column >= 0
+                ? static_cast<const Number*>(row[static_cast<size_t>(r.column)].get())->GetValue()
+                : r.number;
+        holds = Relate(instruction.relation, a, b);
+        break;
+      }
+      case Op::kTexts: {
+        const Operand& l = instruction.left;
+        const Operand& r = instruction.right;
+        std::string_view a =
+            l.column >= 0
+                ? static_cast<const String*>(row[static_cast<size_t>(l.column)].get())->GetValue()
+                : l.text;
+        std::string_view b =
+            r.column >= 0
+                ? static_cast<const String*>(row[static_cast<size_t>(r.column)].get())->GetValue()
+                : r.text;
+        int order = a.compare(b);
+        holds = Relate(instruction.relation, order, 0);
+        break;
+      }
+      case Op::kTrue:
+        holds = true;
+        break;
+      case Op::kFail:
+        throw QueryError::Undefined(instruction.failText, instruction.failSpan);
+      case Op::kNot:
+        holds = !holds;
+        break;
+      case Op::kJumpIfFalse:
+        if (!holds) pc = instruction.target;
+        break;
+      case Op::kJumpIfTrue:
+        if (holds) pc = instruction.target;
+        break;
+      case Op::kEnter:
+        ++(*counts_)[instruction.target].reached;
+        break;
+      case Op::kLeave:
+        if (holds) ++(*counts_)[instruction.target].held;
+        break;
+    }
+  }
+  return holds;
+}

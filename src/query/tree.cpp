@@ -1,0 +1,455 @@
+#include "query/tree.h"
+
+#include <optional>
+#include <utility>
+
+#include "query/argument_split.h"
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+enum class PieceKind : uint8_t { kExpression, kCondition, kList, kTarget };
+
+std::optional<NodeKind> OperatorKeyword(std::string_view name) {
+  static constexpr std::pair<std::string_view, NodeKind> kKeywords[] = {
+      {"union", NodeKind::kUnion},     {"minus", NodeKind::kMinus},
+      {"product", NodeKind::kProduct}, {"project", NodeKind::kProject},
+      {"rename", NodeKind::kRename},   {"select", NodeKind::kSelect}};
+  for (const auto& [text, kind] : kKeywords) {
+    if (name == text) return kind;
+  }
+  return std::nullopt;
+}
+
+Relation ComparisonKeyword(std::string_view keyword) {
+  static constexpr std::pair<std::string_view, Relation> kRelations[] = {
+      {"EQ", Relation::kEq},   {"NEQ", Relation::kNeq}, {"LT", Relation::kLt},
+      {"LTE", Relation::kLte}, {"GT", Relation::kGt},   {"GTE", Relation::kGte}};
+  for (const auto& [text, relation] : kRelations) {
+    if (keyword == text) return relation;
+  }
+  return Relation::kNone;
+}
+
+}  // namespace
+
+// Reads pieces of the text into nodes. Pieces wait on an explicit stack, each with the slot of its
+// parent that its node fills, so nesting costs heap, not stack. Every position search goes through
+// one TextIndex of the whole text, which makes each piece's split O(log n).
+class QueryReader {
+ public:
+  QueryReader(QueryTree& tree, const QueryTree::TableLookup* findTable)
+      : tree_(tree), text_(tree.text_), findTable_(findTable) {}
+
+  void Read(PieceKind kind) {
+    if (text_.size() > TextIndex::kMaxLength) {
+      // Too long to index: such a text cannot be read as anything but one undefined piece.
+      tree_.root_ = Add({.kind = kind == PieceKind::kCondition ? NodeKind::kBadCondition
+                                                               : NodeKind::kUnsplittable,
+                         .flaw = kind == PieceKind::kCondition ? ConditionFlaw::kNoParenthesis
+                                                               : ConditionFlaw::kNone,
+                         .span = {0, 0}});
+      tree_.wholeText_ = true;
+      return;
+    }
+    index_.emplace(text_);
+    // Every node but the leaves is cut at a comma of its own (a split) or at a "(" of its own
+    // (NOT), and a binary tree has one leaf more than it has splits: reserving for that many nodes
+    // spares the copies of a growing array, and room never used is never touched.
+    tree_.nodes_.reserve(2 * index_->CommaCount() + index_->OpenCount() + 1);
+    pending_.push_back({kind, {0, text_.size()}, &tree_.root_});
+    while (!pending_.empty()) {
+      Piece piece = pending_.back();
+      pending_.pop_back();
+      NodeId id = ReadPiece(piece.kind, piece.span);
+      *Slot(piece) = id;
+    }
+  }
+
+ private:
+  // Where a piece's node id goes: the tree's root or a child field of an existing node. Nodes move
+  // when the vector grows, so a child slot is kept as (parent, which child).
+  struct SlotRef {
+    NodeId parent = kNoNode;
+    bool second = false;
+  };
+  struct Piece {
+    PieceKind kind;
+    TextSpan span;
+    NodeId* root = nullptr;  // set for the root piece only
+    SlotRef child = {};
+  };
+
+  NodeId* Slot(const Piece& piece) {
+    if (piece.root != nullptr) return piece.root;
+    QueryNode& parent = tree_.nodes_[piece.child.parent];
+    return piece.child.second ? &parent.second : &parent.first;
+  }
+
+  NodeId Add(QueryNode node) {
+    tree_.nodes_.push_back(node);
+    return static_cast<NodeId>(tree_.nodes_.size() - 1);
+  }
+  void Later(PieceKind kind, TextSpan span, NodeId parent, bool second) {
+    pending_.push_back({kind, span, nullptr, {parent, second}});
+  }
+
+  NodeId ReadPiece(PieceKind kind, TextSpan span) {
+    switch (kind) {
+      case PieceKind::kExpression:
+        return ReadExpression(span);
+      case PieceKind::kCondition:
+        return ReadCondition(span);
+      case PieceKind::kList:
+        return ReadList(span);
+      case PieceKind::kTarget:
+        return ReadTarget(span);
+    }
+    return kNoNode;
+  }
+
+  NodeId ReadExpression(TextSpan span) {
+    const std::string_view text = Text(span);
+    if (findTable_ != nullptr) {
+      if (int table = (*findTable_)(text); table >= 0) {
+        return Add({.kind = NodeKind::kTable, .span = span, .table = table});
+      }
+    }
+    const size_t open = index_->NextOpen(span.begin, span.end);
+    std::optional<ArgumentSplit> split = SplitArguments(*index_, span.begin, open, span.end);
+    if (!split) return Add({.kind = NodeKind::kUnsplittable, .span = span});
+    // The operator name: from the first non-space byte up to the "(", cut at its first space.
+    size_t nameBegin = index_->NextNonSpace(span.begin, span.end);
+    size_t nameEnd = open == TextIndex::npos ? span.end : open;
+    if (nameBegin > nameEnd) nameBegin = nameEnd;
+    if (size_t space = index_->NextSpace(nameBegin, nameEnd); space != TextIndex::npos) {
+      nameEnd = space;
+    }
+    const TextSpan name{nameBegin, nameEnd};
+    const TextSpan first{split->firstBegin, split->firstEnd};
+    const TextSpan second{split->secondBegin, split->secondEnd};
+    std::optional<NodeKind> keyword = OperatorKeyword(Text(name));
+    if (!keyword) {
+      return Add({.kind = NodeKind::kUnknownOperator,
+                  .span = span,
+                  .name = name,
+                  .left = first,
+                  .right = second});
+    }
+    const NodeId id = Add({.kind = *keyword, .span = span, .name = name});
+    PieceKind secondKind = PieceKind::kExpression;
+    if (*keyword == NodeKind::kProject) secondKind = PieceKind::kList;
+    if (*keyword == NodeKind::kRename) secondKind = PieceKind::kTarget;
+    if (*keyword == NodeKind::kSelect) secondKind = PieceKind::kCondition;
+    Later(secondKind, second, id, true);
+    Later(PieceKind::kExpression, first, id, false);
+    return id;
+  }
+
+  NodeId ReadCondition(TextSpan span) {
+    const size_t open = index_->NextOpen(span.begin, span.end);
+    if (open == TextIndex::npos) {
+      return Add(
+          {.kind = NodeKind::kBadCondition, .flaw = ConditionFlaw::kNoParenthesis, .span = span});
+    }
+    const TextSpan keywordSpan{span.begin, open};
+    const std::string_view keyword = Text(keywordSpan);
+    // Without a ")" a condition's body runs to its end.
+    const size_t close = index_->LastClose(open + 1, span.end);
+    const size_t bodyEnd = close == TextIndex::npos ? span.end : close;
+    if (keyword == "NOT") {
+      const NodeId id = Add({.kind = NodeKind::kNot, .span = span, .name = keywordSpan});
+      Later(PieceKind::kCondition, {open + 1, bodyEnd}, id, false);
+      return id;
+    }
+    if (keyword == "AND" || keyword == "OR") {
+      std::optional<ArgumentSplit> split = SplitArguments(*index_, span.begin, open, span.end);
+      if (!split) {
+        return Add({.kind = NodeKind::kBadCondition,
+                    .flaw = ConditionFlaw::kNoSecondOperand,
+                    .span = span,
+                    .name = keywordSpan});
+      }
+      const NodeId id = Add({.kind = keyword == "AND" ? NodeKind::kAnd : NodeKind::kOr,
+                             .span = span,
+                             .name = keywordSpan});
+      Later(PieceKind::kCondition, {split->secondBegin, split->secondEnd}, id, true);
+      Later(PieceKind::kCondition, {split->firstBegin, split->firstEnd}, id, false);
+      return id;
+    }
+    // A comparison, or an unrecognised keyword cut like one: at the first comma of the whole
+    // condition, wherever it stands, and at the last ")".
+    const size_t comma = index_->NextComma(span.begin, span.end);
+    if (comma == TextIndex::npos || comma < open || comma > bodyEnd) {
+      return Add({.kind = NodeKind::kBadCondition,
+                  .flaw = ConditionFlaw::kNoComma,
+                  .span = span,
+                  .name = keywordSpan});
+    }
+    return Add({.kind = NodeKind::kComparison,
+                .relation = ComparisonKeyword(keyword),
+                .span = span,
+                .name = keywordSpan,
+                .left = {open + 1, comma},
+                .right = {comma + 1, bodyEnd}});
+  }
+
+  // Names cut at every ","; spaces before a name are skipped, spaces after it stay; a comma
+  // followed by nothing but spaces ends the list.
+  NodeId ReadList(TextSpan span) {
+    const uint32_t first = NamesSoFar();
+    size_t start = NextNonSpace(span.begin, span.end);
+    while (start != npos) {
+      size_t comma = Find(',', start, span.end);
+      tree_.names_.push_back({start, comma == npos ? span.end : comma});
+      if (comma == npos) break;
+      start = NextNonSpace(comma + 1, span.end);
+    }
+    return Add({.kind = NodeKind::kList,
+                .span = span,
+                .namesBegin = first,
+                .namesCount = NamesSoFar() - first});
+  }
+
+  // The new table name is everything before the first "("; each attribute name starts at the
+  // first non-space byte and ends at the next "," or ")" (or at the end of the target, when its
+  // final ")" is missing). Every name the target holds is read; renaming uses as many as the
+  // table has attributes.
+  NodeId ReadTarget(TextSpan span) {
+    const uint32_t first = NamesSoFar();
+    const size_t open = Find('(', span.begin, span.end);
+    if (open == npos) {
+      return Add({.kind = NodeKind::kTarget, .span = span, .name = span, .namesBegin = first});
+    }
+    size_t position = NextNonSpace(open + 1, span.end);
+    while (position != npos) {
+      size_t end = position;
+      while (end < span.end && text_[end] != ',' && text_[end] != ')') ++end;
+      tree_.names_.push_back({position, end});
+      position = end == span.end ? npos : NextNonSpace(end + 1, span.end);
+    }
+    return Add({.kind = NodeKind::kTarget,
+                .hasOpen = true,
+                .span = span,
+                .name = {span.begin, open},
+                .namesBegin = first,
+                .namesCount = NamesSoFar() - first});
+  }
+
+  std::string_view Text(TextSpan span) const { return text_.substr(span.begin, span.size()); }
+  uint32_t NamesSoFar() const { return static_cast<uint32_t>(tree_.names_.size()); }
+  size_t NextNonSpace(size_t from, size_t end) const {
+    while (from < end && text_[from] == ' ') ++from;
+    return from < end ? from : npos;
+  }
+  size_t Find(char c, size_t from, size_t end) const { return text_.substr(0, end).find(c, from); }
+
+  QueryTree& tree_;
+  std::string_view text_;
+  const QueryTree::TableLookup* findTable_;
+  std::optional<TextIndex> index_;
+  std::vector<Piece> pending_;
+};
+
+QueryTree::QueryTree(std::string_view query, const TableLookup& findTable) : text_(query) {
+  QueryReader(*this, &findTable).Read(PieceKind::kExpression);
+}
+
+QueryTree QueryTree::Condition(std::string_view condition) {
+  QueryTree tree(condition);
+  QueryReader(tree, nullptr).Read(PieceKind::kCondition);
+  return tree;
+}
+
+QueryTree QueryTree::List(std::string_view list) {
+  QueryTree tree(list);
+  QueryReader(tree, nullptr).Read(PieceKind::kList);
+  return tree;
+}
+
+QueryTree QueryTree::Target(std::string_view target) {
+  QueryTree tree(target);
+  QueryReader(tree, nullptr).Read(PieceKind::kTarget);
+  return tree;
+}
+
+namespace {
+
+const char* KindName(const QueryNode& node) {
+  switch (node.kind) {
+    case NodeKind::kTable:
+      return "table";
+    case NodeKind::kUnsplittable:
+      return "unsplittable";
+    case NodeKind::kUnknownOperator:
+      return "unknown";
+    case NodeKind::kUnion:
+      return "union";
+    case NodeKind::kMinus:
+      return "minus";
+    case NodeKind::kProduct:
+      return "product";
+    case NodeKind::kProject:
+      return "project";
+    case NodeKind::kRename:
+      return "rename";
+    case NodeKind::kSelect:
+      return "select";
+    case NodeKind::kList:
+      return "list";
+    case NodeKind::kTarget:
+      return node.hasOpen ? "target" : "target-without-paren";
+    case NodeKind::kNot:
+      return "NOT";
+    case NodeKind::kAnd:
+      return "AND";
+    case NodeKind::kOr:
+      return "OR";
+    case NodeKind::kComparison:
+      switch (node.relation) {
+        case Relation::kEq:
+          return "EQ";
+        case Relation::kNeq:
+          return "NEQ";
+        case Relation::kLt:
+          return "LT";
+        case Relation::kLte:
+          return "LTE";
+        case Relation::kGt:
+          return "GT";
+        case Relation::kGte:
+          return "GTE";
+        case Relation::kNone:
+          return "holds";
+      }
+      return "?";
+    case NodeKind::kBadCondition:
+      switch (node.flaw) {
+        case ConditionFlaw::kNoParenthesis:
+          return "bad-no-paren";
+        case ConditionFlaw::kNoSecondOperand:
+          return "bad-no-second";
+        case ConditionFlaw::kNoComma:
+          return "bad-no-comma";
+        case ConditionFlaw::kNone:
+          break;
+      }
+      return "bad";
+  }
+  return "?";
+}
+
+void AppendSpan(std::string& out, TextSpan span) {
+  out += '@';
+  out += std::to_string(span.begin);
+  out += '-';
+  out += std::to_string(span.end);
+}
+
+// A piece's text in braces, then its span: {R }@6-8.
+void AppendPiece(std::string& out, std::string_view text, TextSpan span) {
+  out += '{';
+  out += text;
+  out += '}';
+  AppendSpan(out, span);
+}
+
+}  // namespace
+
+std::string QueryTree::Dump() const {
+  // Written from an explicit stack: an entry is a node to open or a text to append.
+  std::string out;
+  struct Step {
+    NodeId node;
+    const char* text;
+  };
+  std::vector<Step> steps = {{root_, nullptr}};
+  while (!steps.empty()) {
+    Step step = steps.back();
+    steps.pop_back();
+    if (step.text != nullptr) {
+      out += step.text;
+      continue;
+    }
+    if (step.node == kNoNode) {
+      out += "-";
+      continue;
+    }
+    const QueryNode& node = nodes_[step.node];
+    out += KindName(node);
+    if (node.kind == NodeKind::kTable || node.kind == NodeKind::kUnsplittable) {
+      AppendPiece(out, Text(node), node.span);
+      continue;
+    }
+    AppendSpan(out, node.span);
+    if (node.kind == NodeKind::kUnknownOperator) {
+      out += ':';
+      AppendPiece(out, Text(node.name), node.name);
+    } else if (node.kind == NodeKind::kComparison) {
+      out += '(';
+      AppendPiece(out, Text(node.left), node.left);
+      out += ',';
+      AppendPiece(out, Text(node.right), node.right);
+      out += ')';
+    } else if (node.kind == NodeKind::kList || node.kind == NodeKind::kTarget) {
+      out += "[";
+      if (node.kind == NodeKind::kTarget) {
+        AppendPiece(out, Text(node.name), node.name);
+        out += ':';
+      }
+      bool firstName = true;
+      for (TextSpan name : Names(node)) {
+        if (!firstName) out += ",";
+        AppendPiece(out, Text(name), name);
+        firstName = false;
+      }
+      out += "]";
+    } else if (node.first != kNoNode) {
+      steps.push_back({kNoNode, ")"});
+      if (node.second != kNoNode) {
+        steps.push_back({node.second, nullptr});
+        steps.push_back({kNoNode, ","});
+      }
+      steps.push_back({node.first, nullptr});
+      steps.push_back({kNoNode, "("});
+    }
+  }
+  return out;
+}
+
+TableNameCandidates::TableNameCandidates(std::string_view query) {
+  // Every piece that the argument split cuts out when it splits everything it can. A query
+  // longer than a megabyte, or with very many pieces (nested thousands deep), keeps every table
+  // rather than spend time and memory on the filter.
+  constexpr size_t kMaxPieces = size_t{1} << 16;
+  constexpr size_t kMaxQuery = size_t{1} << 20;
+  const size_t budget = 16 * query.size() + 4096;  // bytes hashed at most
+  if (query.size() > kMaxQuery) {
+    everything_ = true;
+    return;
+  }
+  const TextIndex index(query);
+  std::vector<TextSpan> pieces = {{0, query.size()}};
+  size_t hashed = 0;
+  while (!pieces.empty()) {
+    TextSpan piece = pieces.back();
+    pieces.pop_back();
+    hashed += piece.size();
+    if (names_.size() >= kMaxPieces || hashed > budget) {
+      everything_ = true;
+      names_.clear();
+      return;
+    }
+    names_.insert(query.substr(piece.begin, piece.size()));
+    std::optional<ArgumentSplit> split =
+        SplitArguments(index, piece.begin, index.NextOpen(piece.begin, piece.end), piece.end);
+    if (!split) continue;
+    pieces.push_back({split->firstBegin, split->firstEnd});
+    pieces.push_back({split->secondBegin, split->secondEnd});
+  }
+}
+
+bool TableNameCandidates::MayName(std::string_view name) const {
+  return everything_ || names_.count(name) != 0;
+}

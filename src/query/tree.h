@@ -1,0 +1,142 @@
+// QueryTree: the query line read once into a tree of pieces, each with its place in the line.
+//
+// Every other part of the program takes the query's pieces from here: evaluation walks the tree,
+// conditions compile from its condition nodes, projection and renaming take their names from it,
+// and a checker can point at any piece by its span. The reading follows the language's cutting
+// rules exactly (see argument_split.h for the split of an application into two arguments):
+//
+//   expression   a loaded table's name, or  name(first, second)  with the name cut at its first
+//                space; the arguments of union, minus and product are expressions, the second
+//                argument of project is a projection list, of rename a rename target, of select a
+//                condition
+//   list         names cut at every ","; spaces before a name are skipped, spaces after it stay
+//   target       Name(a, b)  -- the name is everything before the first "(", untrimmed; each
+//                attribute name ends at the next "," or ")", spaces before it skipped
+//   condition    NOT(c), AND(c1,c2), OR(c1,c2), or a comparison K(x,y) cut at its first comma and
+//                its last ")"; K is the untrimmed text before the first "(", and a K that is not
+//                EQ, NEQ, LT, LTE, GT or GTE is an unrecognised keyword, which holds for every row
+//
+// Nothing here fails. Pieces that cannot be read become nodes of their own (kUnsplittable,
+// kUnknownOperator, kBadCondition) and evaluation fails only when it reaches one, so the order in
+// which failures show, and their texts, are those of a reading done piece by piece during
+// evaluation. Whether a piece names a table depends on the loaded tables, so the reader is told
+// how to look a name up. Reading never recurses and costs O(n log n) in the query's length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "support/text_span.h"
+
+using NodeId = uint32_t;
+inline constexpr NodeId kNoNode = UINT32_MAX;
+
+enum class NodeKind : uint8_t {
+  // Table expressions.
+  kTable,            // a loaded table's name; `table` is its position among the loaded tables
+  kUnsplittable,     // names no table and has no comma to split at (or nothing after it)
+  kUnknownOperator,  // splits, but its operator name is not one of the six keywords
+  kUnion,
+  kMinus,
+  kProduct,
+  kProject,
+  kRename,
+  kSelect,
+  // Second arguments of project and rename.
+  kList,    // projection list: `names`
+  kTarget,  // rename target: `name` is the new table name, `names` the attribute names
+  // Conditions.
+  kNot,
+  kAnd,
+  kOr,
+  kComparison,    // `name` is the keyword, `left` and `right` the operand texts
+  kBadCondition,  // cannot be evaluated: see `flaw`
+};
+
+// The relation of a comparison, or kNone for a keyword that is not one of the six.
+enum class Relation : uint8_t { kEq, kNeq, kLt, kLte, kGt, kGte, kNone };
+
+// Why a condition cannot be evaluated.
+enum class ConditionFlaw : uint8_t {
+  kNone,
+  kNoParenthesis,    // no "(" at all
+  kNoSecondOperand,  // AND or OR whose body does not split in two
+  kNoComma,          // a comparison with no comma between its "(" and its last ")"
+};
+
+struct QueryNode {
+  NodeKind kind = NodeKind::kUnsplittable;
+  Relation relation = Relation::kNone;        // kComparison
+  ConditionFlaw flaw = ConditionFlaw::kNone;  // kBadCondition
+  bool hasOpen = false;  // kTarget: the target has a "(" (without one it renames nothing)
+  TextSpan span = {};    // the whole piece
+  TextSpan name = {};    // applications and kUnknownOperator: the operator name;
+                         // kTarget: the new table name; kNot, kAnd, kOr, kComparison: the keyword
+  TextSpan left = {},
+           right = {};  // kComparison: the operand texts; kUnknownOperator: the argument texts
+  NodeId first = kNoNode, second = kNoNode;  // children: arguments, or operand conditions
+  uint32_t namesBegin = 0, namesCount = 0;   // kList, kTarget: a range of QueryTree::Names()
+  int table = -1;                            // kTable
+};
+
+class QueryTree {
+ public:
+  // Looks a text up among the loaded tables: its position, or -1.
+  using TableLookup = std::function<int(std::string_view)>;
+
+  // Reads `query` as a table expression. `query` must outlive the tree.
+  QueryTree(std::string_view query, const TableLookup& findTable);
+  // Read one text alone, as the second argument of select, project or rename is read: a
+  // condition, a projection list, a rename target. The text must outlive the tree.
+  static QueryTree Condition(std::string_view condition);
+  static QueryTree List(std::string_view list);
+  static QueryTree Target(std::string_view target);
+
+  NodeId Root() const { return root_; }
+  const QueryNode& Node(NodeId id) const { return nodes_[id]; }
+  size_t NodeCount() const { return nodes_.size(); }
+  std::string_view Text() const { return text_; }
+  std::string_view Text(TextSpan span) const { return text_.substr(span.begin, span.size()); }
+  // The text of a node's piece (for a query too long to index, the root is the whole text).
+  std::string_view Text(const QueryNode& node) const {
+    return wholeText_ ? text_ : Text(node.span);
+  }
+  // The names of a kList or kTarget node, in order.
+  std::span<const TextSpan> Names(const QueryNode& node) const {
+    return std::span<const TextSpan>(names_).subspan(node.namesBegin, node.namesCount);
+  }
+
+  // A compact one-line form of the tree with each node's kind and span, for tests and debugging:
+  // union@0-10(table{R}@6-7,table{S}@8-9).
+  std::string Dump() const;
+
+ private:
+  explicit QueryTree(std::string_view text) : text_(text) {}
+
+  std::string_view text_;
+  std::vector<QueryNode> nodes_;
+  std::vector<TextSpan> names_;
+  NodeId root_ = kNoNode;
+  bool wholeText_ = false;  // the text was too long to index and is one piece
+
+  friend class QueryReader;
+};
+
+// The texts that reading `query` could look up as table names, whatever tables are loaded: every
+// piece the argument split can cut out of it. Used while loading, before the tables are known, to
+// keep only the tables a query can use.
+class TableNameCandidates {
+ public:
+  explicit TableNameCandidates(std::string_view query);
+  bool MayName(std::string_view name) const;
+
+ private:
+  std::unordered_set<std::string_view> names_;  // views into the query
+  bool everything_ = false;
+};

@@ -1,0 +1,52 @@
+#include "support/two_cores.h"
+
+#include <system_error>
+
+SecondThread* SecondThread::Acquire() {
+  static SecondThread* const second = []() -> SecondThread* {
+    try {
+      // Never destroyed: the thread may still be parked when the program's statics go, and
+      // joining it then would race with whatever else ends the process.
+      return new SecondThread();
+    } catch (const std::system_error&) {
+      return nullptr;  // no threads here (the browser build, say)
+    }
+  }();
+  if (second == nullptr || second->held_.exchange(true, std::memory_order_acquire)) return nullptr;
+  return second;
+}
+
+SecondThread::SecondThread() : thread_([this] { Serve(); }) { thread_.detach(); }
+
+SecondThread::~SecondThread() = default;
+
+void SecondThread::Start(void (*work)(void*), void* argument) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_ = work;
+    argument_ = argument;
+  }
+  changed_.notify_all();
+}
+
+void SecondThread::Finish() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return work_ == nullptr; });
+  }
+  held_.store(false, std::memory_order_release);
+}
+
+void SecondThread::Serve() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [this] { return work_ != nullptr; });
+    void (*work)(void*) = work_;
+    void* argument = argument_;
+    lock.unlock();
+    work(argument);  // RunBoth's work catches its own exceptions
+    lock.lock();
+    work_ = nullptr;
+    changed_.notify_all();
+  }
+}
