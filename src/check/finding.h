@@ -12,6 +12,17 @@
 #include <string_view>
 #include <vector>
 
+// A fix-it: the edit that mends what a finding names. Replacing `length` bytes from `column` of
+// `line` (an insertion when `length` is 0) by `replacement` gives the input that was meant. Every
+// renderer (the text output, the machine formats, the language server, the page) shows or
+// applies the same edit.
+struct Fix {
+  size_t line;    // 1-based
+  size_t column;  // 1-based, in bytes
+  size_t length;  // bytes replaced, 0 for an insertion
+  std::string replacement;
+};
+
 struct Finding {
   enum class Severity { kError, kWarning, kNote };
   Severity severity;
@@ -20,6 +31,8 @@ struct Finding {
   size_t length;  // bytes under the caret, >= 1
   std::string message;
   std::vector<std::string> notes;
+  std::vector<Fix> fixes = {};  // the edits that mend it, empty when no fix is certain
+  std::string_view id = {};     // its entry in the table of findings: "space-in-literal", ...
 };
 
 // "'R '": a name between single quotes, so that leading and trailing spaces show.
