@@ -48,5 +48,9 @@ std::string FormatFindings(std::string_view name, const std::map<size_t, std::st
 // 0 no finding, 1 warnings or notes only, 2 at least one error.
 int FindingsStatus(const std::vector<Finding>& findings);
 
+// `input` with `fixes` applied (from the last to the first; an edit that overlaps one after it
+// is left out).
+std::string ApplyFixes(std::string_view input, std::vector<Fix> fixes);
+
 // "error", "warning" or "note".
 const char* SeverityName(Finding::Severity severity);
