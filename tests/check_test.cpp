@@ -4,8 +4,10 @@
 // errors with relalg's own outcome over many generated inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,8 +117,8 @@ void RunCheckCase(const CheckCase& c) {
   }
 }
 
-TEST(Check, QueryFindings) {
-  const CheckCase cases[] = {
+std::vector<CheckCase> QueryCases() {
+  return {
       // Correct queries: no finding.
       {"correct_select",
        WithQuery("select(Employee, AND(EQ(city,'Szeged'),GT(salary,2000)))"),
@@ -311,6 +313,12 @@ TEST(Check, QueryFindings) {
        {"1:18: error [not-a-condition]"},
        {},
        2},
+      // A slip and what follows from it: one finding, at the slip, with its fix.
+      {"logical_keyword_lower_case",
+       WithQuery("select(Employee, and(EQ(city,'Szeged'),GT(salary,2000)))"),
+       {"1:18: error [unknown-condition-keyword] fix 1:18+3=AND"},
+       {"so relalg fails at 1:18: neither 'EQ(city'"},
+       2},
       {"and_without_second",
        WithQuery("select(Employee, AND(EQ(id,1)))"),
        {"1:18: error [missing-second-condition]"},
@@ -338,12 +346,15 @@ TEST(Check, QueryFindings) {
        {},
        1},
   };
-  for (const CheckCase& c : cases) RunCheckCase(c);
 }
 
-TEST(Check, FileFindings) {
+TEST(Check, QueryFindings) {
+  for (const CheckCase& c : QueryCases()) RunCheckCase(c);
+}
+
+std::vector<CheckCase> FileCases() {
   const std::string header = "Employee\n\nEmployee(id int, name char(20))\n";
-  const CheckCase cases[] = {
+  return {
       {"line_two_header",
        "Employee\nEmployee(id int, name char(20))\n1,'x'\n",
        {"1:1: error [unknown-table]", "2:1: warning [table-on-line-two] fix 2:1+0=\n",
@@ -401,6 +412,12 @@ TEST(Check, FileFindings) {
         "3:12: warning [numeric-looking-type] fix 3:12+5=int", "3:31: warning [comma-in-type]"},
        {"write a int"},
        1},
+      {"numeric_type_in_capitals",
+       "select(P, GT(age,18))\n\nP(name char(10), age INT)\n'a',17\n'b',19\n'c',20\n'd',30\n",
+       {"3:22: warning [numeric-looking-type] fix 3:22+3=int"},
+       {"note: write age int\n", "so 4 numbers in this column without quotes read as texts",
+        "so at 1:18: '18' names no attribute"},
+       1},
       {"line_of_spaces",
        header + "1,'x'\n\n   \n",
        {"6:1: warning [line-of-spaces] fix 6:1+3="},
@@ -425,13 +442,16 @@ TEST(Check, FileFindings) {
        {},
        1},
   };
-  for (const CheckCase& c : cases) RunCheckCase(c);
 }
 
-TEST(Check, TreeExpectAndCommandLine) {
+TEST(Check, FileFindings) {
+  for (const CheckCase& c : FileCases()) RunCheckCase(c);
+}
+
+std::vector<CheckCase> CommandLineCases() {
   const std::string query = "select(Employee, AND(EQ(city,'Szeged'),GT(salary,2600)))";
   const std::string report3 = "q\n\nX(a int)\n3\n\nX(a int, b char(20))\n3,'Toth Csilla'\n";
-  const CheckCase cases[] = {
+  return {
       {"tree",
        WithQuery(query),
        {},
@@ -505,7 +525,60 @@ TEST(Check, TreeExpectAndCommandLine) {
        "input.txt bad.txt",
        {{"bad.txt", WithQuery("Select(Employee, EQ(id,1))")}}},
   };
-  for (const CheckCase& c : cases) RunCheckCase(c);
+}
+
+TEST(Check, TreeExpectAndCommandLine) {
+  for (const CheckCase& c : CommandLineCases()) RunCheckCase(c);
+}
+
+// Every fix of every case, applied alone: the finding it mends is gone from its line, no error
+// appears that was not there, and an input relalg ran still runs.
+TEST(Check, FixesWorkWhenApplied) {
+  size_t applied = 0;
+  for (const std::vector<CheckCase>& cases : {QueryCases(), FileCases(), CommandLineCases()}) {
+    for (const CheckCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::vector<Finding> before = CheckInput(c.input, false).findings;
+      std::string report, console;
+      const bool ranBefore = RunInMemory(c.input, report, console) == 0;
+      std::set<std::string_view> errorsBefore;
+      for (const Finding& f : before) {
+        if (f.severity == Finding::Severity::kError) errorsBefore.insert(f.id);
+      }
+      for (const Finding& finding : before) {
+        if (finding.fixes.empty()) continue;
+        SCOPED_TRACE(std::string(finding.id) + FixText(finding));
+        const std::string fixed = ApplyFixes(c.input, finding.fixes);
+        const std::vector<Finding> after = CheckInput(fixed, false).findings;
+        // Findings of its id on its line (rows beyond a cap move up into view).
+        auto count = [&](const std::vector<Finding>& findings) {
+          return std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.id == finding.id && f.line == finding.line;
+          });
+        };
+        EXPECT_LT(count(after), count(before)) << fixed;
+        for (const Finding& f : after) {
+          if (f.severity == Finding::Severity::kError) {
+            EXPECT_TRUE(errorsBefore.contains(f.id)) << f.id << " in " << fixed;
+          }
+        }
+        if (ranBefore) {
+          EXPECT_EQ(RunInMemory(fixed, report, console), 0) << fixed;
+        }
+        ++applied;
+      }
+    }
+  }
+  EXPECT_GE(applied, 25u);
+}
+
+TEST(Check, ApplyFixes) {
+  const std::string input = "ab\ncd\r\nef";
+  EXPECT_EQ(ApplyFixes(input, {Fix{2, 2, 1, "XY"}, Fix{1, 1, 0, ">"}, Fix{3, 3, 0, "!"}}),
+            ">ab\ncXY\r\nef!");
+  EXPECT_EQ(ApplyFixes(input, {Fix{2, 1, 0, "\n"}}), "ab\n\ncd\r\nef");
+  // Of two edits that overlap, the later one is made.
+  EXPECT_EQ(ApplyFixes(input, {Fix{1, 1, 2, "x"}, Fix{1, 2, 1, "y"}}), "ay\ncd\r\nef");
 }
 
 TEST(Check, NearestNames) {
