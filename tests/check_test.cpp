@@ -13,6 +13,7 @@
 
 #include "../fuzz/fuzz_gen.h"
 #include "check/checker.h"
+#include "check/finding_table.h"
 #include "eval/driver.h"
 #include "run_binary.h"
 #include "support/edit_distance.h"
@@ -415,7 +416,7 @@ std::vector<CheckCase> FileCases() {
       {"numeric_type_in_capitals",
        "select(P, GT(age,18))\n\nP(name char(10), age INT)\n'a',17\n'b',19\n'c',20\n'd',30\n",
        {"3:22: warning [numeric-looking-type] fix 3:22+3=int"},
-       {"note: write age int\n", "so 4 numbers in this column without quotes read as texts",
+       {"note: write age int\n", "so 4 numbers written in this column without quotes read as texts",
         "so at 1:18: '18' names no attribute"},
        1},
       {"line_of_spaces",
@@ -579,6 +580,43 @@ TEST(Check, ApplyFixes) {
   EXPECT_EQ(ApplyFixes(input, {Fix{2, 1, 0, "\n"}}), "ab\n\ncd\r\nef");
   // Of two edits that overlap, the later one is made.
   EXPECT_EQ(ApplyFixes(input, {Fix{1, 1, 2, "x"}, Fix{1, 2, 1, "y"}}), "ay\ncd\r\nef");
+}
+
+// README's list of findings and the manual page's list the table's ids, in its order, README with
+// each severity.
+TEST(Check, DocumentationListsEveryFinding) {
+  const std::filesystem::path source(RELALG_SOURCE_DIR);
+  const std::string readme = ReadFile(source / "README.md");
+  const std::string manual = ReadFile(source / "man/relalg-check.1");
+  auto section = [](const std::string& text, const std::string& begin, const std::string& end) {
+    size_t from = text.find(begin);
+    if (from == std::string::npos) return std::string();
+    size_t to = text.find(end, from + begin.size());
+    return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  };
+  auto matches = [](const std::string& text, const std::regex& pattern) {
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+         it != std::sregex_iterator(); ++it) {
+      std::string id = (*it)[1].str();
+      for (size_t at; (at = id.find("\\-")) != std::string::npos;) id.erase(at, 1);
+      found.push_back(it->size() > 2 ? id + " " + (*it)[2].str() : id);
+    }
+    return found;
+  };
+  std::vector<std::string> ids, idsWithSeverity;
+  for (const FindingRule& rule : FindingRules()) {
+    static constexpr const char* kSeverities[] = {"error", "warning", "note", "error or warning"};
+    ids.emplace_back(rule.id);
+    idsWithSeverity.push_back(std::string(rule.id) + " " +
+                              kSeverities[static_cast<int>(rule.severity)]);
+  }
+  EXPECT_EQ(matches(section(readme, "### Every finding", "\n#"),
+                    std::regex(R"(\n\| `([a-z-]+)` \| ([a-z ]+) \|)")),
+            idsWithSeverity);
+  EXPECT_EQ(
+      matches(section(manual, ".SH FINDINGS", "\n.SH"), std::regex(R"(\n\.TP\n\.B ([a-z\\-]+)\n)")),
+      ids);
 }
 
 TEST(Check, NearestNames) {

@@ -373,9 +373,9 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
         Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(), {Quoted(cell)}, {},
                {Replace(line, trimmed, "'" + inner + "'")});
       }
-    } else if (block_.typeFinding[attribute] != Finding::kRootCause && IsPlainNumber(cell)) {
+    } else if (block_.typeFinding[attribute] != Finding::kRootCause && LooksLikeRow(trimmed)) {
       // A number in a column whose type looks numeric: the type is the slip, and its finding
-      // counts them rather than one finding per row.
+      // counts these cells rather than one finding per row.
       ++block_.numbersAsText[attribute];
     } else if (Shown(kUnquotedText)) {
       std::vector<Fix> fixes;
@@ -418,7 +418,8 @@ void FileLinter::EndBlock() {
     size_t count = block_.numbersAsText[i];
     findings_[block_.typeFinding[i]].notes.push_back(
         "so " + std::to_string(count) + (count == 1 ? " number" : " numbers") +
-        " in this column without quotes " + (count == 1 ? "reads as a text" : "read as texts"));
+        " written in this column without quotes " +
+        (count == 1 ? "reads as a text" : "read as texts"));
   }
   for (size_t kind = 0; kind < kRowProblemCount; ++kind) {
     size_t hidden = block_.counts[kind] > kShownPerKind ? block_.counts[kind] - kShownPerKind : 0;
