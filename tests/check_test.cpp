@@ -532,7 +532,18 @@ TEST(Check, TreeExpectAndCommandLine) {
   for (const CheckCase& c : CommandLineCases()) RunCheckCase(c);
 }
 
-// Every fix of every case, applied alone: the finding it mends is gone from its line, no error
+// Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
+// have none of its id from its start to the end of the text the fix wrote.
+bool Mended(const Finding& finding, const std::vector<Finding>& after) {
+  const Fix& fix = finding.fixes.front();
+  const size_t begin = fix.line == finding.line ? std::min(finding.column, fix.column) : fix.column;
+  const size_t end = fix.column + std::max<size_t>(fix.replacement.size(), 1);
+  return std::none_of(after.begin(), after.end(), [&](const Finding& f) {
+    return f.id == finding.id && f.line == fix.line && f.column >= begin && f.column <= end;
+  });
+}
+
+// Every fix of every case, applied alone: the finding it mends is gone, no error
 // appears that was not there, and an input relalg ran still runs.
 TEST(Check, FixesWorkWhenApplied) {
   size_t applied = 0;
@@ -551,13 +562,7 @@ TEST(Check, FixesWorkWhenApplied) {
         SCOPED_TRACE(std::string(finding.id) + FixText(finding));
         const std::string fixed = ApplyFixes(c.input, finding.fixes);
         const std::vector<Finding> after = CheckInput(fixed, false).findings;
-        // Findings of its id on its line (rows beyond a cap move up into view).
-        auto count = [&](const std::vector<Finding>& findings) {
-          return std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
-            return f.id == finding.id && f.line == finding.line;
-          });
-        };
-        EXPECT_LT(count(after), count(before)) << fixed;
+        EXPECT_TRUE(Mended(finding, after)) << fixed;
         for (const Finding& f : after) {
           if (f.severity == Finding::Severity::kError) {
             EXPECT_TRUE(errorsBefore.contains(f.id)) << f.id << " in " << fixed;
@@ -571,6 +576,47 @@ TEST(Check, FixesWorkWhenApplied) {
     }
   }
   EXPECT_GE(applied, 25u);
+}
+
+// The fixes of the findings of generated queries: applied alone, each mends its finding, and a
+// run that succeeded fails after it only where a finding already said it would.
+TEST(Check, GeneratedFixesWorkWhenApplied) {
+  uint32_t state = 987;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  };
+  size_t applied = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<uint8_t> bytes(1 + next() % 64);
+    for (uint8_t& b : bytes) b = next();
+    ByteChoices in(bytes.data(), bytes.size());
+    int products = 0;
+    const std::string input = Query(in, 0, products) + "\n\n" + FuzzDatabase();
+    std::string report, console;
+    const bool ranBefore = RunInMemory(input, report, console) == 0;
+    const std::vector<Finding> before = CheckInput(input, false).findings;
+    for (const Finding& finding : before) {
+      if (finding.fixes.empty()) continue;
+      const std::string fixed = ApplyFixes(input, finding.fixes);
+      const std::vector<Finding> after = CheckInput(fixed, false).findings;
+      EXPECT_TRUE(Mended(finding, after)) << finding.id << "\n" << input << "\n" << fixed;
+      // A fix may let rows reach a part no row reached before ("NOT(eq(...))" held for every row);
+      // such a part may fail, but only where a finding already said it would.
+      if (ranBefore && RunInMemory(fixed, report, console) != 0) {
+        for (const Finding& f : after) {
+          if (f.severity != Finding::Severity::kError) continue;
+          EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                                  [&](const Finding& b) { return b.id == f.id; }))
+              << f.id << "\n"
+              << input << "\n"
+              << fixed;
+        }
+      }
+      ++applied;
+    }
+  }
+  EXPECT_GT(applied, 100u);
 }
 
 TEST(Check, ApplyFixes) {

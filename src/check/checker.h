@@ -19,8 +19,10 @@
 #include "check/finding.h"
 
 struct CheckResult {
-  std::vector<Finding> findings;  // in the order of their lines and columns
-  std::string tree;               // the query as an indented tree, when asked for
+  // Root causes only (what follows from one is folded into it), in the order of their lines and
+  // columns.
+  std::vector<Finding> findings;
+  std::string tree;  // the query as an indented tree, when asked for
 };
 
 CheckResult CheckInput(std::string_view input, bool wantTree);
@@ -37,8 +39,9 @@ std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
 // The lines that `findings` point at, read from the start of `file`: line number to text.
 std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Finding>& findings);
 
-// The findings in the compiler convention: "NAME:LINE:COL: severity: message", the line, a caret
-// under the piece, then "note: ..." lines. `input` is the text the findings point into.
+// The findings in the compiler convention: "NAME:LINE:COL: severity: message [id]", the line, a
+// caret under the piece, then "note: ..." lines (a fix's wording first). `input` is the text the
+// findings point into.
 std::string FormatFindings(std::string_view name, std::string_view input,
                            const std::vector<Finding>& findings);
 // The same with the lines the findings point at given by number (lines not given show empty).

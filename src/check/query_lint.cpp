@@ -242,6 +242,9 @@ class QueryLinter {
   void Comparison(const QueryNode& node, const NodeOutcome* table, bool reached);
   // The unrecognised keyword of a comparison; returns the finding's index.
   size_t UnknownKeyword(const QueryNode& node);
+  // Whether the condition at `node` with `keyword` for its own reads as a condition throughout:
+  // a fix that makes the arguments of "and(" conditions must find conditions there.
+  bool ReadsAsCondition(const QueryNode& node, std::string_view keyword);
   // A literal operand of a comparison of the given kind.
   void Operand(const QueryNode& node, TextSpan operand, const NodeOutcome& table, bool numeric);
   void TextOperand(const QueryNode& node, TextSpan operand, const NodeOutcome& table);
@@ -255,6 +258,7 @@ class QueryLinter {
   std::optional<QueryError> failure_;
   std::optional<TextIndex> index_;
   size_t suggestionsLeft_ = kMostSuggestions;
+  size_t conditionsLeft_ = kMostSuggestions;  // ReadsAsCondition's tries
   size_t added_ = 0;    // findings added, besides the one where evaluation failed
   size_t leftOut_ = 0;  // findings past kMostQueryFindings
 };
@@ -597,6 +601,21 @@ void QueryLinter::BadCondition(const QueryNode& node, bool reached) {
   }
 }
 
+bool QueryLinter::ReadsAsCondition(const QueryNode& node, std::string_view keyword) {
+  constexpr size_t kLongestTried = 4096;  // a longer condition gets no fix rather than a cost
+  if (node.span.size() > kLongestTried || conditionsLeft_ == 0) return false;
+  --conditionsLeft_;
+  std::string_view text = Text(node.span);
+  const size_t at = node.name.begin - node.span.begin;
+  const std::string corrected = std::string(text.substr(0, at)) + std::string(keyword) +
+                                std::string(text.substr(at + node.name.size()));
+  const QueryTree tree = QueryTree::Condition(corrected);
+  for (NodeId id = 0; id < tree.NodeCount(); ++id) {
+    if (tree.Node(id).kind == NodeKind::kBadCondition) return false;
+  }
+  return true;
+}
+
 size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   std::string_view keyword = Text(node.name);
   TextSpan span = node.name.size() > 0 ? node.name : node.span;
@@ -605,7 +624,7 @@ size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   std::vector<std::string> keywords(std::begin(kConditionKeywords), std::end(kConditionKeywords));
   std::string match = OnlyCaseMatch(trimmed, keywords);
   if (std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) match = trimmed;
-  if (!match.empty() && node.name.size() > 0) {
+  if (!match.empty() && node.name.size() > 0 && ReadsAsCondition(node, match)) {
     if (trimmed != keyword) {
       extra.notes.push_back(
           std::string(HasOtherWhiteSpace(keyword) ? "the white space" : "the space") +
@@ -703,8 +722,13 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
                                   std::string(span == node.right ? trimmed : Text(node.right)) +
                                   ")";
     Extra extra;
-    // The fix writes the whole comparison, which needs its ")" in place.
-    if (Text(node.span).ends_with(')')) extra.fixes.push_back(QueryFix(node.span, corrected));
+    // The fix writes the whole comparison, which needs its ")" in place, and compares two
+    // attributes, which must be of one kind.
+    const bool sameKind =
+        header[static_cast<size_t>(FirstNamed(header, trimmed))].IsNumeric() == numeric;
+    if (Text(node.span).ends_with(')') && sameKind) {
+      extra.fixes.push_back(QueryFix(node.span, corrected));
+    }
     Report(FindingId::kSpaceMakesLiteral, span,
            {HasOtherWhiteSpace(text) ? "the white space" : "the space", Quoted(text),
             std::string(trimmed),
