@@ -68,19 +68,6 @@ size_t ColumnOf(std::string_view line, std::string_view part) {
   return static_cast<size_t>(part.data() - line.data()) + 1;
 }
 
-// A type that its author very likely meant as a number but that reads as text.
-bool LooksNumericButIsNot(std::string_view declaration) {
-  std::string lower;
-  for (char c : declaration)
-    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  static constexpr std::string_view kNumericWords[] = {"int",     "float",   "double", "real",
-                                                       "decimal", "numeric", "number"};
-  for (std::string_view word : kNumericWords) {
-    if (lower.find(word) != npos) return true;
-  }
-  return false;
-}
-
 // A line that reads as a header line declaring attributes with types, such as R(a int, b char(5)).
 bool LooksLikeHeader(std::string_view line) {
   if (line.find('\'') != npos || line.empty() || line.back() != ')') return false;
@@ -431,6 +418,18 @@ void FileLinter::EndBlock() {
 }
 
 }  // namespace
+
+bool LooksNumericButIsNot(std::string_view declaration) {
+  std::string lower;
+  for (char c : declaration)
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static constexpr std::string_view kNumericWords[] = {"int",     "float",   "double", "real",
+                                                       "decimal", "numeric", "number"};
+  for (std::string_view word : kNumericWords) {
+    if (lower.find(word) != npos) return true;
+  }
+  return false;
+}
 
 void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts) {
   LineReader reader(input);

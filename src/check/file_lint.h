@@ -28,6 +28,9 @@ struct FileFacts {
   std::vector<TypeCause> typeCauses;
 };
 
+// Whether a type's author very likely meant a number though it reads as text ("INT", "float").
+bool LooksNumericButIsNot(std::string_view declaration);
+
 // Appends the file's findings to `findings`; with `facts`, also fills them in.
 void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts = nullptr);
 // The same over the lines `reader` hands out, from the input's first line.

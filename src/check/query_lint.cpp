@@ -147,16 +147,6 @@ std::string OnlyCaseMatch(std::string_view word, const std::vector<std::string>&
   return match;
 }
 
-// A type that its author very likely meant as a number but that reads as text.
-bool TypeLooksNumeric(std::string_view type) {
-  std::string lower;
-  for (char c : type) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (std::string_view word : {"int", "float", "double", "real", "decimal", "numeric", "number"}) {
-    if (lower.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The notes and edits a finding carries besides its message.
 struct Extra {
   std::vector<std::string> notes = {};
@@ -829,7 +819,7 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
   // A number compared with an attribute declared with a numeric-looking type: the type is the
   // slip, and its finding on the header line says so.
   if (attribute >= 0 && added != Finding::kRootCause && IsNumberLiteral(trimmed) &&
-      TypeLooksNumeric(header[static_cast<size_t>(attribute)].type)) {
+      LooksNumericButIsNot(header[static_cast<size_t>(attribute)].type)) {
     findings_[added].followsFrom = CauseOfType(header[static_cast<size_t>(attribute)]);
   }
 }
