@@ -742,9 +742,11 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   try {
     DataBase::Evaluated result = database.Evaluate(tree, &trace);
     if (request.wantResult) check.result = ResultRowsOf(result.get());
+    if (request.keepEvaluated) check.evaluated = std::move(result);
   } catch (const QueryError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {
+    check.outOfMemory = true;
     check.findings.push_back(Finding{Finding::Severity::kError,
                                      1,
                                      1,
@@ -753,6 +755,7 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
                                      "\"Nincs eleg memoria!\")",
                                      {}});
   } catch (const std::length_error&) {
+    check.outOfMemory = true;
     check.findings.push_back(Finding{Finding::Severity::kError,
                                      1,
                                      1,
@@ -763,5 +766,7 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   }
   QueryLinter(tree, trace, request.tableNames, check.findings).Run(failure);
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);
+  check.failure = std::move(failure);
+  if (request.wantTrace) check.trace = std::move(trace);
   return check;
 }

@@ -65,8 +65,24 @@ function shownOutcome() {
     report: text('report'),
     console: text('console'),
     status: text('status'),
-    editor: document.getElementById('editor').value,
+    editor: window.relalgPlayground.text(),
   };
+}
+
+// Presses `key` with `modifier` held, as a user does.
+async function pressWith(page, modifier, key) {
+  await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  await page.keyboard.up(modifier);
+}
+
+// Puts the editor's selection over its first line, with the keyboard.
+async function selectFirstLine(page) {
+  await page.click('.cm-content');
+  await pressWith(page, 'Control', 'Home');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Shift');
 }
 
 async function outcome(page) {
@@ -242,15 +258,11 @@ describe('share link', () => {
     const page = await newPage();
     await page.goto(pageUrl);
     await outcome(page);
-    await page.focus('#editor');
-    await page.evaluate(() => {
-      const editor = document.getElementById('editor');
-      editor.setSelectionRange(0, editor.value.indexOf('\n'));
-    });
+    await page.select('#examples', 'school');
+    await outcome(page);
+    await selectFirstLine(page);
     await page.keyboard.type('project(Student, city)');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('Control');
+    await pressWith(page, 'Control', 'Enter');
     const typed = await outcome(page);
     await page.click('#share');
     const link = await page.$eval('#share-link', (e) => e.value);
@@ -276,11 +288,7 @@ test('a megabyte of input is evaluated while the page keeps running', async () =
     window.ticks = [];
     setInterval(() => window.ticks.push(performance.now()), 10);
   });
-  await page.evaluate((text) => {
-    const editor = document.getElementById('editor');
-    editor.value = text;
-    editor.dispatchEvent(new Event('input'));
-  }, input);
+  await page.evaluate((text) => window.relalgPlayground.setText(text), input);
   await page.click('#run');
   const shown = await outcome(page);
   const nativeStarted = performance.now();
@@ -331,11 +339,7 @@ test('Stop abandons a long run, and the next run goes ahead', async () => {
   const page = await newPage();
   await page.goto(pageUrl);
   await outcome(page);
-  await page.evaluate((text) => {
-    const editor = document.getElementById('editor');
-    editor.value = text;
-    editor.dispatchEvent(new Event('input'));
-  }, slow);
+  await page.evaluate((text) => window.relalgPlayground.setText(text), slow);
   await page.click('#run');
   await page.waitForFunction(() => !document.getElementById('stop').disabled);
   await page.click('#stop');
@@ -361,10 +365,10 @@ test('a slip gets its finding marked at its line and column', async () => {
   const finding = await page.$(`.finding[data-line="1"][data-col="${column}"]`);
   assert.ok(finding, `a finding at 1:${column}`);
   assert.equal(await finding.evaluate((e) => e.dataset.severity), 'error');
-  assert.ok(
-      await page.$(`#marks mark[data-line="1"][data-col="${column}"]`), 'marked in the editor');
-  await finding.click();
-  const cursor = await page.evaluate(() => document.getElementById('editor').selectionStart);
+  const marked = await page.$$eval('.cm-lintRange-error', (marks) => marks.map((m) => m.textContent));
+  assert.deepEqual(marked, ['Diákk'], 'underlined in the editor');
+  await finding.$eval('button.where', (button) => button.click());
+  const cursor = await page.evaluate(() => window.relalgPlayground.view.state.selection.main.from);
   assert.equal(cursor, 'union(Diák,'.length, 'a click moves the cursor to the finding');
   await page.close();
 });
