@@ -14,8 +14,9 @@
 //                          part of its condition and held; worked out only when asked for
 //   tableRows(index)    -> json: the first rows of a loaded table of the last analysed input
 //   resultCsv()         -> the last result as CSV text (RFC 4180), every row
-//   complete(input, line, column), hover(input, line, column)
-//                       -> json: the language server's completion and hover, the same functions
+//   complete(input, byteOffset), hover(input, byteOffset)
+//                       -> json: completion and hover at a byte offset of `input`, from the same
+//                          functions the language server answers with (check/assist.h)
 //
 // `input` is the editor's text, which reaches the core as its UTF-8 bytes. The report goes back
 // as bytes, exactly as `relalg` writes it; the page decodes it for display and keeps the bytes for
@@ -33,6 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "check/assist.h"
 #include "check/checker.h"
 #include "check/file_lint.h"
 #include "check/query_lint.h"
@@ -53,6 +55,7 @@ constexpr size_t kResultRowsShown = 1000;  // the result table's rows sent to th
 constexpr size_t kNodeRowsShown = 100;     // rows of a node of the tree, of a condition part
 constexpr size_t kTableRowsShown = 20;     // rows of a loaded table in the schema
 constexpr size_t kFindingsSent = 100000;   // findings beyond this are counted, not sent
+constexpr size_t kTablesSent = 100;        // the schema's tables; the rest are counted
 
 constexpr std::string_view kQueryError = "Hiba a lekerdezesben: ";
 constexpr std::string_view kOutOfMemory = "Nincs eleg memoria!\n";
@@ -218,7 +221,8 @@ Json NodesJson(const QueryTree& tree, const EvaluationTrace& trace) {
 
 Json SchemaJson(const DataBase& database) {
   Json tables = Json::array();
-  for (const Table& table : database.Tables()) {
+  for (size_t i = 0; i < database.Tables().size() && i < kTablesSent; ++i) {
+    const Table& table = database.Tables()[i];
     tables.push_back({{"name", table.Name()},
                       {"header", HeaderJson(table.Header())},
                       {"rows", table.RowCount()}});
@@ -315,7 +319,8 @@ val AnalyseOnce(const std::string& input) {
                {"treeText", check.tree},
                {"root", tree.Root()},
                {"nodes", NodesJson(tree, check.trace)},
-               {"tables", SchemaJson(database)}};
+               {"tables", SchemaJson(database)},
+               {"tableCount", database.Tables().size()}};
   if (check.evaluated.has_value()) {
     json["result"] = TableJson(check.evaluated.get(), kResultRowsShown);
   }
@@ -342,6 +347,7 @@ val Analyse(const std::string& input) {
                {"findingCount", 0},
                {"nodes", Json::array()},
                {"tables", Json::array()},
+               {"tableCount", 0},
                {"outOfMemory", true}};
   val result = val::object();
   result.set("report", ran["report"]);
@@ -499,6 +505,71 @@ std::string ResultCsv() {
   return csv;
 }
 
+// --- Completion and hover ----------------------------------------------------------------------
+
+// The outline of the text last asked about: completion and hover at many places of one version
+// of the text read it once. Hover's counts need the query evaluated; completion needs only the
+// tables' headers.
+struct AssistCache {
+  std::string input;
+  bool evaluated = false;
+  InputOutline outline;
+};
+std::unique_ptr<AssistCache> assistCache;
+
+const InputOutline& OutlineFor(const std::string& input, bool evaluate) {
+  if (!assistCache || assistCache->input != input || (evaluate && !assistCache->evaluated)) {
+    assistCache.reset();
+    auto cache = std::make_unique<AssistCache>();
+    cache->input = input;
+    cache->evaluated = evaluate;
+    cache->outline = OutlineInput(cache->input, evaluate);
+    assistCache = std::move(cache);
+  }
+  return assistCache->outline;
+}
+
+const char* CompletionKindName(Completion::Kind kind) {
+  switch (kind) {
+    case Completion::Kind::kOperator: return "keyword";
+    case Completion::Kind::kConditionKeyword: return "function";
+    case Completion::Kind::kTable: return "class";
+    case Completion::Kind::kAttribute: return "property";
+  }
+  return "text";
+}
+
+std::string Complete(const std::string& input, size_t byteOffset) {
+  try {
+    Json items = Json::array();
+    for (const Completion& item : CompleteAt(OutlineFor(input, false), input, byteOffset)) {
+      items.push_back({{"label", item.label},
+                       {"insert", item.insert},
+                       {"snippet", item.snippet},
+                       {"detail", item.detail},
+                       {"documentation", item.documentation},
+                       {"kind", CompletionKindName(item.kind)},
+                       {"replaceBegin", item.replaceBegin},
+                       {"replaceEnd", item.replaceEnd}});
+    }
+    return Dump({{"items", items}});
+  } catch (const std::bad_alloc&) {
+    assistCache.reset();
+    return Dump({{"items", Json::array()}});
+  }
+}
+
+std::string HoverJson(const std::string& input, size_t byteOffset) {
+  try {
+    std::optional<Hover> hover = HoverAt(OutlineFor(input, true), input, byteOffset);
+    if (!hover) return "{}";
+    return Dump({{"begin", hover->begin}, {"end", hover->end}, {"text", hover->text}});
+  } catch (const std::bad_alloc&) {
+    assistCache.reset();
+    return "{}";
+  }
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(relalg_playground) {
@@ -508,4 +579,6 @@ EMSCRIPTEN_BINDINGS(relalg_playground) {
   emscripten::function("nodeResult", &NodeResultJson);
   emscripten::function("tableRows", &TableRowsJson);
   emscripten::function("resultCsv", &ResultCsv);
+  emscripten::function("complete", &Complete);
+  emscripten::function("hover", &HoverJson);
 }

@@ -10,9 +10,10 @@
 //   {kind: 'node', node}        the result of a node of the last run's tree
 //   {kind: 'table', index}      the first rows of a table of the last run
 //   {kind: 'csv'}               the last run's result as CSV
-//   {kind: 'complete', input, line, col}, {kind: 'hover', input, line, col}
+//   {kind: 'complete', input, offset}, {kind: 'hover', input, offset}   offset: in UTF-8 bytes
 // Answers:  {kind: 'answer', id, ...}, or {kind: 'failed', id, message} when the module stopped
-//           (the page then starts a fresh worker).
+//           (the page then starts a fresh worker). The outcome of a run and of a check comes as
+//           JSON text (`json`), which the page parses faster than it receives as many objects.
 'use strict';
 
 const encoder = new TextEncoder();
@@ -26,25 +27,23 @@ function analyse(engine, input) {
   const started = performance.now();
   const ran = engine.analyse(encoder.encode(input));
   const elapsed = performance.now() - started;
-  const outcome = JSON.parse(ran.json);
-  if (ran.consoleBytes) outcome.console = decoder.decode(ran.consoleBytes);
-  return {report: ran.report, outcome, elapsed};
+  const console = ran.consoleBytes ? decoder.decode(ran.consoleBytes) : undefined;
+  return {report: ran.report, json: ran.json, console, elapsed};
 }
 
-// The language-server functions, where this build of the engine has them.
-function assist(engine, name, input, line, col) {
-  if (typeof engine[name] !== 'function') return {unavailable: true};
-  return JSON.parse(engine[name](encoder.encode(input), line, col));
+// Completion and hover come from the same functions as the language server's.
+function assist(engine, name, input, offset) {
+  return JSON.parse(engine[name](encoder.encode(input), offset));
 }
 
 const handlers = {
   run: (engine, m) => analyse(engine, m.input),
-  check: (engine, m) => JSON.parse(engine.check(encoder.encode(m.input))),
+  check: (engine, m) => ({json: engine.check(encoder.encode(m.input))}),
   node: (engine, m) => JSON.parse(engine.nodeResult(m.node)),
   table: (engine, m) => JSON.parse(engine.tableRows(m.index)),
   csv: (engine) => ({text: engine.resultCsv()}),
-  complete: (engine, m) => assist(engine, 'complete', m.input, m.line, m.col),
-  hover: (engine, m) => assist(engine, 'hover', m.input, m.line, m.col),
+  complete: (engine, m) => assist(engine, 'complete', m.input, m.offset),
+  hover: (engine, m) => assist(engine, 'hover', m.input, m.offset),
 };
 
 self.onmessage = async (event) => {
@@ -55,7 +54,7 @@ self.onmessage = async (event) => {
     const engine = await enginePromise;
     const answer = handler(engine, message);
     const transfer = answer.report ? [answer.report.buffer] : [];
-    postMessage({kind: 'answer', id: message.id, ...answer}, transfer);
+    postMessage({...answer, kind: 'answer', id: message.id}, transfer);
   } catch (error) {
     postMessage({kind: 'failed', id: message.id, message: String(error && error.message || error)});
   }

@@ -77,6 +77,7 @@ const state = {
   checkVersion: 0,   // the number of the newest check asked for
   docVersion: 0,     // bumped at every edit
   resultSort: null,  // {column, descending}
+  runNumber: 0,      // the number of the newest run
 };
 
 // --- Workers -------------------------------------------------------------------------------------
@@ -160,6 +161,7 @@ const highlight = HighlightStyle.define([
 ]);
 
 function onEdit(update) {
+  if (update.viewportChanged && !update.docChanged) setTimeout(markAroundViewport, 0);
   if (!update.docChanged) return;
   state.edited = true;
   state.docVersion += 1;
@@ -187,8 +189,10 @@ const view = new EditorView({
         {key: 'Mod-Enter', run: () => (run(), true)},
         ...closeBracketsKeymap, ...completionKeymap, ...historyKeymap, ...defaultKeymap,
       ]),
+      // An explicit tabindex tells accessibility checkers, as well as browsers, that the text is
+      // reached with the keyboard.
       EditorView.contentAttributes.of({'aria-label': 'Input file', 'spellcheck': 'false',
-                                       'autocapitalize': 'off'}),
+                                       'autocapitalize': 'off', 'tabindex': '0'}),
       EditorView.updateListener.of(onEdit),
     ],
   }),
@@ -213,33 +217,58 @@ function insertAtCursor(text) {
   view.focus();
 }
 
-// The engine's 1-based line and byte column of an editor position, as its requests take them.
-function engineLineCol(pos) {
-  const line = view.state.doc.lineAt(pos);
-  const bytes = new TextEncoder().encode(line.text.slice(0, pos - line.from)).length;
-  return {line: line.number, col: bytes + 1};
+// The UTF-8 byte offset of an editor position, as the engine counts places in the text.
+function byteOffset(pos) {
+  return new TextEncoder().encode(view.state.doc.sliceString(0, pos)).length;
+}
+
+// The editor position of a byte offset on the first line (where completion replaces words).
+function firstLinePosition(text, byte) {
+  return editorOffsets(text, [1], [byte])[0];
 }
 
 // --- Findings ------------------------------------------------------------------------------------
 
 const kSeverity = {error: 'error', warning: 'warning', note: 'info'};
 
-// Where each finding, and each of its fixes, lies in the editor, worked out for all at once.
+// Where each finding, and each of its fixes, lies in the editor, worked out for all at once into
+// one array of offsets (finding i's start and end at first[i], then its fixes' starts and ends).
 function placeFindings(findings, text) {
-  const places = [];
+  const first = new Uint32Array(findings.length + 1);
+  let count = 0;
+  findings.forEach((f, i) => {
+    first[i] = count;
+    count += 2 + 2 * f.fixes.length;
+  });
+  first[findings.length] = count;
+  const lines = new Float64Array(count);
+  const bytes = new Float64Array(count);
+  let at = 0;
+  const add = (line, byte) => {
+    lines[at] = line;
+    bytes[at++] = byte;
+  };
   for (const f of findings) {
-    places.push({line: f.line, byte: f.col - 1}, {line: f.line, byte: f.col - 1 + f.length});
+    add(f.line, f.col - 1);
+    add(f.line, f.col - 1 + f.length);
     for (const fix of f.fixes) {
-      places.push({line: fix.line, byte: fix.col - 1}, {line: fix.line, byte: fix.col - 1 + fix.length});
+      add(fix.line, fix.col - 1);
+      add(fix.line, fix.col - 1 + fix.length);
     }
   }
-  const offsets = editorOffsets(text, places);
-  let next = 0;
-  return findings.map((f) => {
-    const from = offsets[next++], to = offsets[next++];
-    const fixes = f.fixes.map((fix) => ({from: offsets[next++], to: offsets[next++], insert: fix.replacement}));
-    return {...f, from, to, editorFixes: fixes};
-  });
+  return {findings, first, offsets: editorOffsets(text, lines, bytes)};
+}
+
+const placedFrom = (placed, i) => placed.offsets[placed.first[i]];
+
+// Finding i with its place in the editor: `from`, `to` and `editorFixes`.
+function placedFinding(placed, i) {
+  const f = placed.findings[i];
+  const at = placed.first[i];
+  const o = placed.offsets;
+  const editorFixes = f.fixes.map((fix, j) => ({from: o[at + 2 + 2 * j], to: o[at + 3 + 2 * j],
+                                                insert: fix.replacement}));
+  return {...f, from: o[at], to: o[at + 1], editorFixes};
 }
 
 function fixLabel(finding) {
@@ -265,21 +294,68 @@ function renderMessage(finding) {
   return box;
 }
 
-function showFindings(findings, total, text) {
-  const placed = placeFindings(findings, text);
-  const size = view.state.doc.length;
-  const diagnostics = placed.map((p) => {
-    const from = Math.min(p.from, size);
-    return {
-      from,
-      to: Math.min(Math.max(p.to, from), size),
-      severity: kSeverity[p.severity] ?? 'info',
-      message: p.message,
-      renderMessage: () => renderMessage(p),
-      actions: p.editorFixes.length > 0 ? [{name: fixLabel(p), apply: () => applyFix(p)}] : [],
-    };
-  });
+// The editor is given the findings around what it shows (kMarkedAround lines either side), and
+// again as it scrolls, so that marking costs what is on the screen however many findings there
+// are; the list and the outcome line count them all.
+const kMarkedAround = 1000;
+const marking = {placed: placeFindings([], ''), window: null, version: -1};
+
+function diagnosticOf(p, size) {
+  const from = Math.min(p.from, size);
+  return {
+    from,
+    to: Math.min(Math.max(p.to, from), size),
+    severity: kSeverity[p.severity] ?? 'info',
+    message: p.message,
+    renderMessage: () => renderMessage(p),
+    actions: p.editorFixes.length > 0 ? [{name: fixLabel(p), apply: () => applyFix(p)}] : [],
+  };
+}
+
+// The first index of `placed` (sorted by `from`) at or after `pos`.
+function firstPlacedFrom(placed, pos) {
+  let low = 0, high = placed.findings.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (placedFrom(placed, mid) < pos) low = mid + 1; else high = mid;
+  }
+  return low;
+}
+
+function markAroundViewport(force = false) {
+  const {doc} = view.state;
+  const {from, to} = view.viewport;
+  const current = marking.window;
+  if (!force && (marking.version !== state.docVersion ||
+                 (current && current.from <= from && to <= current.to))) {
+    return;
+  }
+  const lineFrom = Math.max(1, doc.lineAt(from).number - kMarkedAround);
+  const lineTo = Math.min(doc.lines, doc.lineAt(to).number + kMarkedAround);
+  const window = {from: doc.line(lineFrom).from, to: doc.line(lineTo).to};
+  if (lineFrom === 1) window.from = 0;
+  if (lineTo === doc.lines) window.to = doc.length;
+  const placed = marking.placed;
+  const diagnostics = [];
+  const count = placed.findings.length;
+  for (let i = firstPlacedFrom(placed, window.from); i < count && placedFrom(placed, i) <= window.to; ++i) {
+    diagnostics.push(diagnosticOf(placedFinding(placed, i), doc.length));
+  }
+  marking.window = window;
   view.dispatch(setDiagnostics(view.state, diagnostics));
+}
+
+// Lets the page's other work (a timer, a keystroke) run between the stages of a large update.
+const breath = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+async function showFindings(findings, total, text) {
+  const placed = placeFindings(findings, text);
+  if (findings.length > 1000) await breath();
+  // The engine lists findings by line and column, which is their order in the editor too.
+  marking.placed = placed;
+  marking.version = state.docVersion;
+  markAroundViewport(true);
+  if (findings.length > 1000) await breath();
   listFindings(placed, total);
 }
 
@@ -289,9 +365,10 @@ function listFindings(placed, total) {
     ui.findings.replaceChildren();
     return;
   }
-  const shown = placed.slice(0, kFindingsListed);
+  const listed = Math.min(placed.findings.length, kFindingsListed);
+  const shown = Array.from({length: listed}, (_, i) => placedFinding(placed, i));
   const counts = {error: 0, warning: 0, note: 0};
-  for (const f of placed) counts[f.severity] = (counts[f.severity] ?? 0) + 1;
+  for (const f of placed.findings) counts[f.severity] = (counts[f.severity] ?? 0) + 1;
   const rest = total - shown.length;
   ui.findingsSummary.textContent =
       `${plural(total, 'finding')}: ${plural(counts.error, 'error')}, ${plural(counts.warning, 'warning')}, ` +
@@ -345,8 +422,11 @@ async function checkNow() {
     return;  // cancelled by a newer check, or the engine stopped: the next edit checks again
   }
   if (number !== state.checkVersion || version !== state.docVersion) return;
-  ui.checkState.textContent = 'checked while typing';
-  showFindings(answer.findings, answer.findingCount, text);
+  const checked = JSON.parse(answer.json);
+  if (checked.findings.length > 1000) await breath();
+  if (number !== state.checkVersion || version !== state.docVersion) return;
+  await showFindings(checked.findings, checked.findingCount, text);
+  if (number === state.checkVersion) ui.checkState.textContent = 'checked while typing';
 }
 
 // --- Completion and hover, from the engine's language-server functions ---------------------------
@@ -354,36 +434,47 @@ async function checkNow() {
 async function completeFromEngine(context) {
   const word = context.matchBefore(/[^\s(),']*/);
   if (!context.explicit && (!word || word.from === word.to)) return null;
-  const {line, col} = engineLineCol(context.pos);
+  const text = context.state.doc.toString();
   let answer;
   try {
-    answer = await assistant.ask({kind: 'complete', input: view.state.doc.toString(), line, col});
+    answer = await assistant.ask({kind: 'complete', input: text, offset: byteOffset(context.pos)});
   } catch (error) {
     return null;
   }
-  if (answer.unavailable || !Array.isArray(answer.items)) return null;
+  if (!Array.isArray(answer.items) || answer.items.length === 0) return null;
+  const first = answer.items[0];
+  const from = firstLinePosition(text, first.replaceBegin);
   const options = answer.items.map((item) => {
-    const option = {label: item.label, detail: item.detail ?? '', type: item.kind ?? 'text',
-                    info: item.documentation ?? undefined};
-    return item.snippet ? snippetCompletion(item.snippet, option) : option;
+    const option = {label: item.label, detail: item.detail, type: item.kind,
+                    info: item.documentation || undefined};
+    return item.snippet ? snippetCompletion(item.insert, option) : {...option, apply: item.insert};
   });
-  return {from: word ? word.from : context.pos, options, validFor: /^[^\s(),']*$/};
+  return {from, options, validFor: /^[^\s(),']*$/};
 }
 
 async function hoverFromEngine(editorView, pos) {
-  const {line, col} = engineLineCol(pos);
+  const text = editorView.state.doc.toString();
   let answer;
   try {
-    answer = await assistant.ask({kind: 'hover', input: editorView.state.doc.toString(), line, col});
+    answer = await assistant.ask({kind: 'hover', input: text, offset: byteOffset(pos)});
   } catch (error) {
     return null;
   }
-  if (answer.unavailable || !answer.contents) return null;
+  if (answer.text === undefined) return null;
+  const [from, to] = bytesToPositions(text, answer.begin, answer.end);
   return {
-    pos,
+    pos: from,
+    end: to,
     above: true,
-    create: () => ({dom: element('div', {className: 'hover-tooltip'}, answer.contents)}),
+    create: () => ({dom: element('div', {className: 'hover-tooltip'}, answer.text)}),
   };
+}
+
+// Editor positions of two byte offsets into `text` (which has no CR: it is the editor's).
+function bytesToPositions(text, ...bytes) {
+  const encoded = new TextEncoder().encode(text);
+  const decoderAt = new TextDecoder();
+  return bytes.map((byte) => decoderAt.decode(encoded.subarray(0, byte)).length);
 }
 
 // --- Running -------------------------------------------------------------------------------------
@@ -404,9 +495,12 @@ function run() {
   }, 100);
   const text = inputText();
   const version = state.docVersion;
+  const id = ++state.runNumber;
   rememberInput(text);
+  clearTimeout(saveTimer);
+  saveLastInput(text);
   runner.ask({kind: 'run', input: text}).then(
-      (answer) => finishRun(answer, text, version),
+      (answer) => finishRun(answer, text, version, id),
       (error) => { if (error.message !== 'stopped') failRun(error.message); });
 }
 
@@ -418,6 +512,7 @@ function endRun() {
 
 function stop() {
   if (!state.busy) return;
+  state.runNumber += 1;
   runner.restart();
   endRun();
   ui.elapsed.textContent = 'Stopped.';
@@ -435,11 +530,18 @@ function clearOutcome() {
   state.outcome = null;
 }
 
-function finishRun(answer, text, version) {
+// The outcome is shown in stages with breaths between them, so that a large one never holds the
+// page; #status is set last.
+async function finishRun(answer, text, version, id) {
   performance.mark('relalg-result-arrived');
+  const current = () => id === state.runNumber;
   endRun();
   const total = performance.now() - state.started;
-  const outcome = answer.outcome;
+  const large = answer.json.length > 1000000 || answer.report.length > 1000000;
+  const outcome = JSON.parse(answer.json);
+  if (answer.console !== undefined) outcome.console = answer.console;
+  if (large) await breath();
+  if (!current()) return;
   state.outcome = outcome;
   state.reportBytes = answer.report;
   ui.download.disabled = false;
@@ -450,9 +552,12 @@ function finishRun(answer, text, version) {
       'Download report gives it whole.';
   ui.console.textContent = outcome.console;
   ui.consoleGloss.textContent = gloss(outcome.console, outcome.status);
-  if (version === state.docVersion) showFindings(outcome.findings, outcome.findingCount, text);
+  if (large) await breath();
+  if (!current()) return;
+  if (version === state.docVersion) await showFindings(outcome.findings, outcome.findingCount, text);
+  if (!current()) return;
   ui.checkState.textContent = 'checked by the run';
-  showSchema(outcome.tables);
+  showSchema(outcome.tables, outcome.tableCount);
   showResult(outcome);
   showTree();
   ui.elapsed.textContent =
@@ -502,6 +607,12 @@ function gloss(console, status) {
            'silently with status 1.';
   }
   return text === '' ? '' : '(no translation for this message)';
+}
+
+// A scrolled box of rows, reachable with the keyboard so that it can be scrolled without a mouse.
+function scrollBox(...children) {
+  return element('div', {className: 'table-scroll', tabIndex: 0, role: 'region', 'aria-label': 'Rows'},
+                 ...children);
 }
 
 // --- Result table --------------------------------------------------------------------------------
@@ -715,7 +826,7 @@ async function showNode(id) {
   }
   const parts = [element('h3', {}, `${answer.name}: ${plural(answer.count, 'row')}` +
                                     (answer.count > answer.rows.length ? `, the first ${answer.rows.length} shown` : '')),
-                 element('div', {className: 'table-scroll'}, element('table', {className: 'rows'},
+                 scrollBox(element('table', {className: 'rows'},
                                                                      ...tableElement(answer.header, answer.rows)))];
   if (answer.parts) {
     parts.push(element('h3', {}, `Its condition, part by part (${plural(answer.input.count, 'row')} reach it)`));
@@ -726,7 +837,7 @@ async function showNode(id) {
       const details = element('details', {className: 'part'}, element('summary', {}, title));
       if (part.rows && part.rows.length > 0) {
         const inputHeader = state.outcome.nodes[state.outcome.nodes[id].children[0]]?.result?.header ?? answer.header;
-        details.append(element('div', {className: 'table-scroll'},
+        details.append(scrollBox(
                                element('table', {className: 'rows'}, ...tableElement(inputHeader, part.rows))));
       }
       parts.push(details);
@@ -737,9 +848,10 @@ async function showNode(id) {
 
 // --- Schema --------------------------------------------------------------------------------------
 
-function showSchema(tables) {
-  ui.schemaNote.textContent = tables.length === 0 ? 'No tables were loaded.' :
-      'A name inserts it at the cursor.';
+function showSchema(tables, count) {
+  ui.schemaNote.textContent = count === 0 ? 'No tables were loaded.' :
+      'A name inserts it at the cursor.' + (tables.length < count ?
+          ` The first ${tables.length} of ${count} tables are shown.` : '');
   ui.schema.replaceChildren(...tables.map((table, index) => {
     const name = element('button', {className: 'table-name', title: `Insert ${table.name}`}, table.name);
     name.addEventListener('click', () => insertAtCursor(table.name));
@@ -754,7 +866,7 @@ function showSchema(tables) {
       rows.dataset.loaded = 'yes';
       const answer = await runner.ask({kind: 'table', index});
       if (answer.problem) rows.append(element('p', {}, answer.problem));
-      else rows.append(element('div', {className: 'table-scroll'},
+      else rows.append(scrollBox(
                                 element('table', {className: 'rows'}, ...tableElement(answer.header, answer.rows))));
     });
     return element('li', {}, name, attributes, rows);
@@ -844,16 +956,18 @@ function fillHistoryMenu() {
   ui.history.value = '';
 }
 
+// The text the page opens with next time (a long one is not kept).
+function saveLastInput(text) {
+  try {
+    if (text.length <= kHistoryLongest) localStorage.setItem(kLastInputKey, text);
+    else localStorage.removeItem(kLastInputKey);
+  } catch (error) { /* see rememberInput */ }
+}
+
 let saveTimer = 0;
 function saveLastInputSoon() {
   clearTimeout(saveTimer);
-  saveTimer = setTimeout(() => {
-    const text = inputText();
-    try {
-      if (text.length <= kHistoryLongest) localStorage.setItem(kLastInputKey, text);
-      else localStorage.removeItem(kLastInputKey);
-    } catch (error) { /* see rememberInput */ }
-  }, 500);
+  saveTimer = setTimeout(() => saveLastInput(inputText()), 500);
 }
 
 function lastInput() {

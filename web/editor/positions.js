@@ -1,16 +1,7 @@
 // From the engine's places (1-based line, 1-based byte column, lines ending at LF) to places in
 // the editor's text, for any number of findings at once in time linear in the text: the line
-// starts are found once, each line that holds places is walked once, and the CR bytes that the
-// editor drops (a CR LF becomes one line end there) are counted by binary search.
-
-// UTF-8 length of the code point that starts at `text[i]`, and how many UTF-16 units it takes.
-function codePointSizes(text, i) {
-  const code = text.codePointAt(i);
-  if (code < 0x80) return [1, 1];
-  if (code < 0x800) return [2, 1];
-  if (code < 0x10000) return [3, 1];
-  return [4, 2];
-}
+// starts are found once, each line that holds places is walked once from its start, and the CR
+// bytes that the editor drops (a CR LF becomes one line end there) are counted by binary search.
 
 // The offsets in `text` where lines start, as the engine counts lines.
 function lineStarts(text) {
@@ -36,29 +27,53 @@ function countBelow(sorted, value) {
   return low;
 }
 
-// `places`: [{line, byte}] (byte 0-based in its line). Returns the editor offsets, in order.
-export function editorOffsets(text, places) {
+// The order in which to visit the places: by line, then byte. The engine's findings come in that
+// order already, so sorting is mostly skipped.
+function visitOrder(lines, bytes) {
+  const order = new Uint32Array(lines.length);
+  let sorted = true;
+  for (let i = 0; i < order.length; ++i) {
+    order[i] = i;
+    if (i > 0 && (lines[i] < lines[i - 1] || (lines[i] === lines[i - 1] && bytes[i] < bytes[i - 1]))) {
+      sorted = false;
+    }
+  }
+  if (!sorted) order.sort((a, b) => lines[a] - lines[b] || bytes[a] - bytes[b]);
+  return order;
+}
+
+// `lines` and `bytes`: each place's 1-based line and 0-based byte in its line. Returns the editor
+// offsets of the places.
+export function editorOffsets(text, lines, bytes) {
   const starts = lineStarts(text);
   const crs = droppedCrs(text);
-  const order = places.map((_, i) => i);
-  order.sort((a, b) => places[a].line - places[b].line || places[a].byte - places[b].byte);
-  const offsets = new Array(places.length);
-  let line = -1, offset = 0, bytes = 0, lineEnd = 0;
-  for (const index of order) {
-    const place = places[index];
-    if (place.line !== line) {
-      line = place.line;
-      offset = starts[Math.min(line, starts.length) - 1] ?? text.length;
-      if (line > starts.length) offset = text.length;
+  const offsets = new Float64Array(lines.length);
+  let line = -1, offset = 0, byte = 0, lineEnd = 0;
+  for (const index of visitOrder(lines, bytes)) {
+    if (lines[index] !== line) {
+      line = lines[index];
+      offset = line <= starts.length ? starts[line - 1] : text.length;
       lineEnd = line < starts.length ? starts[line] - 1 : text.length;
-      bytes = 0;
+      byte = 0;
     }
-    while (bytes < place.byte && offset < lineEnd) {
-      const [utf8, utf16] = codePointSizes(text, offset);
-      bytes += utf8;
-      offset += utf16;
+    // Walk on through the line, counting each code point's UTF-8 bytes.
+    while (byte < bytes[index] && offset < lineEnd) {
+      const code = text.charCodeAt(offset);
+      if (code < 0x80) {
+        byte += 1;
+        offset += 1;
+      } else if (code < 0x800) {
+        byte += 2;
+        offset += 1;
+      } else if (code >= 0xd800 && code < 0xdc00) {
+        byte += 4;
+        offset += 2;
+      } else {
+        byte += 3;
+        offset += 1;
+      }
     }
-    offsets[index] = offset - countBelow(crs, offset);
+    offsets[index] = crs.length === 0 ? offset : offset - countBelow(crs, offset);
   }
   return offsets;
 }
