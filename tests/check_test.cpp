@@ -4,16 +4,19 @@
 // errors with relalg's own outcome over many generated inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../fuzz/fuzz_gen.h"
 #include "check/checker.h"
+#include "check/finding_table.h"
 #include "eval/driver.h"
-#include "support/edit_distance.h"
 #include "run_binary.h"
+#include "support/edit_distance.h"
 
 namespace relalg_test {
 namespace {
@@ -36,9 +39,11 @@ std::string WithQuery(const std::string& query) { return query + "\n\n" + kTable
 
 struct CheckCase {
   const char* name;
-  std::string input;                  // written to input.txt
-  std::vector<std::string> findings;  // every finding, in order: "LINE:COL: severity: phrase"
-  std::vector<std::string> phrases;   // further text the output must hold (notes, fixes)
+  std::string input;  // written to input.txt
+  // Every finding, in order: "LINE:COL: severity [id]", and when it offers a fix, " fix " and its
+  // edits: "LINE:COL+LENGTH=replacement", joined by " & ".
+  std::vector<std::string> findings;
+  std::vector<std::string> phrases;  // further text the output must hold (messages, notes)
   int status;
   std::string args = "input.txt";
   std::vector<std::pair<std::string, std::string>> files = {};  // further files
@@ -49,10 +54,10 @@ RunResult RunCheck(const ScratchDir& dir, const std::string& args) {
   return RunProgram(dir, RELALG_CHECK_BINARY, args);
 }
 
-// The "LINE:COL: severity: message" part of every finding the output reports for input.txt.
+// "LINE:COL: severity [id]" of every finding the output reports for input.txt.
 std::vector<std::string> FindingLines(const std::string& output) {
   static const std::regex kFinding(
-      R"(^(?:input\.txt|<stdin>):(\d+:\d+: (?:error|warning|note): .*)$)");
+      R"(^(?:input\.txt|<stdin>):(\d+:\d+): (error|warning|note): .* \[([a-z-]+)\]$)");
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < output.size()) {
@@ -60,10 +65,33 @@ std::vector<std::string> FindingLines(const std::string& output) {
     if (end == std::string::npos) end = output.size();
     std::smatch match;
     std::string line = output.substr(start, end - start);
-    if (std::regex_match(line, match, kFinding)) lines.push_back(match[1]);
+    if (std::regex_match(line, match, kFinding)) {
+      lines.push_back(match[1].str() + ": " + match[2].str() + " [" + match[3].str() + "]");
+    }
     start = end + 1;
   }
   return lines;
+}
+
+// " fix 1:18+17=EQ(city,'Szeged')", or nothing for a finding without a fix.
+std::string FixText(const Finding& finding) {
+  std::string text;
+  for (const Fix& fix : finding.fixes) {
+    text += text.empty() ? " fix " : " & ";
+    text += std::to_string(fix.line) + ':' + std::to_string(fix.column) + '+' +
+            std::to_string(fix.length) + '=' + fix.replacement;
+  }
+  return text;
+}
+
+// The findings of `input` in the cases' form.
+std::vector<std::string> Described(const std::vector<Finding>& findings) {
+  std::vector<std::string> described;
+  for (const Finding& f : findings) {
+    described.push_back(std::to_string(f.line) + ':' + std::to_string(f.column) + ": " +
+                        SeverityName(f.severity) + " [" + std::string(f.id) + "]" + FixText(f));
+  }
+  return described;
 }
 
 void RunCheckCase(const CheckCase& c) {
@@ -74,18 +102,24 @@ void RunCheckCase(const CheckCase& c) {
   RunResult run = RunCheck(dir, c.args);
   SCOPED_TRACE("output:\n" + run.console + run.errors);
   EXPECT_EQ(run.status, c.status);
-  std::vector<std::string> found = FindingLines(run.console);
-  ASSERT_EQ(found.size(), c.findings.size());
-  for (size_t i = 0; i < found.size(); ++i) {
-    EXPECT_EQ(found[i].rfind(c.findings[i], 0), 0u) << found[i] << "\nexpected: " << c.findings[i];
+  // The text output shows each finding's place, severity and id; the fixes are data, read from
+  // the checker itself.
+  std::vector<std::string> shown = FindingLines(run.console);
+  std::vector<std::string> expected;
+  for (const std::string& finding : c.findings) {
+    expected.push_back(finding.substr(0, finding.find(" fix ")));
+  }
+  EXPECT_EQ(shown, expected);
+  if (!c.findings.empty()) {
+    EXPECT_EQ(Described(CheckInput(c.input, false).findings), c.findings);
   }
   for (const std::string& phrase : c.phrases) {
     EXPECT_NE(run.console.find(phrase), std::string::npos) << "missing: " << phrase;
   }
 }
 
-TEST(Check, QueryFindings) {
-  const CheckCase cases[] = {
+std::vector<CheckCase> QueryCases() {
+  return {
       // Correct queries: no finding.
       {"correct_select",
        WithQuery("select(Employee, AND(EQ(city,'Szeged'),GT(salary,2000)))"),
@@ -109,324 +143,316 @@ TEST(Check, QueryFindings) {
       // Query structure.
       {"operator_capitalised",
        WithQuery("Select(Employee, EQ(id,1))"),
-       {"1:1: error: 'Select' is not an operator"},
-       {"did you mean 'select'?"},
+       {"1:1: error [unknown-operator] fix 1:1+6=select"},
+       {"note: write select\n"},
        2},
       {"operator_join",
        WithQuery("join(Employee, Department)"),
-       {"1:1: error: 'join' is not an operator"},
+       {"1:1: error [unknown-operator]"},
        {"select(product(R, S), EQ(a,b))"},
        2},
       {"operator_intersect",
        WithQuery("intersect(Department, Department)"),
-       {"1:1: error: 'intersect' is not an operator"},
+       {"1:1: error [unknown-operator]"},
        {"minus(R, minus(R, S))"},
        2},
       {"table_misspelt",
        WithQuery("select(Employe, EQ(id,1))"),
-       {"1:8: error: 'Employe' names no table"},
+       {"1:8: error [unknown-table]"},
        {"did you mean 'Employee'?"},
        2},
       {"table_with_space",
        WithQuery("minus(Department ,Department)"),
-       {"1:7: error: 'Department ' names no table"},
+       {"1:7: error [unknown-table] fix 1:7+11=Department"},
        {"write Department"},
        2},
       {"unmatched_close",
        WithQuery("select(Employee, EQ(id,1)))"),
-       {"1:27: warning: this \")\" closes no \"(\""},
+       {"1:27: warning [unmatched-close-parenthesis]"},
        {},
        1},
       {"unclosed_open",
        WithQuery("select(project(Employee, id, EQ(id,1))"),
-       {"1:1: error: 'select(project(Employee, id, EQ(id,1))' names no table",
-        "1:7: warning: this \"(\" is never closed"},
+       {"1:1: error [unknown-table]", "1:7: warning [unclosed-parenthesis]"},
        {"an operator application needs two arguments"},
        2},
       {"text_after_last_close",
        WithQuery("select(Employee, EQ(id,1)) x"),
-       {"1:28: warning: the text after the query's last \")\" is ignored"},
+       {"1:28: warning [text-after-query]"},
        {},
        1},
       {"missing_final_close",
        WithQuery("select(Employee, EQ(id,1)"),
-       {"1:26: note: the query's last \")\" is missing; this is tolerated"},
+       {"1:26: note [missing-final-parenthesis] fix 1:26+0=)"},
        {},
        1},
       {"project_unknown_name",
        WithQuery("project(Employee, nmae)"),
-       {"1:19: error: project asks for 'nmae'"},
+       {"1:19: error [project-unknown-attribute]"},
        {"did you mean 'name'?", "attributes id, name, city, salary, dept"},
        2},
       {"project_name_with_space",
        WithQuery("project(Employee, name ,id)"),
-       {"1:19: error: project asks for 'name '"},
+       {"1:19: error [project-unknown-attribute] fix 1:19+5=name"},
        {"write name"},
        2},
       {"project_no_name",
        WithQuery("project(Employee, )"),
-       {"1:1: error: project names no attribute"},
+       {"1:1: error [project-no-attribute]"},
        {"attributes id, name"},
        2},
       {"rename_too_few",
        WithQuery("rename(Department, D(x))"),
-       {"1:20: error: rename gives 1 name, but 'Department' has 2 attributes"},
+       {"1:20: error [rename-too-few-names]"},
        {},
        2},
       {"rename_surplus_and_spaced_names",
        WithQuery("rename(Department, D (did ,title,x))"),
-       {"1:20: warning: the new table name is 'D ', spaces included",
-        "1:23: warning: the new attribute name is 'did ', spaces included",
-        "1:34: warning: rename gives 3 names, but 'Department' has 2 attributes: the rest are "
-        "ignored"},
+       {"1:20: warning [rename-table-name-space] fix 1:20+2=D",
+        "1:23: warning [rename-attribute-space] fix 1:23+4=did",
+        "1:34: warning [rename-surplus-names]"},
        {},
        1},
       {"table_after_tab",
        WithQuery("select(\tEmployee, EQ(id,1))"),
-       {"1:8: error: '\tEmployee' names no table"},
+       {"1:8: error [unknown-table] fix 1:8+9=Employee"},
        {"the white space beside the name"},
        2},
       {"union_shapes",
        WithQuery("union(Employee, Department)"),
-       {"1:1: error: union needs two tables with the same number of attributes"},
+       {"1:1: error [shapes-differ]"},
        {"first:  Employee(id int, name char(20)", "second: Department(id int, title char(20))"},
        2},
       // Conditions.
       {"space_before_text_literal",
        WithQuery("select(Employee, EQ(city, 'Szeged'))"),
-       {"1:27: warning: the space after the comma is part of the literal: \" 'Szeged'\" equals "
-        "no city"},
+       {"1:27: warning [space-in-literal] fix 1:18+18=EQ(city,'Szeged')"},
        {"write EQ(city,'Szeged')"},
        1},
       {"space_before_attribute",
        WithQuery("select(Employee, EQ(dept, id))"),
-       {"1:26: warning: the space makes ' id' a literal, not the attribute id: it reads as 0"},
+       {"1:26: warning [space-makes-literal] fix 1:18+12=EQ(dept,id)"},
        {"write EQ(dept,id)"},
        1},
       {"keyword_lower_case",
        WithQuery("select(Employee, eq(id,1))"),
-       {"1:18: warning: 'eq' is not a condition keyword"},
-       {"did you mean EQ?", "holds for every row"},
+       {"1:18: warning [unknown-condition-keyword] fix 1:18+2=EQ"},
+       {"note: write EQ(\n", "holds for every row"},
        1},
       {"keyword_space_before_parenthesis",
        WithQuery("select(Employee, EQ (id,1))"),
-       {"1:18: warning: 'EQ ' is not a condition keyword"},
+       {"1:18: warning [unknown-condition-keyword] fix 1:18+3=EQ"},
        {"write EQ("},
        1},
       {"keyword_space_after_not",
        WithQuery("select(Employee, NOT( EQ(id,1)))"),
-       {"1:22: warning: ' EQ' is not a condition keyword"},
+       {"1:22: warning [unknown-condition-keyword] fix 1:22+3=EQ"},
        {"write EQ("},
        1},
       {"keyword_after_tab",
        WithQuery("select(Employee, AND(EQ(id,1),\tEQ(dept,10)))"),
-       {"1:31: warning: '\tEQ' is not a condition keyword"},
+       {"1:31: warning [unknown-condition-keyword] fix 1:31+3=EQ"},
        {"the white space beside"},
        1},
       {"text_without_quotes",
        WithQuery("select(Employee, EQ(city,Budapest))"),
-       {"1:26: warning: 'Budapest' names no attribute of 'Employee', so it is a literal"},
+       {"1:26: warning [unquoted-text-literal] fix 1:26+8='Budapest'"},
        {"'Budapest'"},
        1},
       {"text_in_double_quotes",
        WithQuery("select(Employee, EQ(city,\"Budapest\"))"),
-       {"1:26: warning: only single quotes make a text literal"},
+       {"1:26: warning [other-quotes-in-literal] fix 1:26+10='Budapest'"},
        {"write 'Budapest'"},
        1},
       {"text_in_typographic_quotes",
        WithQuery("select(Employee, EQ(city,\xE2\x80\x98Pecs\xE2\x80\x99))"),
-       {"1:26: warning: only single quotes make a text literal"},
+       {"1:26: warning [other-quotes-in-literal] fix 1:26+10='Pecs'"},
        {"write 'Pecs'"},
        1},
       {"quoted_number",
        WithQuery("select(Employee, EQ(salary,'2500'))"),
-       {"1:28: warning: a quoted number in a numeric comparison reads as 0"},
+       {"1:28: warning [quoted-number] fix 1:28+6=2500"},
        {"write 2500"},
        1},
       {"misspelt_attribute",
        WithQuery("select(Employee, EQ(nmae,'Kiss Anna'))"),
-       {"1:18: error: neither 'nmae' nor ''Kiss Anna'' names an attribute of 'Employee'"},
+       {"1:18: error [no-attribute-in-comparison]"},
        {"did you mean 'name'?"},
        2},
       {"qualified_name",
        WithQuery("select(Employee, EQ(Employee.city,'Szeged'))"),
-       {"1:18: error: neither 'Employee.city'"},
+       {"1:18: error [no-attribute-in-comparison] fix 1:21+13=city"},
        {"qualified names such as Employee.city are not supported"},
        2},
       {"and_with_three",
        WithQuery("select(Employee, AND(EQ(dept,10),GT(salary,2000),LT(id,3)))"),
-       {"1:49: warning: AND takes exactly two conditions"},
+       {"1:49: warning [extra-condition]"},
        {"AND(c1,AND(c2,c3))"},
        1},
       {"kinds_differ",
        WithQuery("select(Employee, EQ(id,name))"),
-       {"1:18: error: a comparison of two attributes of different kinds"},
+       {"1:18: error [kinds-differ]"},
        {},
        2},
       {"shared_name_condition",
        WithQuery("select(product(Employee, Department), EQ(dept,id))"),
-       {"1:47: warning: two attributes of 'Employee' are named 'id' (after a product): a "
-        "condition takes the first"},
+       {"1:47: warning [shared-attribute-name]"},
        {},
        1},
       {"shared_name_projection",
        WithQuery("project(product(Employee, Department), id)"),
-       {"1:40: warning: two attributes of 'Employee' are named 'id' (after a product): a "
-        "projection takes the last"},
+       {"1:40: warning [shared-attribute-name]"},
        {},
        1},
       {"no_comma",
        WithQuery("select(Employee, EQ(id))"),
-       {"1:18: error: a comparison needs two operands"},
+       {"1:18: error [comparison-without-comma]"},
        {},
        2},
       {"condition_without_parenthesis",
        WithQuery("select(Employee, id)"),
-       {"1:18: error: 'id' is not a condition: a condition is KEYWORD(...)"},
+       {"1:18: error [not-a-condition]"},
        {},
+       2},
+      // A slip and what follows from it: one finding, at the slip, with its fix.
+      {"logical_keyword_lower_case",
+       WithQuery("select(Employee, and(EQ(city,'Szeged'),GT(salary,2000)))"),
+       {"1:18: error [unknown-condition-keyword] fix 1:18+3=AND"},
+       {"so relalg fails at 1:18: neither 'EQ(city'"},
        2},
       {"and_without_second",
        WithQuery("select(Employee, AND(EQ(id,1)))"),
-       {"1:18: error: AND needs two conditions"},
+       {"1:18: error [missing-second-condition]"},
        {},
        2},
       // Parts no row reached: warnings, since relalg does not fail there.
       {"misspelt_over_empty_table",
        WithQuery("select(Empty, EQ(nmae,'x'))"),
-       {"1:15: warning: neither 'nmae' nor ''x'' names an attribute of 'Empty'"},
+       {"1:15: warning [no-attribute-in-comparison]"},
        {"no row reaches this part"},
        1},
       {"misspelt_in_skipped_branch",
        WithQuery("select(Employee, OR(GT(id,0),EQ(nmae,'x')))"),
-       {"1:30: warning: neither 'nmae' nor ''x''"},
+       {"1:30: warning [no-attribute-in-comparison]"},
        {"no row reaches this part"},
        1},
       {"kinds_differ_unreached",
        WithQuery("select(Employee, AND(EQ(id,0),EQ(id,name)))"),
-       {"1:31: warning: a comparison of two attributes of different kinds"},
+       {"1:31: warning [kinds-differ]"},
        {},
        1},
       {"quote_slip_unreached",
        WithQuery("select(Empty, EQ(name, 'x'))"),
-       {"1:24: warning: the space after the comma is part of the literal"},
+       {"1:24: warning [space-in-literal] fix 1:15+13=EQ(name,'x')"},
        {},
        1},
   };
-  for (const CheckCase& c : cases) RunCheckCase(c);
 }
 
-TEST(Check, FileFindings) {
+TEST(Check, QueryFindings) {
+  for (const CheckCase& c : QueryCases()) RunCheckCase(c);
+}
+
+std::vector<CheckCase> FileCases() {
   const std::string header = "Employee\n\nEmployee(id int, name char(20))\n";
-  const CheckCase cases[] = {
+  return {
       {"line_two_header",
        "Employee\nEmployee(id int, name char(20))\n1,'x'\n",
-       {"1:1: error: 'Employee' names no table",
-        "2:1: warning: line 2 is skipped whatever it "
-        "holds: the table declared here is lost",
-        "3:1: warning: a header line without \"(\""},
+       {"1:1: error [unknown-table]", "2:1: warning [table-on-line-two] fix 2:1+0=\n",
+        "3:1: warning [header-without-parenthesis]"},
        {"leave line 2 empty and start the table on line 3"},
        2},
       {"line_two_continues_query",
        "project(Employee,\nid)\n\nEmployee(id int)\n1\n",
-       {"1:1: error: 'project(Employee,' names no table",
-        "1:8: warning: this \"(\" is never closed",
-        "2:1: warning: line 2 is skipped whatever it holds: a query cannot continue on it"},
+       {"1:1: error [unknown-table]", "1:8: warning [unclosed-parenthesis]",
+        "2:1: warning [query-continues-on-line-two]"},
        {},
        2},
       {"line_one_empty",
        "\nEmployee\n\nEmployee(id int)\n1\n",
-       {"1:1: error: an argument is empty", "1:1: warning: line 1 is the query, and it is empty"},
+       {"1:1: error [empty-argument]", "1:1: warning [query-not-on-line-one]"},
        {},
        2},
       {"line_one_comment",
        "# my query\nEmployee\n\nEmployee(id int)\n1\n",
-       {"1:1: error: '# my query' names no table",
-        "1:1: warning: line 1 is the query, and it is a comment"},
+       {"1:1: error [unknown-table]", "1:1: warning [query-not-on-line-one]"},
        {},
        2},
       {"header_without_empty_line",
        header + "1,'x'\nDepartment(id int, title char(20))\n10,'y'\n",
-       {"5:1: warning: no empty line stands before this header line"},
+       {"5:1: warning [header-read-as-row] fix 5:1+0=\n"},
        {"put an empty line before it"},
        1},
       {"row_after_empty_line",
        header + "1,'x'\n\n2,'y'\n",
-       {"6:1: warning: an empty line ends a table block: this row line is read as the header "
-        "line of a new table named '2,'y''"},
+       {"6:1: warning [row-after-empty-line]"},
        {"remove the empty line 5 above it"},
        1},
       {"cell_counts",
        header + "1\n2,'x',3\n",
-       {"4:2: warning: the row has 1 cell but 'Employee' has 2 attributes",
-        "5:7: warning: the row has more cells than 'Employee' has attributes (2)"},
+       {"4:2: warning [too-few-cells]", "5:7: warning [too-many-cells]"},
        {},
        1},
-      {"comma_in_quotes",
-       header + "1,'Kiss, Anna'\n",
-       {"4:8: warning: a comma always ends a cell, even inside quotes"},
-       {},
-       1},
+      {"comma_in_quotes", header + "1,'Kiss, Anna'\n", {"4:8: warning [comma-in-quotes]"}, {}, 1},
       {"text_cells",
        header + "1,Kiss Anna\n2,\"Nagy\"\n3,x'Toth'\n",
-       {"4:3: warning: a text cell without single quotes is read whole",
-        "5:3: warning: only single quotes enclose a text",
-        "6:3: warning: the bytes outside the quotes are dropped: the text is 'Toth'"},
+       {"4:3: warning [unquoted-text-cell] fix 4:3+9='Kiss Anna'",
+        "5:3: warning [other-quotes-in-cell] fix 5:3+6='Nagy'",
+        "6:3: warning [text-outside-quotes]"},
        {"write 'Kiss Anna'"},
        1},
       {"numeric_cells",
        header + "'8','a'\n12abc,'b'\n4200.5,'c'\n99999999999,'d'\n",
-       {"4:1: warning: a numeric cell in quotes reads as 0",
-        "5:1: warning: '12abc' is not a plain "
-        "integer",
-        "6:1: warning: '4200.5' is not a plain integer",
-        "7:1: warning: the number is outside the "
-        "32-bit range: it reads as 2147483647"},
+       {"4:1: warning [quoted-number-cell] fix 4:1+3=8", "5:1: warning [not-a-plain-integer]",
+        "6:1: warning [not-a-plain-integer]", "7:1: warning [number-out-of-range]"},
        {"write 8", "reads as 12", "reads as 4200"},
        1},
       {"types_that_look_numeric",
        "R\n\nR(a INT, b float, c decimal(10,2), d int)\n'1','2','3','x',4\n",
-       {"3:5: warning: the type 'INT' makes 'a' textual",
-        "3:12: warning: the type 'float' makes "
-        "'b' textual",
-        "3:31: warning: a comma always cuts the attributes, even inside a type's parentheses"},
+       {"3:5: warning [numeric-looking-type] fix 3:5+3=int",
+        "3:12: warning [numeric-looking-type] fix 3:12+5=int", "3:31: warning [comma-in-type]"},
        {"write a int"},
+       1},
+      {"numeric_type_in_capitals",
+       "select(P, GT(age,18))\n\nP(name char(10), age INT)\n'a',17\n'b',19\n'c',20\n'd',30\n",
+       {"3:22: warning [numeric-looking-type] fix 3:22+3=int"},
+       {"note: write age int\n", "so 4 numbers written in this column without quotes read as texts",
+        "so at 1:18: '18' names no attribute"},
        1},
       {"line_of_spaces",
        header + "1,'x'\n\n   \n",
-       {"6:1: warning: a line of spaces is not empty: it declares a table named '   '"},
+       {"6:1: warning [line-of-spaces] fix 6:1+3="},
        {},
        1},
-      {"lone_quote",
-       header + "1,'Kiss\n",
-       {"4:3: warning: a text cell with one single quote is the text after it: 'Kiss'"},
-       {},
-       1},
+      {"lone_quote", header + "1,'Kiss\n", {"4:3: warning [lone-quote]"}, {}, 1},
       {"second_table_of_a_name",
        header + "1,'x'\n\nEmployee(id int)\n2\n",
-       {"6:1: warning: a second table named 'Employee' can never be queried: a query uses the "
-        "first, on line 3"},
+       {"6:1: warning [duplicate-table]"},
        {},
        1},
       {"row_findings_are_capped",
        header + "'1','a'\n'2','b'\n'3','c'\n'4','d'\n'5','e'\n'6','f'\n",
-       {"4:1: warning: a numeric cell in quotes", "5:1: warning: a numeric cell in quotes",
-        "6:1: warning: a numeric cell in quotes",
-        "7:1: note: 3 more rows of 'Employee' from here on have a number in quotes"},
+       {"4:1: warning [quoted-number-cell] fix 4:1+3=1",
+        "5:1: warning [quoted-number-cell] fix 5:1+3=2",
+        "6:1: warning [quoted-number-cell] fix 6:1+3=3", "7:1: note [more-rows-of-kind]"},
        {},
        1},
       {"crlf_lines",
        "Employee\r\n\r\nEmployee(id int, name char(20))\r\n1,Kiss\r\n",
-       {"4:3: warning: a text cell without single quotes"},
+       {"4:3: warning [unquoted-text-cell] fix 4:3+4='Kiss'"},
        {},
        1},
   };
-  for (const CheckCase& c : cases) RunCheckCase(c);
 }
 
-TEST(Check, TreeExpectAndCommandLine) {
+TEST(Check, FileFindings) {
+  for (const CheckCase& c : FileCases()) RunCheckCase(c);
+}
+
+std::vector<CheckCase> CommandLineCases() {
   const std::string query = "select(Employee, AND(EQ(city,'Szeged'),GT(salary,2600)))";
   const std::string report3 = "q\n\nX(a int)\n3\n\nX(a int, b char(20))\n3,'Toth Csilla'\n";
-  const CheckCase cases[] = {
+  return {
       {"tree",
        WithQuery(query),
        {},
@@ -478,12 +504,12 @@ TEST(Check, TreeExpectAndCommandLine) {
       {"long_line_shows_a_window",
        WithQuery("select(Employee, " + std::string(40, ' ') + "AND(EQ(id,1)," +
                  std::string(150, ' ') + "eq(id,1)))"),
-       {"1:221: warning: 'eq' is not a condition keyword"},
+       {"1:221: warning [unknown-condition-keyword] fix 1:221+2=EQ"},
        {"\n...", "  eq(id,1)))\n", "\n" + std::string(43, ' ') + "^~\n"},
        1},
       {"stdin",
        WithQuery("select(Employee, eq(id,1))"),
-       {"1:18: warning: 'eq' is not a condition keyword"},
+       {"1:18: warning [unknown-condition-keyword] fix 1:18+2=EQ"},
        {"<stdin>:1:18"},
        1,
        "- < input.txt"},
@@ -500,7 +526,97 @@ TEST(Check, TreeExpectAndCommandLine) {
        "input.txt bad.txt",
        {{"bad.txt", WithQuery("Select(Employee, EQ(id,1))")}}},
   };
-  for (const CheckCase& c : cases) RunCheckCase(c);
+}
+
+TEST(Check, TreeExpectAndCommandLine) {
+  for (const CheckCase& c : CommandLineCases()) RunCheckCase(c);
+}
+
+// Every fix of every case, applied alone: the finding it mends is gone from its line, no error
+// appears that was not there, and an input relalg ran still runs.
+TEST(Check, FixesWorkWhenApplied) {
+  size_t applied = 0;
+  for (const std::vector<CheckCase>& cases : {QueryCases(), FileCases(), CommandLineCases()}) {
+    for (const CheckCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::vector<Finding> before = CheckInput(c.input, false).findings;
+      std::string report, console;
+      const bool ranBefore = RunInMemory(c.input, report, console) == 0;
+      std::set<std::string_view> errorsBefore;
+      for (const Finding& f : before) {
+        if (f.severity == Finding::Severity::kError) errorsBefore.insert(f.id);
+      }
+      for (const Finding& finding : before) {
+        if (finding.fixes.empty()) continue;
+        SCOPED_TRACE(std::string(finding.id) + FixText(finding));
+        const std::string fixed = ApplyFixes(c.input, finding.fixes);
+        const std::vector<Finding> after = CheckInput(fixed, false).findings;
+        // Findings of its id on its line (rows beyond a cap move up into view).
+        auto count = [&](const std::vector<Finding>& findings) {
+          return std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.id == finding.id && f.line == finding.line;
+          });
+        };
+        EXPECT_LT(count(after), count(before)) << fixed;
+        for (const Finding& f : after) {
+          if (f.severity == Finding::Severity::kError) {
+            EXPECT_TRUE(errorsBefore.contains(f.id)) << f.id << " in " << fixed;
+          }
+        }
+        if (ranBefore) {
+          EXPECT_EQ(RunInMemory(fixed, report, console), 0) << fixed;
+        }
+        ++applied;
+      }
+    }
+  }
+  EXPECT_GE(applied, 25u);
+}
+
+TEST(Check, ApplyFixes) {
+  const std::string input = "ab\ncd\r\nef";
+  EXPECT_EQ(ApplyFixes(input, {Fix{2, 2, 1, "XY"}, Fix{1, 1, 0, ">"}, Fix{3, 3, 0, "!"}}),
+            ">ab\ncXY\r\nef!");
+  EXPECT_EQ(ApplyFixes(input, {Fix{2, 1, 0, "\n"}}), "ab\n\ncd\r\nef");
+  // Of two edits that overlap, the later one is made.
+  EXPECT_EQ(ApplyFixes(input, {Fix{1, 1, 2, "x"}, Fix{1, 2, 1, "y"}}), "ay\ncd\r\nef");
+}
+
+// README's list of findings and the manual page's list the table's ids, in its order, README with
+// each severity.
+TEST(Check, DocumentationListsEveryFinding) {
+  const std::filesystem::path source(RELALG_SOURCE_DIR);
+  const std::string readme = ReadFile(source / "README.md");
+  const std::string manual = ReadFile(source / "man/relalg-check.1");
+  auto section = [](const std::string& text, const std::string& begin, const std::string& end) {
+    size_t from = text.find(begin);
+    if (from == std::string::npos) return std::string();
+    size_t to = text.find(end, from + begin.size());
+    return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  };
+  auto matches = [](const std::string& text, const std::regex& pattern) {
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+         it != std::sregex_iterator(); ++it) {
+      std::string id = (*it)[1].str();
+      for (size_t at; (at = id.find("\\-")) != std::string::npos;) id.erase(at, 1);
+      found.push_back(it->size() > 2 ? id + " " + (*it)[2].str() : id);
+    }
+    return found;
+  };
+  std::vector<std::string> ids, idsWithSeverity;
+  for (const FindingRule& rule : FindingRules()) {
+    static constexpr const char* kSeverities[] = {"error", "warning", "note", "error or warning"};
+    ids.emplace_back(rule.id);
+    idsWithSeverity.push_back(std::string(rule.id) + " " +
+                              kSeverities[static_cast<int>(rule.severity)]);
+  }
+  EXPECT_EQ(matches(section(readme, "### Every finding", "\n#"),
+                    std::regex(R"(\n\| `([a-z-]+)` \| ([a-z ]+) \|)")),
+            idsWithSeverity);
+  EXPECT_EQ(
+      matches(section(manual, ".SH FINDINGS", "\n.SH"), std::regex(R"(\n\.TP\n\.B ([a-z\\-]+)\n)")),
+      ids);
 }
 
 TEST(Check, NearestNames) {

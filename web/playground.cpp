@@ -110,15 +110,6 @@ Json FindingsJson(const std::vector<Finding>& findings) {
   return list;
 }
 
-// The checker's order: by line, column, then severity.
-void SortFindings(std::vector<Finding>& findings) {
-  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-    if (a.line != b.line) return a.line < b.line;
-    if (a.column != b.column) return a.column < b.column;
-    return a.severity < b.severity;
-  });
-}
-
 // --- Tables and the tree -------------------------------------------------------------------------
 
 Json HeaderJson(const std::vector<Table::attrData>& header) {
@@ -281,15 +272,13 @@ val AnalyseOnce(const std::string& input) {
   request.wantTree = true;
   request.wantTrace = true;
   request.keepEvaluated = true;
-  LintFile(analysis->input, findings, &request.tableNames);
+  LintFile(analysis->input, findings, &request.file);
   analysis->reader = std::make_unique<LineReader>(analysis->input);
   analysis->database = std::make_unique<DataBase>(*analysis->reader);
   const DataBase& database = *analysis->database;
-  QueryCheck check = CheckQuery(database, request);
+  QueryCheck check = CheckQuery(database, request, findings);
   if (check.outOfMemory) throw std::bad_alloc();  // the caller asks relalg itself for its outcome
-  findings.insert(findings.end(), std::make_move_iterator(check.findings.begin()),
-                  std::make_move_iterator(check.findings.end()));
-  SortFindings(findings);
+  SettleFindings(findings);
 
   std::string report;
   std::string console;

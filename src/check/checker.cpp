@@ -4,10 +4,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "eval/database.h"
 #include "check/file_lint.h"
-#include "support/line_reader.h"
+#include "check/finding_table.h"
 #include "check/query_lint.h"
+#include "eval/database.h"
+#include "support/line_reader.h"
 
 std::string Quoted(std::string_view name) {
   std::string quoted = "'";
@@ -30,8 +31,52 @@ void SortFindings(std::vector<Finding>& findings) {
   });
 }
 
+// The severities ordered from the least: a cause takes the highest of its consequences.
+int Rank(Finding::Severity severity) {
+  switch (severity) {
+    case Finding::Severity::kError:
+      return 2;
+    case Finding::Severity::kWarning:
+      return 1;
+    case Finding::Severity::kNote:
+      return 0;
+  }
+  return 0;
+}
+
+// Folds every consequence into its root cause: the cause takes the consequence's severity when
+// that is higher (an error stays an error, whichever finding shows it) and a note that says
+// where it shows and what it says; the consequence's own notes and fixes are dropped, since
+// mending the cause mends it. What is left are root causes, in their order.
+void FoldConsequences(std::vector<Finding>& findings) {
+  auto rootOf = [&](size_t index) {
+    // Causes come before their consequences, so following them ends.
+    while (findings[index].followsFrom < index) index = findings[index].followsFrom;
+    return index;
+  };
+  bool folded = false;
+  for (size_t i = 0; i < findings.size(); ++i) {
+    if (findings[i].followsFrom >= i) {
+      findings[i].followsFrom = Finding::kRootCause;
+      continue;
+    }
+    Finding& cause = findings[rootOf(i)];
+    const Finding& consequence = findings[i];
+    if (Rank(consequence.severity) > Rank(cause.severity)) cause.severity = consequence.severity;
+    const std::string place =
+        std::to_string(consequence.line) + ':' + std::to_string(consequence.column);
+    cause.notes.push_back((consequence.severity == Finding::Severity::kError
+                               ? "so relalg fails at " + place
+                               : "so at " + place) +
+                          ": " + consequence.message);
+    folded = true;
+  }
+  if (!folded) return;
+  std::erase_if(findings, [&](const Finding& f) { return f.followsFrom != Finding::kRootCause; });
+}
+
 // The query's part of a check, over a second reading of the input; the file's findings and
-// table names are already in `check` and `request`.
+// facts are already in `check` and `request`.
 void CheckLoaded(LineReader& reader, QueryCheckRequest& request, CheckResult& check,
                  std::optional<ResultRows>* result) {
   // Only the tables the query can name are kept, as relalg keeps them.
@@ -46,32 +91,28 @@ void CheckLoaded(LineReader& reader, QueryCheckRequest& request, CheckResult& ch
   }
   if (!fits) {
     // relalg ends with "Nincs eleg memoria!" here too.
-    check.findings.push_back(Finding{Finding::Severity::kError,
-                                     1,
-                                     1,
-                                     1,
-                                     "the tables do not fit in memory, so relalg ends with "
-                                     "\"Nincs eleg memoria!\"",
-                                     {}});
-    SortFindings(check.findings);
-    return;
+    check.findings.push_back(NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {}));
+  } else {
+    QueryCheck query = CheckQuery(*database, request, check.findings);
+    check.tree = std::move(query.tree);
+    if (result != nullptr) *result = std::move(query.result);
   }
-  QueryCheck query = CheckQuery(*database, request);
-  check.findings.insert(check.findings.end(), std::make_move_iterator(query.findings.begin()),
-                        std::make_move_iterator(query.findings.end()));
-  check.tree = std::move(query.tree);
-  if (result != nullptr) *result = std::move(query.result);
-  SortFindings(check.findings);
+  SettleFindings(check.findings);
 }
 
 }  // namespace
+
+void SettleFindings(std::vector<Finding>& findings) {
+  FoldConsequences(findings);
+  SortFindings(findings);
+}
 
 CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
   CheckResult check;
   QueryCheckRequest request;
   request.wantTree = wantTree;
   request.wantResult = result != nullptr;
-  LintFile(input, check.findings, &request.tableNames);
+  LintFile(input, check.findings, &request.file);
   LineReader reader(input);
   CheckLoaded(reader, request, check, result);
   return check;
@@ -85,7 +126,7 @@ std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
   request.wantResult = result != nullptr;
   {
     LineReader reader(file);
-    LintFile(reader, check.findings, &request.tableNames);
+    LintFile(reader, check.findings, &request.file);
     if (reader.Failed()) return std::nullopt;
   }
   if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
@@ -189,10 +230,38 @@ std::string FormatFindings(std::string_view name, const std::map<size_t, std::st
     text += SeverityName(finding.severity);
     text += ": ";
     text += finding.message;
+    if (!finding.id.empty()) {
+      text += " [";
+      text += finding.id;
+      text += ']';
+    }
     text += '\n';
     auto line = lines.find(finding.line);
     AppendSourceAndCaret(text, line == lines.end() ? std::string_view() : line->second, finding);
     for (const std::string& note : finding.notes) text += "note: " + note + '\n';
+  }
+  return text;
+}
+
+std::string ApplyFixes(std::string_view input, std::vector<Fix> fixes) {
+  // The byte where each line begins.
+  std::vector<size_t> lineStarts = {0};
+  for (size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '\n') lineStarts.push_back(i + 1);
+  }
+  auto offsetOf = [&](const Fix& fix) {
+    if (fix.line == 0 || fix.line > lineStarts.size()) return input.size();
+    return std::min(lineStarts[fix.line - 1] + fix.column - 1, input.size());
+  };
+  std::stable_sort(fixes.begin(), fixes.end(),
+                   [&](const Fix& a, const Fix& b) { return offsetOf(a) > offsetOf(b); });
+  std::string text(input);
+  size_t limit = text.size();  // edits apply from the end; one that overlaps a later one is left
+  for (const Fix& fix : fixes) {
+    size_t begin = offsetOf(fix);
+    if (begin + fix.length > limit) continue;
+    text.replace(begin, fix.length, fix.replacement);
+    limit = begin;
   }
   return text;
 }

@@ -45,8 +45,17 @@ std::string FormatFindings(std::string_view name, std::string_view input,
 std::string FormatFindings(std::string_view name, const std::map<size_t, std::string>& lines,
                            const std::vector<Finding>& findings);
 
+// The last step of every check, for a caller that gathers the findings itself (the page, which
+// checks over the database it reports from): consequences folded under their causes, then the
+// findings in the order of their lines and columns.
+void SettleFindings(std::vector<Finding>& findings);
+
 // 0 no finding, 1 warnings or notes only, 2 at least one error.
 int FindingsStatus(const std::vector<Finding>& findings);
+
+// `input` with `fixes` applied (from the last to the first; an edit that overlaps one after it
+// is left out).
+std::string ApplyFixes(std::string_view input, std::vector<Fix> fixes);
 
 // "error", "warning" or "note".
 const char* SeverityName(Finding::Severity severity);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "check/finding_table.h"
 #include "support/line_reader.h"
 #include "tables/table.h"
 #include "values/value.h"
@@ -44,6 +45,16 @@ bool IsLineComment(std::string_view line) {
 }
 
 bool OnlySpaces(std::string_view text) { return text.find_first_not_of(' ') == npos; }
+
+// Whether a cell reads as a plain number: optional spaces, a sign, digits, optional spaces.
+bool IsPlainNumber(std::string_view cell) {
+  size_t i = cell.find_first_not_of(' ');
+  if (i == npos) return false;
+  if (cell[i] == '+' || cell[i] == '-') ++i;
+  size_t digits = i;
+  while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') ++i;
+  return i > digits && OnlySpaces(cell.substr(i));
+}
 
 // Typographic quotes in UTF-8: ‘ ’ “ ”.
 bool StartsWithOtherQuote(std::string_view text) {
@@ -90,8 +101,8 @@ bool LooksLikeRow(std::string_view line) {
 
 class FileLinter {
  public:
-  FileLinter(std::vector<Finding>& findings, std::vector<std::string>* tableNames)
-      : findings_(findings), tableNames_(tableNames) {}
+  FileLinter(std::vector<Finding>& findings, FileFacts* facts)
+      : findings_(findings), facts_(facts) {}
 
   void Run(LineReader& reader);
 
@@ -101,16 +112,27 @@ class FileLinter {
     std::vector<bool> numeric;
     std::array<size_t, kRowProblemCount> counts{};
     std::array<size_t, kRowProblemCount> firstHidden{};  // line of the first finding left out
+    // Per attribute: the index of the finding on its numeric-looking type, or kRootCause.
+    std::vector<size_t> typeFinding;
+    std::vector<size_t> numbersAsText;  // per attribute: its plain numbers read as texts
   };
 
-  void Add(Finding::Severity severity, size_t line, size_t column, size_t length,
-           std::string message, std::vector<std::string> notes = {}) {
-    findings_.push_back(Finding{severity, line, column, std::max<size_t>(length, 1),
-                                std::move(message), std::move(notes)});
+  // Adds a finding of rule `name` at `column` of the current line; returns its index.
+  size_t Report(FindingId name, size_t column, size_t length, std::vector<std::string> args,
+                std::vector<std::string> notes = {}, std::vector<Fix> fixes = {}) {
+    return ReportAt(name, lineNumber_, column, length, std::move(args), std::move(notes),
+                    std::move(fixes));
   }
-  void Warn(size_t line, size_t column, size_t length, std::string message,
-            std::vector<std::string> notes = {}) {
-    Add(Finding::Severity::kWarning, line, column, length, std::move(message), std::move(notes));
+  size_t ReportAt(FindingId name, size_t line, size_t column, size_t length,
+                  std::vector<std::string> args, std::vector<std::string> notes = {},
+                  std::vector<Fix> fixes = {}) {
+    findings_.push_back(
+        NewFinding(name, {line, column, length}, args, std::move(notes), std::move(fixes)));
+    return findings_.size() - 1;
+  }
+  // The edit that replaces `part`, a view into the current `line`, by `replacement`.
+  Fix Replace(std::string_view line, std::string_view part, std::string replacement) const {
+    return Fix{lineNumber_, ColumnOf(line, part), part.size(), std::move(replacement)};
   }
   // Whether the next per-row finding of `kind` in the current block is shown; counts it.
   bool Shown(RowProblem kind) {
@@ -125,7 +147,7 @@ class FileLinter {
   // Returns false when the rest of the row is not worth checking.
   bool Cell(std::string_view line, size_t attribute, std::string_view cell);
   void NumericCell(std::string_view line, std::string_view cell);
-  bool TextCell(std::string_view line, std::string_view cell);
+  bool TextCell(std::string_view line, size_t attribute, std::string_view cell);
   void EndBlock();
 
   std::vector<Finding>& findings_;
@@ -134,7 +156,7 @@ class FileLinter {
   Block block_;
   size_t emptyLineBefore_ = 0;  // the last empty line seen, 0 for none
   std::unordered_map<std::string, size_t> firstTableLine_;
-  std::vector<std::string>* tableNames_;
+  FileFacts* facts_;
 };
 
 void FileLinter::Run(LineReader& reader) {
@@ -164,27 +186,22 @@ void FileLinter::Run(LineReader& reader) {
 
 void FileLinter::FirstLines(std::string_view query, bool haveSecond, std::string_view second) {
   if (!haveSecond || OnlySpaces(second)) return;  // an empty or blank separator is harmless
-  std::string secondCopy(second);
   if (query.empty() || IsLineComment(query)) {
-    Warn(1, 1, query.size(),
-         std::string("line 1 is the query, and it is ") + (query.empty() ? "empty" : "a comment") +
-             "; line 2 is skipped whatever it holds",
-         {"write the query on line 1 and leave line 2 empty"});
+    ReportAt(FindingId::kQueryNotOnLineOne, 1, 1, query.size(),
+             {query.empty() ? "empty" : "a comment"},
+             {"write the query on line 1 and leave line 2 empty"});
     return;
   }
-  std::string message = "line 2 is skipped whatever it holds";
-  std::vector<std::string> notes;
   if (LooksLikeHeader(second)) {
-    message += ": the table declared here is lost";
-    notes.push_back("leave line 2 empty and start the table on line 3");
+    ReportAt(FindingId::kTableOnLineTwo, 2, 1, second.size(), {}, {}, {Fix{2, 1, 0, "\n"}});
   } else if (std::count(query.begin(), query.end(), '(') >
              std::count(query.begin(), query.end(), ')')) {
-    message += ": a query cannot continue on it";
-    notes.push_back("write the whole query on line 1");
+    ReportAt(FindingId::kQueryContinuesOnLineTwo, 2, 1, second.size(), {},
+             {"write the whole query on line 1"});
   } else {
-    notes.push_back("leave line 2 empty");
+    ReportAt(FindingId::kLineTwoNotEmpty, 2, 1, second.size(), {}, {},
+             {Fix{2, 1, second.size(), ""}});
   }
-  Warn(2, 1, second.size(), message, notes);
 }
 
 void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
@@ -195,39 +212,28 @@ void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
   for (const DeclaredAttribute& attribute : header.attributes) {
     block_.numeric.push_back(attribute.type == "int");
   }
+  block_.typeFinding.assign(header.attributes.size(), Finding::kRootCause);
+  block_.numbersAsText.assign(header.attributes.size(), 0);
   if (OnlySpaces(line)) {
-    Warn(lineNumber_, 1, line.size(),
-         "a line of spaces is not empty: it declares a table named " + Quoted(line) +
-             " without attributes",
-         {"make the line empty"});
+    Report(FindingId::kLineOfSpaces, 1, line.size(), {Quoted(line)}, {}, {Replace(line, line, "")});
   } else if (afterEmptyLine && LooksLikeRow(line) && !LooksLikeHeader(line)) {
-    Warn(lineNumber_, 1, line.size(),
-         "an empty line ends a table block: this row line is read as the header line of a new "
-         "table named " +
-             Quoted(header.name),
-         {"remove the empty line " + std::to_string(emptyLineBefore_) + " above it"});
+    Report(FindingId::kRowAfterEmptyLine, 1, line.size(), {Quoted(header.name)},
+           {"remove the empty line " + std::to_string(emptyLineBefore_) + " above it"});
   } else if (!header.hasOpen) {
-    Warn(lineNumber_, 1, line.size(),
-         "a header line without \"(\" declares a table named " + Quoted(header.name) +
-             " without attributes",
-         {"declare the attributes: Name(a int, b char(10))"});
+    Report(FindingId::kHeaderWithoutParenthesis, 1, line.size(), {Quoted(header.name)},
+           {"declare the attributes: Name(a int, b char(10))"});
   }
   auto [first, inserted] = firstTableLine_.try_emplace(block_.name, lineNumber_);
-  if (inserted && tableNames_ != nullptr) tableNames_->push_back(block_.name);
+  if (inserted && facts_ != nullptr) facts_->tableNames.push_back(block_.name);
   if (!inserted) {
-    Warn(lineNumber_, 1, std::max<size_t>(header.name.size(), 1),
-         "a second table named " + Quoted(header.name) +
-             " can never be queried: a query uses the first, on line " +
-             std::to_string(first->second),
-         {"rename one of the two tables"});
+    Report(FindingId::kDuplicateTable, 1, header.name.size(),
+           {Quoted(header.name), std::to_string(first->second)}, {"rename one of the two tables"});
   }
   const std::vector<DeclaredAttribute>& attributes = header.attributes;
   const size_t findingsBefore = findings_.size();
   for (size_t i = 0; i < attributes.size(); ++i) {
     if (findings_.size() - findingsBefore == kShownPerKind * 3) {
-      Add(Finding::Severity::kNote, lineNumber_, 1, 1,
-          "more attributes of " + Quoted(block_.name) +
-              " have types that look numeric; only the first are shown");
+      Report(FindingId::kMoreNumericLookingTypes, 1, 1, {Quoted(block_.name)});
       break;
     }
     const DeclaredAttribute& attribute = attributes[i];
@@ -237,21 +243,27 @@ void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
     if (cutType) {
       std::string_view next = attributes[i + 1].piece;
       size_t comma = ColumnOf(line, next) - 1;
-      Warn(lineNumber_, comma, 1,
-           "a comma always cuts the attributes, even inside a type's parentheses: " +
-               Quoted(attributes[i + 1].name) + " becomes an attribute of its own",
-           {"write a type without a comma, such as int or char(12)"});
+      Report(FindingId::kCommaInType, comma, 1, {Quoted(attributes[i + 1].name)},
+             {"write a type without a comma, such as int or char(12)"});
       ++i;  // the piece after the cut is part of this finding
       continue;
     }
     if (attribute.type != "int" && !declaration.empty() && LooksNumericButIsNot(declaration)) {
-      Warn(lineNumber_, ColumnOf(line, declaration),
-           std::min(declaration.size(), declaration.find_first_of(" )") == npos
-                                            ? declaration.size()
-                                            : std::max<size_t>(declaration.find_first_of(" )"), 1)),
-           "the type " + Quoted(attribute.type) + " makes " + Quoted(attribute.name) +
-               " textual: only a lower-case \"int\" inside a type makes a number",
-           {"write " + std::string(attribute.name) + " int"});
+      // The type's first word becomes "int"; what follows it ("(10)", "NOT NULL") stays.
+      std::string_view word = declaration.substr(0, declaration.find_first_of(" ()"));
+      std::vector<Fix> fixes;
+      if (!word.empty()) fixes.push_back(Replace(line, word, "int"));
+      size_t added = Report(
+          FindingId::kNumericLookingType, ColumnOf(line, declaration),
+          std::min(declaration.size(), declaration.find_first_of(" )") == npos
+                                           ? declaration.size()
+                                           : std::max<size_t>(declaration.find_first_of(" )"), 1)),
+          {Quoted(attribute.type), Quoted(attribute.name), std::string(attribute.name)}, {},
+          std::move(fixes));
+      block_.typeFinding[i] = added;
+      if (facts_ != nullptr) {
+        facts_->typeCauses.push_back(TypeCause{std::string(attribute.name), attribute.type, added});
+      }
     }
   }
 }
@@ -259,19 +271,16 @@ void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
 void FileLinter::RowLine(std::string_view line) {
   if (LooksLikeHeader(line)) {
     if (Shown(kHeaderAsRow)) {
-      Warn(lineNumber_, 1, line.size(),
-           "no empty line stands before this header line: it is read as a row of " +
-               Quoted(block_.name),
-           {"put an empty line before it"});
+      Report(FindingId::kHeaderReadAsRow, 1, line.size(), {Quoted(block_.name)}, {},
+             {Fix{lineNumber_, 1, 0, "\n"}});
     }
     return;
   }
   const size_t attributes = block_.numeric.size();
   if (attributes == 0) {
     if (Shown(kCellCount)) {
-      Warn(lineNumber_, 1, line.size(),
-           "table " + Quoted(block_.name) + " has no attributes: this row holds no value",
-           {"declare the attributes in the header line"});
+      Report(FindingId::kRowWithoutAttributes, 1, line.size(), {Quoted(block_.name)},
+             {"declare the attributes in the header line"});
     }
     return;
   }
@@ -284,16 +293,13 @@ void FileLinter::RowLine(std::string_view line) {
   });
   if (!checkRest) return;  // the cells after a cut are shifted: counting them says nothing new
   if (cells < attributes && Shown(kCellCount)) {
-    Warn(lineNumber_, line.size() + 1, 1,
-         "the row has " + std::to_string(cells) + (cells == 1 ? " cell" : " cells") + " but " +
-             Quoted(block_.name) + " has " + std::to_string(attributes) +
-             " attributes: the missing ones read as 0 or the empty text",
-         {"give one cell per attribute"});
+    Report(FindingId::kTooFewCells, line.size() + 1, 1,
+           {std::to_string(cells) + (cells == 1 ? " cell" : " cells"), Quoted(block_.name),
+            std::to_string(attributes)},
+           {"give one cell per attribute"});
   } else if (next < line.size() && Shown(kCellCount)) {
-    Warn(lineNumber_, next + 1, line.size() - next,
-         "the row has more cells than " + Quoted(block_.name) + " has attributes (" +
-             std::to_string(attributes) + "): the rest is ignored",
-         {"give one cell per attribute"});
+    Report(FindingId::kTooManyCells, next + 1, line.size() - next,
+           {Quoted(block_.name), std::to_string(attributes)}, {"give one cell per attribute"});
   }
 }
 
@@ -302,7 +308,7 @@ bool FileLinter::Cell(std::string_view line, size_t attribute, std::string_view 
     NumericCell(line, cell);
     return true;
   }
-  return TextCell(line, cell);
+  return TextCell(line, attribute, cell);
 }
 
 void FileLinter::NumericCell(std::string_view line, std::string_view cell) {
@@ -319,9 +325,8 @@ void FileLinter::NumericCell(std::string_view line, std::string_view cell) {
     if (atBound &&
         (digits > 10 || std::to_string(value).find(cell.substr(digitsBegin, digits)) == npos)) {
       if (Shown(kOutOfRange)) {
-        Warn(lineNumber_, ColumnOf(line, cell), cell.size(),
-             "the number is outside the 32-bit range: it reads as " + std::to_string(value),
-             {"numbers run from -2147483648 to 2147483647"});
+        Report(FindingId::kNumberOutOfRange, ColumnOf(line, cell), cell.size(),
+               {std::to_string(value)}, {"numbers run from -2147483648 to 2147483647"});
       }
     }
     return;
@@ -329,40 +334,54 @@ void FileLinter::NumericCell(std::string_view line, std::string_view cell) {
   std::string_view trimmed = cell.substr(std::min(cell.find_first_not_of(' '), cell.size()));
   if (trimmed.starts_with("'") || StartsWithOtherQuote(trimmed)) {
     if (Shown(kQuotedNumber)) {
-      std::string bare(trimmed.substr(trimmed.starts_with("'") ? 1 : 0));
-      while (!bare.empty() && (bare.back() == '\'' || bare.back() == '"')) bare.pop_back();
-      Warn(lineNumber_, ColumnOf(line, trimmed), trimmed.size(),
-           "a numeric cell in quotes reads as " + std::to_string(value) +
-               ": numbers are written without quotes",
-           {"write " + bare});
+      std::vector<Fix> fixes;
+      std::string_view bare = trimmed;
+      while (!bare.empty() && OnlySpaces(bare.substr(bare.size() - 1))) bare.remove_suffix(1);
+      std::string_view quoted = bare;
+      if (bare.size() >= 2 && bare.front() == '\'' && bare.back() == '\'') {
+        bare = bare.substr(1, bare.size() - 2);
+        if (IsPlainNumber(bare) && bare.front() != ' ' && bare.back() != ' ') {
+          fixes.push_back(Replace(line, quoted, std::string(bare)));
+        }
+      }
+      Report(FindingId::kQuotedNumberCell, ColumnOf(line, trimmed), trimmed.size(),
+             {std::to_string(value)}, {}, std::move(fixes));
     }
     return;
   }
   if (Shown(kNotAnInteger)) {
-    Warn(lineNumber_, ColumnOf(line, cell), cell.size(),
-         Quoted(cell) +
-             " is not a plain integer: a numeric cell reads up to its first byte that "
-             "is not a digit, so it reads as " +
-             std::to_string(value),
-         {"write a whole number such as " + std::to_string(value)});
+    Report(FindingId::kNotAPlainInteger, ColumnOf(line, cell), cell.size(),
+           {Quoted(cell), std::to_string(value)},
+           {"write a whole number such as " + std::to_string(value)});
   }
 }
 
-bool FileLinter::TextCell(std::string_view line, std::string_view cell) {
+bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_view cell) {
   size_t first = cell.find('\'');
   if (first == npos) {
     std::string_view trimmed = cell.substr(std::min(cell.find_first_not_of(' '), cell.size()));
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     if (StartsWithOtherQuote(trimmed)) {
       if (Shown(kDoubleQuotedText)) {
-        Warn(lineNumber_, ColumnOf(line, cell), cell.size(),
-             "only single quotes enclose a text: these quotes are part of the text " + Quoted(cell),
-             {"write texts between single quotes: 'text'"});
+        std::string inner(trimmed);
+        for (std::string_view quote :
+             {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D"}) {
+          for (size_t at; (at = inner.find(quote)) != std::string::npos;) {
+            inner.erase(at, quote.size());
+          }
+        }
+        Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(), {Quoted(cell)}, {},
+               {Replace(line, trimmed, "'" + inner + "'")});
       }
+    } else if (block_.typeFinding[attribute] != Finding::kRootCause && LooksLikeRow(trimmed)) {
+      // A number in a column whose type looks numeric: the type is the slip, and its finding
+      // counts these cells rather than one finding per row.
+      ++block_.numbersAsText[attribute];
     } else if (Shown(kUnquotedText)) {
-      Warn(lineNumber_, ColumnOf(line, cell), cell.size(),
-           "a text cell without single quotes is read whole, spaces included: the text is " +
-               Quoted(cell),
-           {"write " + Quoted(trimmed)});
+      std::vector<Fix> fixes;
+      if (!trimmed.empty()) fixes.push_back(Replace(line, trimmed, Quoted(trimmed)));
+      Report(FindingId::kUnquotedTextCell, ColumnOf(line, cell), cell.size(), {Quoted(cell)}, {},
+             std::move(fixes));
     }
     return true;
   }
@@ -371,26 +390,22 @@ bool FileLinter::TextCell(std::string_view line, std::string_view cell) {
   if (first == last) {
     if (OnlySpaces(cell.substr(0, first)) && cellEndsAtComma) {
       if (Shown(kCommaInQuotes)) {
-        Warn(lineNumber_, ColumnOf(line, cell) + cell.size(), 1,
-             "a comma always ends a cell, even inside quotes: the text is cut here",
-             {"a text cannot hold a comma"});
+        Report(FindingId::kCommaInQuotes, ColumnOf(line, cell) + cell.size(), 1, {},
+               {"a text cannot hold a comma"});
       }
       return false;
     }
     if (Shown(kLoneQuote)) {
-      Warn(lineNumber_, ColumnOf(line, cell) + first, 1,
-           "a text cell with one single quote is the text after it: " +
-               Quoted(cell.substr(first + 1)),
-           {"close the text with a second quote"});
+      Report(FindingId::kLoneQuote, ColumnOf(line, cell) + first, 1,
+             {Quoted(cell.substr(first + 1))}, {"close the text with a second quote"});
     }
     return true;
   }
   if ((!OnlySpaces(cell.substr(0, first)) || !OnlySpaces(cell.substr(last + 1))) &&
       Shown(kTextOutsideQuotes)) {
-    Warn(lineNumber_, ColumnOf(line, cell), cell.size(),
-         "the bytes outside the quotes are dropped: the text is " +
-             Quoted(cell.substr(first + 1, last - first - 1)),
-         {"put the whole text between the quotes"});
+    Report(FindingId::kTextOutsideQuotes, ColumnOf(line, cell), cell.size(),
+           {Quoted(cell.substr(first + 1, last - first - 1))},
+           {"put the whole text between the quotes"});
   }
   return true;
 }
@@ -398,25 +413,30 @@ bool FileLinter::TextCell(std::string_view line, std::string_view cell) {
 void FileLinter::EndBlock() {
   if (!inBlock_) return;
   inBlock_ = false;
+  for (size_t i = 0; i < block_.typeFinding.size(); ++i) {
+    if (block_.typeFinding[i] == Finding::kRootCause || block_.numbersAsText[i] == 0) continue;
+    size_t count = block_.numbersAsText[i];
+    findings_[block_.typeFinding[i]].notes.push_back(
+        "so " + std::to_string(count) + (count == 1 ? " number" : " numbers") +
+        " written in this column without quotes " +
+        (count == 1 ? "reads as a text" : "read as texts"));
+  }
   for (size_t kind = 0; kind < kRowProblemCount; ++kind) {
     size_t hidden = block_.counts[kind] > kShownPerKind ? block_.counts[kind] - kShownPerKind : 0;
     if (hidden == 0) continue;
-    Add(Finding::Severity::kNote, block_.firstHidden[kind], 1, 1,
-        std::to_string(hidden) + " more " + (hidden == 1 ? "row" : "rows") + " of " +
-            Quoted(block_.name) + " from here on have " + kProblemNames[kind] +
-            "; only the first " + std::to_string(kShownPerKind) + " are shown");
+    ReportAt(FindingId::kMoreRowsOfKind, block_.firstHidden[kind], 1, 1,
+             {std::to_string(hidden), hidden == 1 ? "row" : "rows", Quoted(block_.name),
+              kProblemNames[kind], std::to_string(kShownPerKind)});
   }
 }
 
 }  // namespace
 
-void LintFile(std::string_view input, std::vector<Finding>& findings,
-              std::vector<std::string>* tableNames) {
+void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts) {
   LineReader reader(input);
-  FileLinter(findings, tableNames).Run(reader);
+  FileLinter(findings, facts).Run(reader);
 }
 
-void LintFile(LineReader& reader, std::vector<Finding>& findings,
-              std::vector<std::string>* tableNames) {
-  FileLinter(findings, tableNames).Run(reader);
+void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts) {
+  FileLinter(findings, facts).Run(reader);
 }

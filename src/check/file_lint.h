@@ -14,10 +14,21 @@
 #include "check/finding.h"
 #include "support/line_reader.h"
 
-// Appends the file's findings to `findings`; with `tableNames`, also lists the names of the
-// file's tables, each once, in the order they first appear.
-void LintFile(std::string_view input, std::vector<Finding>& findings,
-              std::vector<std::string>* tableNames = nullptr);
+// An attribute declared with a type that looks numeric but reads as text, and the index of the
+// file's finding on it: a number compared with the attribute follows from that finding.
+struct TypeCause {
+  std::string attribute;
+  std::string type;
+  size_t finding;
+};
+
+// What the query's check needs from the file besides its findings.
+struct FileFacts {
+  std::vector<std::string> tableNames;  // each once, in the order they first appear
+  std::vector<TypeCause> typeCauses;
+};
+
+// Appends the file's findings to `findings`; with `facts`, also fills them in.
+void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts = nullptr);
 // The same over the lines `reader` hands out, from the input's first line.
-void LintFile(LineReader& reader, std::vector<Finding>& findings,
-              std::vector<std::string>* tableNames = nullptr);
+void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts = nullptr);

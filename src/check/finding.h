@@ -15,7 +15,8 @@
 // A fix-it: the edit that mends what a finding names. Replacing `length` bytes from `column` of
 // `line` (an insertion when `length` is 0) by `replacement` gives the input that was meant. Every
 // renderer (the text output, the machine formats, the language server, the page) shows or
-// applies the same edit.
+// applies the same edit. The span never reaches past its line's last byte; a replacement may
+// hold a line end (inserting a line).
 struct Fix {
   size_t line;    // 1-based
   size_t column;  // 1-based, in bytes
@@ -23,16 +24,27 @@ struct Fix {
   std::string replacement;
 };
 
+// Every finding is declared in the table of findings (findings.def), which gives its id, its
+// severity, its message and the wording of its fix; the checker fills one in with
+// NewFinding (finding_table.h) and never builds an id or picks a severity itself.
 struct Finding {
   enum class Severity { kError, kWarning, kNote };
+  static constexpr size_t kRootCause = static_cast<size_t>(-1);
   Severity severity;
   size_t line;    // 1-based
   size_t column;  // 1-based, in bytes
   size_t length;  // bytes under the caret, >= 1
   std::string message;
   std::vector<std::string> notes;
-  std::vector<Fix> fixes = {};  // the edits that mend it, empty when no fix is certain
-  std::string_view id = {};     // its entry in the table of findings: "space-in-literal", ...
+  // The edits that mend it, applied together; empty when no fix is certain. When there are any,
+  // notes.front() says the fix in words ("write EQ(city,'Szeged')").
+  std::vector<Fix> fixes = {};
+  std::string_view id = {};  // its entry in the table of findings: "space-in-literal", ...
+  // While the checker collects findings: the index, in the same list, of the finding this one
+  // follows from (kRootCause for a cause). Before findings are handed out every consequence is
+  // folded into its cause, as a note there or not at all, so that every finding handed out is a
+  // root cause and this is kRootCause.
+  size_t followsFrom = kRootCause;
 };
 
 // "'R '": a name between single quotes, so that leading and trailing spaces show.

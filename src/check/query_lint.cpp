@@ -5,11 +5,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "check/finding_table.h"
+#include "check/tree_print.h"
 #include "query/argument_split.h"
-#include "support/edit_distance.h"
 #include "query/error.h"
 #include "query/tree.h"
-#include "check/tree_print.h"
+#include "support/edit_distance.h"
 
 namespace {
 
@@ -121,11 +122,56 @@ bool ParenthesisOutsideQuotes(std::string_view text) {
   return false;
 }
 
+// A fix on the query line: `span` replaced by `replacement`.
+Fix QueryFix(TextSpan span, std::string replacement) {
+  return Fix{1, span.begin + 1, span.size(), std::move(replacement)};
+}
+
+// Whether `word` is `keyword` up to the case of its letters.
+bool SameIgnoringCase(std::string_view word, std::string_view keyword) {
+  return word.size() == keyword.size() &&
+         std::equal(word.begin(), word.end(), keyword.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// The one name of `names` that `word` spells up to case, or empty: a fix that is certain.
+std::string OnlyCaseMatch(std::string_view word, const std::vector<std::string>& names) {
+  std::string match;
+  for (const std::string& name : names) {
+    if (name == word || !SameIgnoringCase(word, name)) continue;
+    if (!match.empty()) return {};
+    match = name;
+  }
+  return match;
+}
+
+// A type that its author very likely meant as a number but that reads as text.
+bool TypeLooksNumeric(std::string_view type) {
+  std::string lower;
+  for (char c : type) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view word : {"int", "float", "double", "real", "decimal", "numeric", "number"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The notes and edits a finding carries besides its message.
+struct Extra {
+  std::vector<std::string> notes = {};
+  std::vector<Fix> fixes = {};
+};
+
 class QueryLinter {
  public:
-  QueryLinter(const QueryTree& tree, const EvaluationTrace& trace,
-              const std::vector<std::string>& tableNames, std::vector<Finding>& findings)
-      : tree_(tree), trace_(trace), findings_(findings), tableNames_(tableNames) {
+  QueryLinter(const QueryTree& tree, const EvaluationTrace& trace, const QueryCheckRequest& request,
+              std::vector<Finding>& findings)
+      : tree_(tree),
+        trace_(trace),
+        findings_(findings),
+        tableNames_(request.file.tableNames),
+        typeCauses_(request.file.typeCauses) {
     if (tree.Text().size() <= TextIndex::kMaxLength) index_.emplace(tree.Text());
   }
 
@@ -133,17 +179,30 @@ class QueryLinter {
   void Run(const std::optional<QueryError>& failure);
 
  private:
-  // Adds a finding; past kMostQueryFindings only the finding at the piece where evaluation
-  // failed (`atFailure`) is added, and the rest are counted for one closing note.
-  void Add(Finding::Severity severity, TextSpan span, std::string message,
-           std::vector<std::string> notes = {}, bool atFailure = false) {
+  // Adds a finding of rule `name` at `span`; past kMostQueryFindings only the finding at the
+  // piece where evaluation failed (`atFailure`) is added, and the rest are counted for one
+  // closing note. Returns its index in the findings, or Finding::kRootCause when left out.
+  size_t Report(FindingId name, TextSpan span, std::vector<std::string> args, Extra extra = {},
+                AtPiece at = AtPiece::kFails, bool atFailure = false) {
     if (added_ >= kMostQueryFindings && !atFailure) {
       ++leftOut_;
-      return;
+      return Finding::kRootCause;
     }
     if (!atFailure) ++added_;
-    findings_.push_back(Finding{severity, 1, span.begin + 1, std::max<size_t>(span.size(), 1),
-                                std::move(message), std::move(notes)});
+    findings_.push_back(NewFinding(name, {1, span.begin + 1, span.size()}, args,
+                                   std::move(extra.notes), std::move(extra.fixes), at));
+    return findings_.size() - 1;
+  }
+  // A finding of a rule that makes relalg fail where rows reach the piece at `node`.
+  size_t ReportFailing(const QueryNode& node, bool reached, FindingId name, TextSpan span,
+                       std::vector<std::string> args, Extra extra = {}) {
+    return Report(name, span, std::move(args), std::move(extra), At(node, reached),
+                  FailedHere(node));
+  }
+  AtPiece At(const QueryNode& node, bool reached) const {
+    if (FailedHere(node)) return AtPiece::kFails;
+    if (failure_) return reached ? AtPiece::kReachedAfterFailure : AtPiece::kNotGotTo;
+    return reached ? AtPiece::kHeldUp : AtPiece::kNotReached;
   }
   std::string_view Text(TextSpan span) const { return tree_.Text(span); }
   const NodeOutcome* Outcome(NodeId id) const {
@@ -155,6 +214,13 @@ class QueryLinter {
   }
   // Whether the failure of evaluation is at this node.
   bool FailedHere(const QueryNode& node) const { return failure_ && failure_->span() == node.span; }
+  // The file's finding that declared `attribute` with a type that looks numeric, if any.
+  size_t CauseOfType(const Table::attrData& attribute) const {
+    for (const TypeCause& cause : typeCauses_) {
+      if (cause.attribute == attribute.name && cause.type == attribute.type) return cause.finding;
+    }
+    return Finding::kRootCause;
+  }
 
   // NearestNames for the first kMostSuggestions findings: a query with a million broken pieces
   // over a hundred thousand tables must not cost their product.
@@ -174,17 +240,18 @@ class QueryLinter {
   void Selection(const QueryNode& node);
   void ConditionNode(NodeId id, const NodeOutcome* table);
   void Comparison(const QueryNode& node, const NodeOutcome* table, bool reached);
+  // The unrecognised keyword of a comparison; returns the finding's index.
+  size_t UnknownKeyword(const QueryNode& node);
   // A literal operand of a comparison of the given kind.
   void Operand(const QueryNode& node, TextSpan operand, const NodeOutcome& table, bool numeric);
+  void TextOperand(const QueryNode& node, TextSpan operand, const NodeOutcome& table);
   void BadCondition(const QueryNode& node, bool reached);
-  // Error when evaluation failed at `node`, otherwise a warning that says why relalg did not.
-  Finding::Severity FailureSeverity(const QueryNode& node, std::vector<std::string>& notes,
-                                    bool reached) const;
 
   const QueryTree& tree_;
   const EvaluationTrace& trace_;
   std::vector<Finding>& findings_;
   const std::vector<std::string>& tableNames_;
+  const std::vector<TypeCause>& typeCauses_;
   std::optional<QueryError> failure_;
   std::optional<TextIndex> index_;
   size_t suggestionsLeft_ = kMostSuggestions;
@@ -225,19 +292,13 @@ void QueryLinter::Run(const std::optional<QueryError>& failure) {
       return f.severity == Finding::Severity::kError;
     });
     if (!located) {
-      Add(Finding::Severity::kError, failure_->span(),
-          Quoted(failure_->text()) + " cannot be evaluated");
+      Report(FindingId::kQueryFails, failure_->span(), {Quoted(failure_->text())}, {},
+             AtPiece::kFails, true);
     }
   }
   if (leftOut_ > 0) {
-    findings_.push_back(Finding{Finding::Severity::kNote,
-                                1,
-                                1,
-                                1,
-                                std::to_string(leftOut_) +
-                                    " more findings in the query are not shown; only the first " +
-                                    std::to_string(kMostQueryFindings) + " are",
-                                {}});
+    findings_.push_back(NewFinding(FindingId::kFindingsLeftOut, {1, 1, 1},
+                                   {std::to_string(leftOut_), std::to_string(kMostQueryFindings)}));
   }
 }
 
@@ -255,9 +316,8 @@ void QueryLinter::Parentheses() {
     if (c == ')') {
       lastClose = i;
       if (open.empty()) {
-        Add(Finding::Severity::kWarning, {i, i + 1},
-            "this \")\" closes no \"(\": the parentheses are unbalanced",
-            {"remove it, or add the \"(\" it closes"});
+        Report(FindingId::kUnmatchedCloseParenthesis, {i, i + 1}, {},
+               {{"remove it, or add the \"(\" it closes"}});
         continue;
       }
       open.pop_back();
@@ -266,23 +326,19 @@ void QueryLinter::Parentheses() {
   const QueryNode& root = tree_.Node(tree_.Root());
   const bool application = root.kind != NodeKind::kTable && root.kind != NodeKind::kUnsplittable;
   if (open.size() == 1 && application && open.front() == query.find('(')) {
-    Add(Finding::Severity::kNote, {query.size(), query.size() + 1},
-        "the query's last \")\" is missing; this is tolerated, the query reads to the end of "
-        "the line",
-        {"add \")\" at the end"});
+    Report(FindingId::kMissingFinalParenthesis, {query.size(), query.size() + 1}, {},
+           {{}, {QueryFix({query.size(), query.size()}, ")")}});
   } else {
     for (size_t position : open) {
-      Add(Finding::Severity::kWarning, {position, position + 1},
-          "this \"(\" is never closed: the parentheses are unbalanced",
-          {"a piece that lacks its \")\" reads to the end of its text"});
+      Report(FindingId::kUnclosedParenthesis, {position, position + 1}, {},
+             {{"a piece that lacks its \")\" reads to the end of its text"}});
     }
   }
   if (application && lastClose != std::string_view::npos &&
       !TrimSpaceLike(query.substr(lastClose + 1)).empty()) {
     size_t begin = query.find_first_not_of(' ', lastClose + 1);
-    Add(Finding::Severity::kWarning, {begin, query.size()},
-        "the text after the query's last \")\" is ignored",
-        {"remove it, or move it inside the query"});
+    Report(FindingId::kTextAfterQuery, {begin, query.size()}, {},
+           {{"remove it, or move it inside the query"}});
   }
 }
 
@@ -313,62 +369,53 @@ void QueryLinter::TableExpression(NodeId id) {
   }
 }
 
-Finding::Severity QueryLinter::FailureSeverity(const QueryNode& node,
-                                               std::vector<std::string>& notes,
-                                               bool reached) const {
-  if (FailedHere(node)) return Finding::Severity::kError;
-  if (failure_) {
-    notes.push_back("relalg stops at the first failure, so it does not get here");
-  } else if (!reached) {
-    notes.push_back(
-        "no row reaches this part, so relalg does not fail here; it would with rows "
-        "that reach it");
-  }
-  return failure_ && reached ? Finding::Severity::kError : Finding::Severity::kWarning;
-}
-
 void QueryLinter::NoTable(const QueryNode& node) {
   std::string_view text = Text(node.span);
-  std::vector<std::string> notes;
-  std::string message;
   if (text.empty()) {
-    message = "an argument is empty: a table expression is expected here";
-  } else {
-    message = Quoted(text) + " names no table, and is no operator application";
-    std::string_view trimmed = TrimSpaceLike(text);
-    if (trimmed != text &&
-        std::find(tableNames_.begin(), tableNames_.end(), trimmed) != tableNames_.end()) {
-      notes.push_back(std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
-                      " beside the name is part of it: write " + std::string(trimmed));
-    } else if (std::vector<std::string> near = Nearest(trimmed, tableNames_); !near.empty()) {
-      notes.push_back("did you mean " + QuotedList(near) + "?");
-    } else if (!tableNames_.empty()) {
-      std::vector<std::string> names(
-          tableNames_.begin(), tableNames_.begin() + std::min<size_t>(tableNames_.size(), 10));
-      notes.push_back("the tables are " + QuotedList(names));
-    }
-    if (trimmed.find('(') != std::string_view::npos) {
-      notes.push_back("an operator application needs two arguments separated by a comma");
-    }
+    ReportFailing(node, true, FindingId::kEmptyArgument, node.span, {});
+    return;
   }
-  Finding::Severity severity = FailureSeverity(node, notes, true);
-  Add(severity, node.span, message, notes, FailedHere(node));
+  Extra extra;
+  std::string_view trimmed = TrimSpaceLike(text);
+  if (trimmed != text &&
+      std::find(tableNames_.begin(), tableNames_.end(), trimmed) != tableNames_.end()) {
+    extra.notes.push_back(std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
+                          " beside the name is part of it");
+    extra.fixes.push_back(QueryFix(node.span, std::string(trimmed)));
+  } else if (std::string match = OnlyCaseMatch(trimmed, tableNames_);
+             !match.empty() && trimmed == text) {
+    extra.fixes.push_back(QueryFix(node.span, match));
+  } else if (std::vector<std::string> near = Nearest(trimmed, tableNames_); !near.empty()) {
+    extra.notes.push_back("did you mean " + QuotedList(near) + "?");
+  } else if (!tableNames_.empty()) {
+    std::vector<std::string> names(tableNames_.begin(),
+                                   tableNames_.begin() + std::min<size_t>(tableNames_.size(), 10));
+    extra.notes.push_back("the tables are " + QuotedList(names));
+  }
+  if (trimmed.find('(') != std::string_view::npos) {
+    extra.notes.push_back("an operator application needs two arguments separated by a comma");
+  }
+  ReportFailing(node, true, FindingId::kUnknownTable, node.span, {Quoted(text)}, std::move(extra));
 }
 
 void QueryLinter::UnknownOperator(const QueryNode& node) {
   std::string_view name = Text(node.name);
-  std::vector<std::string> notes;
+  Extra extra;
   std::vector<std::string> operators(std::begin(kOperators), std::end(kOperators));
-  std::vector<std::string> near = Nearest(name, operators, 1);
-  if (near.empty()) {
-    // "join", "intersect": not a slip of one keyword; name the closest anyway.
-    size_t best = 0;
-    for (size_t i = 1; i < operators.size(); ++i) {
-      if (EditDistance(name, operators[i]) < EditDistance(name, operators[best])) best = i;
+  if (std::string match = OnlyCaseMatch(name, operators); !match.empty()) {
+    extra.fixes.push_back(QueryFix(node.name, match));
+  } else {
+    std::vector<std::string> near = Nearest(name, operators, 1);
+    if (near.empty()) {
+      // "join", "intersect": not a slip of one keyword; name the closest anyway.
+      size_t best = 0;
+      for (size_t i = 1; i < operators.size(); ++i) {
+        if (EditDistance(name, operators[i]) < EditDistance(name, operators[best])) best = i;
+      }
+      near.push_back(operators[best]);
     }
-    near.push_back(operators[best]);
+    extra.notes.push_back("did you mean " + Quoted(near.front()) + "?");
   }
-  notes.push_back("did you mean " + Quoted(near.front()) + "?");
   static constexpr std::pair<std::string_view, std::string_view> kOtherLanguages[] = {
       {"join", "a join is select(product(R, S), EQ(a,b))"},
       {"intersect", "an intersection is minus(R, minus(R, S))"},
@@ -379,16 +426,10 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const auto& [word, hint] : kOtherLanguages) {
-    if (lower == word) notes.push_back(std::string(hint));
+    if (lower == word) extra.notes.push_back(std::string(hint));
   }
-  std::vector<std::string> more;
-  Finding::Severity severity = FailureSeverity(node, more, true);
-  notes.insert(notes.end(), more.begin(), more.end());
-  Add(severity, node.name.size() > 0 ? node.name : node.span,
-      Quoted(name) +
-          " is not an operator, which ends the run with status 1 and no message; the six are "
-          "union, minus, product, project, rename and select (lower case)",
-      notes, FailedHere(node));
+  ReportFailing(node, true, FindingId::kUnknownOperator,
+                node.name.size() > 0 ? node.name : node.span, {Quoted(name)}, std::move(extra));
 }
 
 void QueryLinter::Shapes(const QueryNode& node) {
@@ -400,14 +441,9 @@ void QueryLinter::Shapes(const QueryNode& node) {
     same = first->header[i].IsNumeric() == second->header[i].IsNumeric();
   }
   if (same) return;
-  std::vector<std::string> notes = {"first:  " + HeaderText(first->name, first->header),
-                                    "second: " + HeaderText(second->name, second->header)};
-  Finding::Severity severity = FailureSeverity(node, notes, true);
-  Add(severity, node.span,
-      std::string(Text(node.name)) +
-          " needs two tables with the same number of attributes and the same kind (number or "
-          "text) at each position",
-      notes, FailedHere(node));
+  ReportFailing(node, true, FindingId::kShapesDiffer, node.span, {std::string(Text(node.name))},
+                {{"first:  " + HeaderText(first->name, first->header),
+                  "second: " + HeaderText(second->name, second->header)}});
 }
 
 void QueryLinter::Projection(const QueryNode& node) {
@@ -415,11 +451,10 @@ void QueryLinter::Projection(const QueryNode& node) {
   if (table == nullptr || node.second == kNoNode) return;
   const QueryNode& list = tree_.Node(node.second);
   std::span<const TextSpan> names = tree_.Names(list);
+  const std::string has = Quoted(table->name) + " has " + AttributeList(table->header);
   if (names.empty()) {
-    std::vector<std::string> notes = {Quoted(table->name) + " has " + AttributeList(table->header)};
-    Finding::Severity severity = FailureSeverity(node, notes, true);
-    Add(severity, list.span.size() > 0 ? list.span : node.span, "project names no attribute", notes,
-        FailedHere(node));
+    ReportFailing(node, true, FindingId::kProjectNoAttribute,
+                  list.span.size() > 0 ? list.span : node.span, {}, {{has}});
     return;
   }
   const std::vector<std::string> attributeNames = AttributeNames(table->header);
@@ -428,33 +463,33 @@ void QueryLinter::Projection(const QueryNode& node) {
     size_t count = CountNamed(table->header, name);
     if (count == 1) continue;
     if (count > 1) {
-      Add(Finding::Severity::kWarning, span,
-          "two attributes of " + Quoted(table->name) + " are named " + Quoted(name) +
-              " (after a product): a projection takes the last of them",
-          {"rename one side before the product to choose"});
+      Report(FindingId::kSharedAttributeName, span,
+             {Quoted(table->name), Quoted(name), "a projection takes the last of them"},
+             {{"rename one side before the product to choose"}});
       continue;
     }
-    std::vector<std::string> notes;
-    std::string message = name.empty()
-                              ? std::string(
-                                    "an empty name between two commas names no "
-                                    "attribute")
-                              : "project asks for " + Quoted(name) + ", which no attribute of " +
-                                    Quoted(table->name) + " has";
+    if (name.empty()) {
+      ReportFailing(node, true, FindingId::kProjectEmptyName, {span.begin, span.begin + 1}, {},
+                    {{has}});
+      continue;
+    }
+    Extra extra;
     std::string_view trimmed = TrimSpaceLike(name);
     if (trimmed != name && CountNamed(table->header, trimmed) > 0) {
-      notes.push_back("the space after a name is part of it: write " + std::string(trimmed));
+      extra.notes.push_back("the space after a name is part of it");
+      extra.fixes.push_back(QueryFix(span, std::string(trimmed)));
     } else if (size_t dot = name.rfind('.'); dot != std::string_view::npos &&
                                              CountNamed(table->header, name.substr(dot + 1)) > 0) {
-      notes.push_back("qualified names are not supported: write " +
-                      std::string(name.substr(dot + 1)));
+      extra.notes.push_back("qualified names are not supported");
+      if (CountNamed(table->header, name.substr(dot + 1)) == 1) {
+        extra.fixes.push_back(QueryFix(span, std::string(name.substr(dot + 1))));
+      }
     } else if (std::vector<std::string> near = Nearest(trimmed, attributeNames); !near.empty()) {
-      notes.push_back("did you mean " + QuotedList(near) + "?");
+      extra.notes.push_back("did you mean " + QuotedList(near) + "?");
     }
-    notes.push_back(Quoted(table->name) + " has " + AttributeList(table->header));
-    Finding::Severity severity = FailureSeverity(node, notes, true);
-    Add(severity, name.empty() ? TextSpan{span.begin, span.begin + 1} : span, message, notes,
-        FailedHere(node));
+    extra.notes.push_back(has);
+    ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
+                  {Quoted(name), Quoted(table->name)}, std::move(extra));
   }
 }
 
@@ -465,37 +500,35 @@ void QueryLinter::Renaming(const QueryNode& node) {
   std::span<const TextSpan> names = tree_.Names(target);
   const size_t wanted = table->header.size();
   if (!target.hasOpen || names.size() < wanted) {
-    std::vector<std::string> notes = {Quoted(table->name) + " has " + AttributeList(table->header)};
-    Finding::Severity severity = FailureSeverity(node, notes, true);
-    Add(severity, target.span.size() > 0 ? target.span : node.span,
-        !target.hasOpen
-            ? "a rename target needs \"(\" and one name per attribute: Name(a, b)"
-            : "rename gives " + std::to_string(names.size()) +
-                  (names.size() == 1 ? " name" : " names") + ", but " + Quoted(table->name) +
-                  " has " + std::to_string(wanted) + " attributes",
-        notes, FailedHere(node));
+    const TextSpan span = target.span.size() > 0 ? target.span : node.span;
+    Extra extra{{Quoted(table->name) + " has " + AttributeList(table->header)}};
+    if (!target.hasOpen) {
+      ReportFailing(node, true, FindingId::kRenameWithoutParenthesis, span, {}, std::move(extra));
+    } else {
+      ReportFailing(node, true, FindingId::kRenameTooFewNames, span,
+                    {std::to_string(names.size()) + (names.size() == 1 ? " name" : " names"),
+                     Quoted(table->name), std::to_string(wanted)},
+                    std::move(extra));
+    }
     return;
   }
   std::string_view newName = Text(target.name);
   if (HasEdgeSpaceLike(newName)) {
-    Add(Finding::Severity::kWarning, target.name,
-        "the new table name is " + Quoted(newName) + ", spaces included",
-        {"write " + std::string(TrimSpaceLike(newName)) + "(...)"});
+    Report(FindingId::kRenameTableNameSpace, target.name, {Quoted(newName)},
+           {{}, {QueryFix(target.name, std::string(TrimSpaceLike(newName)))}});
   }
   for (size_t i = 0; i < names.size() && i < wanted; ++i) {
     std::string_view name = Text(names[i]);
     if (HasEdgeSpaceLike(name)) {
-      Add(Finding::Severity::kWarning, names[i],
-          "the new attribute name is " + Quoted(name) + ", spaces included",
-          {"write " + std::string(TrimSpaceLike(name))});
+      Report(FindingId::kRenameAttributeSpace, names[i], {Quoted(name)},
+             {{}, {QueryFix(names[i], std::string(TrimSpaceLike(name)))}});
     }
   }
   if (names.size() > wanted) {
     TextSpan first = names[wanted];
     TextSpan last = names.back();
-    Add(Finding::Severity::kWarning, {first.begin, std::max(last.end, first.begin + 1)},
-        "rename gives " + std::to_string(names.size()) + " names, but " + Quoted(table->name) +
-            " has " + std::to_string(wanted) + " attributes: the rest are ignored");
+    Report(FindingId::kRenameSurplusNames, {first.begin, std::max(last.end, first.begin + 1)},
+           {std::to_string(names.size()), Quoted(table->name), std::to_string(wanted)});
   }
 }
 
@@ -528,12 +561,9 @@ void QueryLinter::ConditionNode(NodeId id, const NodeOutcome* table) {
       // without scanning, so that a chain of AND nested a million deep stays linear.
       size_t comma = index_ ? index_->SplitComma(second.begin, second.end) : TextIndex::npos;
       if (comma != TextIndex::npos) {
-        Add(Finding::Severity::kWarning, {comma, second.end},
-            std::string(Text(node.name)) +
-                " takes exactly two conditions: what follows this comma is not a condition of "
-                "its own and is ignored",
-            {"nest them: " + std::string(Text(node.name)) + "(c1," + std::string(Text(node.name)) +
-             "(c2,c3))"});
+        std::string keyword(Text(node.name));
+        Report(FindingId::kExtraCondition, {comma, second.end}, {keyword},
+               {{"nest them: " + keyword + "(c1," + keyword + "(c2,c3))"}});
       }
       break;
     }
@@ -549,44 +579,53 @@ void QueryLinter::ConditionNode(NodeId id, const NodeOutcome* table) {
 }
 
 void QueryLinter::BadCondition(const QueryNode& node, bool reached) {
-  std::vector<std::string> notes;
-  std::string message;
   switch (node.flaw) {
     case ConditionFlaw::kNoParenthesis:
-      message = Quoted(Text(node.span)) + " is not a condition: a condition is KEYWORD(...)";
+      ReportFailing(node, reached, FindingId::kNotACondition, node.span, {Quoted(Text(node.span))});
       break;
     case ConditionFlaw::kNoSecondOperand:
-      message = std::string(Text(node.name)) + " needs two conditions separated by a comma";
+      ReportFailing(node, reached, FindingId::kMissingSecondCondition, node.span,
+                    {std::string(Text(node.name))});
       break;
     case ConditionFlaw::kNoComma:
-      message = "a comparison needs two operands separated by a comma";
+      ReportFailing(node, reached, FindingId::kComparisonWithoutComma, node.span, {});
       break;
     case ConditionFlaw::kNone:
-      message = Quoted(Text(node.span)) + " cannot be evaluated";
+      ReportFailing(node, reached, FindingId::kConditionFails, node.span,
+                    {Quoted(Text(node.span))});
       break;
   }
-  Finding::Severity severity = FailureSeverity(node, notes, reached);
-  Add(severity, node.span, message, notes, FailedHere(node));
+}
+
+size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
+  std::string_view keyword = Text(node.name);
+  TextSpan span = node.name.size() > 0 ? node.name : node.span;
+  Extra extra;
+  std::string_view trimmed = TrimSpaceLike(keyword);
+  std::vector<std::string> keywords(std::begin(kConditionKeywords), std::end(kConditionKeywords));
+  std::string match = OnlyCaseMatch(trimmed, keywords);
+  if (std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) match = trimmed;
+  if (!match.empty() && node.name.size() > 0) {
+    if (trimmed != keyword) {
+      extra.notes.push_back(
+          std::string(HasOtherWhiteSpace(keyword) ? "the white space" : "the space") +
+          " beside the keyword is part of it");
+    }
+    extra.fixes.push_back(QueryFix(node.name, match));
+  } else if (std::vector<std::string> near = Nearest(trimmed, keywords, 1); !near.empty()) {
+    extra.notes.push_back("did you mean " + near.front() + "?");
+  }
+  return Report(FindingId::kUnknownConditionKeyword, span, {Quoted(keyword)}, std::move(extra));
 }
 
 void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bool reached) {
-  std::string_view keyword = Text(node.name);
+  size_t keywordFinding = Finding::kRootCause;
+  bool logicalKeyword = false;  // "and(", "Or (": the operands are conditions, not operands
   if (node.relation == Relation::kNone) {
-    std::vector<std::string> notes;
-    std::string_view trimmed = TrimSpaceLike(keyword);
-    std::vector<std::string> keywords(std::begin(kConditionKeywords), std::end(kConditionKeywords));
-    if (trimmed != keyword &&
-        std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) {
-      notes.push_back(std::string(HasOtherWhiteSpace(keyword) ? "the white space" : "the space") +
-                      " beside the keyword is part of it: write " + std::string(trimmed) + "(");
-    } else if (std::vector<std::string> near = Nearest(trimmed, keywords, 1); !near.empty()) {
-      notes.push_back("did you mean " + near.front() + "?");
-    }
-    Add(Finding::Severity::kWarning, node.name.size() > 0 ? node.name : node.span,
-        Quoted(keyword) +
-            " is not a condition keyword (EQ, NEQ, LT, LTE, GT, GTE, NOT, AND, OR; upper case, "
-            "no space before \"(\"): an unrecognised keyword holds for every row",
-        notes);
+    keywordFinding = UnknownKeyword(node);
+    std::string_view trimmed = TrimSpaceLike(Text(node.name));
+    logicalKeyword = SameIgnoringCase(trimmed, "AND") || SameIgnoringCase(trimmed, "OR") ||
+                     SameIgnoringCase(trimmed, "NOT");
   }
   if (table == nullptr) return;
   const std::vector<Table::attrData>& header = table->header;
@@ -595,38 +634,42 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
   const int leftColumn = FirstNamed(header, left);
   const int rightColumn = FirstNamed(header, right);
   if (leftColumn < 0 && rightColumn < 0) {
-    std::vector<std::string> notes;
+    Extra extra;
     for (TextSpan span : {node.left, node.right}) {
+      if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
       std::string_view operand = TrimSpaceLike(Text(span));
       if (size_t dot = operand.rfind('.');
           dot != std::string_view::npos && CountNamed(header, operand.substr(dot + 1)) > 0) {
-        notes.push_back("qualified names such as " + std::string(operand) +
-                        " are not supported: write " + std::string(operand.substr(dot + 1)));
+        extra.notes.push_back("qualified names such as " + std::string(operand) +
+                              " are not supported");
+        if (CountNamed(header, operand.substr(dot + 1)) == 1) {
+          extra.fixes.push_back(QueryFix(span, std::string(operand.substr(dot + 1))));
+        }
       } else if (CountNamed(header, operand) > 0) {
-        notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
+        extra.notes.push_back("the space beside " + std::string(operand) +
+                              " is part of the operand");
+        extra.fixes.push_back(QueryFix(span, std::string(operand)));
       } else if (std::vector<std::string> near = Nearest(operand, AttributeNames(header));
                  !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
-        notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
+        extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
       }
     }
-    notes.push_back(Quoted(table->name) + " has " + AttributeList(header));
-    Finding::Severity severity = FailureSeverity(node, notes, reached);
-    Add(severity, node.span,
-        "neither " + Quoted(left) + " nor " + Quoted(right) + " names an attribute of " +
-            Quoted(table->name) + ": a comparison needs at least one attribute",
-        notes, FailedHere(node));
+    extra.notes.push_back(Quoted(table->name) + " has " + AttributeList(header));
+    size_t added =
+        ReportFailing(node, reached, FindingId::kNoAttributeInComparison, node.span,
+                      {Quoted(left), Quoted(right), Quoted(table->name)}, std::move(extra));
+    if (logicalKeyword && added != Finding::kRootCause) {
+      findings_[added].followsFrom = keywordFinding;
+    }
     return;
   }
   const bool numeric =
       header[static_cast<size_t>(leftColumn >= 0 ? leftColumn : rightColumn)].IsNumeric();
   if (leftColumn >= 0 && rightColumn >= 0 &&
       header[static_cast<size_t>(rightColumn)].IsNumeric() != numeric) {
-    std::vector<std::string> notes = {Quoted(left) + " is " + (numeric ? "a number" : "a text") +
-                                      ", " + Quoted(right) + " " +
-                                      (numeric ? "a text" : "a number")};
-    Finding::Severity severity = FailureSeverity(node, notes, reached);
-    Add(severity, node.span, "a comparison of two attributes of different kinds", notes,
-        FailedHere(node));
+    ReportFailing(node, reached, FindingId::kKindsDiffer, node.span, {},
+                  {{Quoted(left) + " is " + (numeric ? "a number" : "a text") + ", " +
+                    Quoted(right) + " " + (numeric ? "a text" : "a number")}});
     return;
   }
   for (auto [span, column] :
@@ -634,10 +677,9 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
     std::string_view name = Text(span);
     if (column >= 0) {
       if (CountNamed(header, name) > 1) {
-        Add(Finding::Severity::kWarning, span,
-            "two attributes of " + Quoted(table->name) + " are named " + Quoted(name) +
-                " (after a product): a condition takes the first of them",
-            {"rename one side before the product to choose"});
+        Report(FindingId::kSharedAttributeName, span,
+               {Quoted(table->name), Quoted(name), "a condition takes the first of them"},
+               {{"rename one side before the product to choose"}});
       }
       continue;
     }
@@ -646,94 +688,132 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
 }
 
 // A literal operand of a comparison whose kind is known.
-void QueryLinter::Operand(const QueryNode& node, TextSpan operandSpan, const NodeOutcome& table,
+void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcome& table,
                           bool numeric) {
-  TextSpan span = operandSpan;
   const std::vector<Table::attrData>& header = table.header;
   std::string_view text = Text(span);
   std::string_view trimmed = TrimSpaceLike(text);
-  const std::string corrected = std::string(Text(node.name)) + "(" +
-                                std::string(span == node.left ? trimmed : Text(node.left)) + "," +
-                                std::string(span == node.right ? trimmed : Text(node.right)) + ")";
   const bool edgeSpace = trimmed.size() != text.size();
   // A literal that holds a parenthesis outside quotes was cut from a condition whose parentheses
   // or commas are astray; the findings about those say more than one about the literal.
   if (ParenthesisOutsideQuotes(text)) return;
   if (edgeSpace && CountNamed(header, trimmed) > 0) {
-    Add(Finding::Severity::kWarning, span,
-        std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") + " makes " +
-            Quoted(text) + " a literal, not the attribute " + std::string(trimmed) +
-            (numeric ? ": it reads as " + std::to_string(ReadInteger(text)) : std::string()),
-        {"write " + corrected});
+    const std::string corrected = std::string(Text(node.name)) + "(" +
+                                  std::string(span == node.left ? trimmed : Text(node.left)) + "," +
+                                  std::string(span == node.right ? trimmed : Text(node.right)) +
+                                  ")";
+    Extra extra;
+    // The fix writes the whole comparison, which needs its ")" in place.
+    if (Text(node.span).ends_with(')')) extra.fixes.push_back(QueryFix(node.span, corrected));
+    Report(FindingId::kSpaceMakesLiteral, span,
+           {HasOtherWhiteSpace(text) ? "the white space" : "the space", Quoted(text),
+            std::string(trimmed),
+            numeric ? ": it reads as " + std::to_string(ReadInteger(text)) : std::string()},
+           std::move(extra));
     return;
   }
-  if (numeric) {
-    if (IsNumberLiteral(text) || (edgeSpace && IsNumberLiteral(trimmed))) return;
-    std::vector<std::string> notes;
-    std::string message;
-    if (IsSingleQuoted(trimmed) || StartsWithOtherQuote(trimmed)) {
-      std::string bare(trimmed.substr(1, trimmed.size() >= 2 ? trimmed.size() - 2 : 0));
-      message = "a quoted number in a numeric comparison reads as " +
-                std::to_string(ReadInteger(text)) + ": numbers are written without quotes";
-      notes.push_back("write " + bare);
-    } else {
-      message = Quoted(text) + " names no attribute of " + Quoted(table.name) +
-                ", so it is a numeric literal: it reads as " + std::to_string(ReadInteger(text));
-      if (size_t dot = trimmed.rfind('.');
-          dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
-        notes.push_back("qualified names are not supported: write " +
-                        std::string(trimmed.substr(dot + 1)));
-      } else if (std::vector<std::string> near = Nearest(trimmed, AttributeNames(header));
-                 !near.empty()) {
-        notes.push_back("did you mean " + QuotedList(near) + "?");
-      }
+  if (!numeric) {
+    TextOperand(node, span, table);
+    return;
+  }
+  if (IsNumberLiteral(text) || (edgeSpace && IsNumberLiteral(trimmed))) return;
+  TextSpan trimmedSpan = {
+      span.begin + static_cast<size_t>(trimmed.data() - text.data()),
+      span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
+  if (IsSingleQuoted(trimmed) || StartsWithOtherQuote(trimmed)) {
+    Extra extra;
+    std::string_view bare =
+        IsSingleQuoted(trimmed) ? trimmed.substr(1, trimmed.size() - 2) : std::string_view();
+    if (IsNumberLiteral(bare) && TrimSpaceLike(bare) == bare) {
+      extra.fixes.push_back(QueryFix(trimmedSpan, std::string(bare)));
     }
-    Add(Finding::Severity::kWarning, span, message, notes);
+    Report(FindingId::kQuotedNumber, span, {std::to_string(ReadInteger(text))}, std::move(extra));
     return;
   }
-  // A textual comparison: a literal matches only in its quoted form.
+  Extra extra;
+  if (size_t dot = trimmed.rfind('.');
+      dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+    extra.notes.push_back("qualified names are not supported");
+    if (CountNamed(header, trimmed.substr(dot + 1)) == 1) {
+      extra.fixes.push_back(QueryFix(trimmedSpan, std::string(trimmed.substr(dot + 1))));
+    }
+  } else if (std::vector<std::string> near = Nearest(trimmed, AttributeNames(header));
+             !near.empty()) {
+    extra.notes.push_back("did you mean " + QuotedList(near) + "?");
+  }
+  Report(FindingId::kNameReadAsNumber, span,
+         {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))}, std::move(extra));
+}
+
+// A literal operand of a textual comparison: a literal matches only in its quoted form.
+void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOutcome& table) {
+  const std::vector<Table::attrData>& header = table.header;
+  std::string_view text = Text(span);
+  std::string_view trimmed = TrimSpaceLike(text);
   if (IsSingleQuoted(text)) return;
-  std::vector<std::string> notes;
-  std::string message;
+  const int attribute = FirstNamed(header, Text(span == node.left ? node.right : node.left));
+  TextSpan trimmedSpan = {
+      span.begin + static_cast<size_t>(trimmed.data() - text.data()),
+      span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
+  Extra extra;
   if (IsSingleQuoted(trimmed)) {
     const bool leading = trimmed.data() != text.data();
-    const int attribute = FirstNamed(header, Text(span == node.left ? node.right : node.left));
     std::string what = attribute >= 0 ? header[static_cast<size_t>(attribute)].name : "text";
-    message = std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
-              (leading && span == node.right ? " after the comma" : " beside the quotes") +
-              " is part of the literal: \"" + std::string(text) + "\" equals no " + what;
-    notes.push_back("write " + corrected);
-    span = {span.begin + static_cast<size_t>(trimmed.data() - text.data()),
-            span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
-  } else if (StartsWithOtherQuote(trimmed)) {
-    message = "only single quotes make a text literal: " + Quoted(text) +
-              " is compared with its quotes as written and equals no text";
+    const std::string corrected = std::string(Text(node.name)) + "(" +
+                                  std::string(span == node.left ? trimmed : Text(node.left)) + "," +
+                                  std::string(span == node.right ? trimmed : Text(node.right)) +
+                                  ")";
+    if (Text(node.span).ends_with(')')) extra.fixes.push_back(QueryFix(node.span, corrected));
+    Report(FindingId::kSpaceInLiteral, trimmedSpan,
+           {std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
+                (leading && span == node.right ? " after the comma" : " beside the quotes"),
+            std::string(text), what},
+           std::move(extra));
+    return;
+  }
+  if (StartsWithOtherQuote(trimmed)) {
     std::string inner(trimmed);
     for (std::string_view quote :
          {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D"}) {
       for (size_t at; (at = inner.find(quote)) != std::string::npos;) inner.erase(at, quote.size());
     }
-    notes.push_back("write '" + inner + "'");
-  } else {
-    message = Quoted(text) + " names no attribute of " + Quoted(table.name) +
-              ", so it is a literal; texts are compared in their quoted form, so it equals no "
-              "text";
-    if (size_t dot = trimmed.rfind('.');
-        dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
-      notes.push_back("qualified names are not supported: write " +
-                      std::string(trimmed.substr(dot + 1)));
-    } else if (std::vector<std::string> near = Nearest(trimmed, AttributeNames(header));
-               !near.empty()) {
-      notes.push_back("did you mean the attribute " + QuotedList(near) + "?");
+    if (inner.find('\'') == std::string::npos) {
+      extra.fixes.push_back(QueryFix(trimmedSpan, "'" + inner + "'"));
     }
-    notes.push_back("a text literal is written in single quotes: '" + std::string(trimmed) + "'");
+    Report(FindingId::kOtherQuotesInLiteral, span, {Quoted(text)}, std::move(extra));
+    return;
   }
-  Add(Finding::Severity::kWarning, span, message, notes);
+  bool certain = trimmed.find('\'') == std::string_view::npos;
+  if (size_t dot = trimmed.rfind('.');
+      dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+    extra.notes.push_back("qualified names are not supported: write " +
+                          std::string(trimmed.substr(dot + 1)));
+    certain = false;
+  } else if (std::vector<std::string> near = Nearest(trimmed, AttributeNames(header));
+             !near.empty()) {
+    extra.notes.push_back("did you mean the attribute " + QuotedList(near) + "?");
+    certain = false;
+  }
+  if (certain) {
+    extra.fixes.push_back(QueryFix(trimmedSpan, "'" + std::string(trimmed) + "'"));
+  } else {
+    extra.notes.push_back("a text literal is written in single quotes: '" + std::string(trimmed) +
+                          "'");
+  }
+  size_t added = Report(FindingId::kUnquotedTextLiteral, span, {Quoted(text), Quoted(table.name)},
+                        std::move(extra));
+  // A number compared with an attribute declared with a numeric-looking type: the type is the
+  // slip, and its finding on the header line says so.
+  if (attribute >= 0 && added != Finding::kRootCause && IsNumberLiteral(trimmed) &&
+      TypeLooksNumeric(header[static_cast<size_t>(attribute)].type)) {
+    findings_[added].followsFrom = CauseOfType(header[static_cast<size_t>(attribute)]);
+  }
 }
 
 }  // namespace
 
-QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request) {
+QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request,
+                      std::vector<Finding>& findings) {
   QueryCheck check;
   const std::string& query = database.Query();
   QueryTree tree(query, [&](std::string_view name) { return database.GetTable(name); });
@@ -747,24 +827,12 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
     failure = error;
   } catch (const std::bad_alloc&) {
     check.outOfMemory = true;
-    check.findings.push_back(Finding{Finding::Severity::kError,
-                                     1,
-                                     1,
-                                     std::max<size_t>(query.size(), 1),
-                                     "the result does not fit in memory (relalg ends with "
-                                     "\"Nincs eleg memoria!\")",
-                                     {}});
+    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, query.size()}, {}));
   } catch (const std::length_error&) {
     check.outOfMemory = true;
-    check.findings.push_back(Finding{Finding::Severity::kError,
-                                     1,
-                                     1,
-                                     std::max<size_t>(query.size(), 1),
-                                     "the result does not fit in memory (relalg ends with "
-                                     "\"Nincs eleg memoria!\")",
-                                     {}});
+    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, query.size()}, {}));
   }
-  QueryLinter(tree, trace, request.tableNames, check.findings).Run(failure);
+  QueryLinter(tree, trace, request, findings).Run(failure);
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);
   check.failure = std::move(failure);
   if (request.wantTrace) check.trace = std::move(trace);

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "check/expect.h"
+#include "check/file_lint.h"
+#include "check/finding.h"
 #include "eval/database.h"
 #include "eval/evaluation.h"
 #include "query/error.h"
-#include "check/expect.h"
-#include "check/finding.h"
 
 struct QueryCheckRequest {
   bool wantTree = false;    // fill `tree`
@@ -18,12 +19,11 @@ struct QueryCheckRequest {
   bool wantTrace = false;   // hand back `trace`, what every node of the query gave
   bool keepEvaluated = false;  // hand back the result table itself in `evaluated`
   // Every table name of the file, for suggestions (the database may keep only the tables the
-  // query can name).
-  std::vector<std::string> tableNames;
+  // query can name), and the file's findings that query findings can follow from.
+  FileFacts file;
 };
 
 struct QueryCheck {
-  std::vector<Finding> findings;
   std::string tree;
   std::optional<ResultRows> result;
   // How the evaluation ended, for a caller that reports the run as relalg does from this one
@@ -34,5 +34,7 @@ struct QueryCheck {
   DataBase::Evaluated evaluated;  // when asked for and the query succeeds
 };
 
-// Checks the query line of `database`.
-QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request);
+// Checks the query line of `database`, appending its findings to `findings` (which holds the
+// file's findings, so that a query finding can name one of them as its cause).
+QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request,
+                      std::vector<Finding>& findings);
