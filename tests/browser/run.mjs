@@ -656,13 +656,15 @@ test('40,000 findings are marked and listed while the page keeps running, also w
   await page.close();
 });
 
-test('screenshot of the bundled example with a slip in its query', async () => {
+test('screenshot of the bundled example with a slip in its query, and a node of its tree', async () => {
   const page = await newPage();
-  await page.setViewport({width: 1200, height: 640});
-  const school = fs.readFileSync(path.join(root, 'examples/school.txt'), 'utf8');
-  const input = school.replace(/^[^\n]*/, 'select(Student, EQ(city, \'Szeged\'))');
+  await page.setViewport({width: 1280, height: 720});
+  const input = school().replace(/^[^\n]*/, 'select(Student, EQ(city, \'Szeged\'))');
   await openWithInput(page, input);
   assert.ok(await page.$('.finding[data-line="1"][data-col="26"]'), 'the slip is found');
+  await page.click('#tab-tree');
+  await page.click('#tree button.node');
+  await page.waitForSelector('#node-result details');
   fs.mkdirSync(path.dirname(screenshotPath), {recursive: true});
   await page.screenshot({path: screenshotPath});
   console.log(`# screenshot: ${screenshotPath}`);
