@@ -254,6 +254,23 @@ describe('share link', () => {
     await page.close();
   });
 
+  test('a long input is also offered as a shorter compressed link that opens the same', async () => {
+    const rows = Array.from({length: 400}, (_, i) => `${i},'name ${i % 7}'`).join('\n');
+    const input = `project(R, b)\n\nR(a int, b char(9))\n${rows}\n`;
+    const page = await newPage();
+    const first = await openWithInput(page, input);
+    await page.click('#share');
+    await page.waitForSelector('#share-short:not([hidden])');
+    const [link, short] = await page.evaluate(
+        () => [document.getElementById('share-link').value, document.getElementById('share-short').value]);
+    assert.ok(short.startsWith(pageUrl + '#z='), short.slice(0, 80));
+    assert.ok(short.length * 4 < link.length, `${short.length} against ${link.length} characters`);
+    await page.goto('about:blank');
+    await page.goto(short);
+    assert.deepEqual(await outcome(page), first);
+    await page.close();
+  });
+
   test('holds what was typed in the editor', async () => {
     const page = await newPage();
     await page.goto(pageUrl);
