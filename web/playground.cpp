@@ -54,6 +54,7 @@ using Json = nlohmann::json;
 constexpr size_t kResultRowsShown = 1000;  // the result table's rows sent to the page
 constexpr size_t kNodeRowsShown = 100;     // rows of a node of the tree, of a condition part
 constexpr size_t kTableRowsShown = 20;     // rows of a loaded table in the schema
+constexpr size_t kPartsShown = 200;        // parts of a selection's condition shown with rows
 constexpr size_t kFindingsSent = 100000;   // findings beyond this are counted, not sent
 constexpr size_t kTablesSent = 100;        // the schema's tables; the rest are counted
 
@@ -168,6 +169,16 @@ const char* KindName(NodeKind kind) {
   return "unknown";
 }
 
+// A node's piece for the page's labels: the pieces of a deeply nested query hold each other, so
+// each is cut short to keep the whole tree's size linear in the query's.
+constexpr size_t kPieceShown = 120;
+constexpr size_t kNamesShown = 50;
+
+std::string Piece(std::string_view text) {
+  if (text.size() <= kPieceShown) return std::string(text);
+  return std::string(text.substr(0, kPieceShown)) + "\u2026";
+}
+
 bool IsConditionKind(NodeKind kind) {
   return kind == NodeKind::kNot || kind == NodeKind::kAnd || kind == NodeKind::kOr ||
          kind == NodeKind::kComparison || kind == NodeKind::kBadCondition;
@@ -184,16 +195,22 @@ Json NodesJson(const QueryTree& tree, const EvaluationTrace& trace) {
     if (node.second != kNoNode) children.push_back(node.second);
     Json names = Json::array();
     if (node.kind == NodeKind::kList || node.kind == NodeKind::kTarget) {
-      for (const TextSpan& name : tree.Names(node)) names.push_back(std::string(tree.Text(name)));
+      for (const TextSpan& name : tree.Names(node)) {
+        if (names.size() == kNamesShown) {
+          names.push_back("\u2026");
+          break;
+        }
+        names.push_back(Piece(tree.Text(name)));
+      }
     }
     Json entry = {{"id", id},
                   {"kind", KindName(node.kind)},
                   {"begin", node.span.begin},
                   {"end", node.span.end},
-                  {"text", std::string(tree.Text(node))},
-                  {"name", std::string(tree.Text(node.name))},
-                  {"left", std::string(tree.Text(node.left))},
-                  {"right", std::string(tree.Text(node.right))},
+                  {"text", Piece(tree.Text(node))},
+                  {"name", Piece(tree.Text(node.name))},
+                  {"left", Piece(tree.Text(node.left))},
+                  {"right", Piece(tree.Text(node.right))},
                   {"names", names},
                   {"children", children}};
     if (id < trace.nodes.size() && trace.nodes[id].evaluated) {
@@ -390,11 +407,12 @@ Json ConditionParts(const Table& table, const QueryTree& tree, NodeId condition)
   stack.push_back({condition, std::move(all)});
   Json parts = Json::array();
   while (!stack.empty()) {
+    if (parts.size() == kPartsShown) break;  // a condition larger than anyone reads part by part
     Visit visit = std::move(stack.back());
     stack.pop_back();
     const QueryNode& node = tree.Node(visit.part);
     Json entry = {{"id", visit.part},
-                  {"text", std::string(tree.Text(node))},
+                  {"text", Piece(tree.Text(node))},
                   {"reached", visit.reached.size()}};
     try {
       std::vector<uint32_t> held = RowsWhereHolds(table, visit.reached, tree, visit.part);

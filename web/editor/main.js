@@ -693,7 +693,10 @@ const kTextbookOperator = {union: '∪', minus: '−', product: '×'};
 // A node's own label: in the query's words, or in textbook notation.
 function nodeLabel(node, nodes) {
   if (!state.textbook) {
-    if (['union', 'minus', 'product', 'project', 'rename', 'select', 'NOT', 'AND', 'OR'].includes(node.kind)) {
+    if (node.kind === 'project' || node.kind === 'rename') {
+      return `${node.kind} ${nodes[node.children[1]]?.text ?? ''}`;
+    }
+    if (['union', 'minus', 'product', 'select', 'NOT', 'AND', 'OR'].includes(node.kind)) {
       return node.kind;
     }
     return node.text;
