@@ -142,7 +142,10 @@ class EngineWorker {
 }
 
 const runner = new EngineWorker();    // Run and the questions about its outcome
-const assistant = new EngineWorker(); // findings while typing, completion, hover
+// Findings while typing, completion, hover: started once the first run has its result, so that
+// the first result does not wait for a second engine to compile.
+let assistantWorker = null;
+const assistant = () => (assistantWorker ??= new EngineWorker());
 
 // --- The editor ----------------------------------------------------------------------------------
 
@@ -412,12 +415,12 @@ function scheduleCheck() {
 async function checkNow() {
   const version = state.docVersion;
   const number = ++state.checkVersion;
-  if (assistant.busy) assistant.restart();
+  if (assistant().busy) assistant().restart();
   const text = inputText();
   ui.checkState.textContent = 'checking…';
   let answer;
   try {
-    answer = await assistant.ask({kind: 'check', input: text});
+    answer = await assistant().ask({kind: 'check', input: text});
   } catch (error) {
     return;  // cancelled by a newer check, or the engine stopped: the next edit checks again
   }
@@ -437,7 +440,7 @@ async function completeFromEngine(context) {
   const text = context.state.doc.toString();
   let answer;
   try {
-    answer = await assistant.ask({kind: 'complete', input: text, offset: byteOffset(context.pos)});
+    answer = await assistant().ask({kind: 'complete', input: text, offset: byteOffset(context.pos)});
   } catch (error) {
     return null;
   }
@@ -456,7 +459,7 @@ async function hoverFromEngine(editorView, pos) {
   const text = editorView.state.doc.toString();
   let answer;
   try {
-    answer = await assistant.ask({kind: 'hover', input: text, offset: byteOffset(pos)});
+    answer = await assistant().ask({kind: 'hover', input: text, offset: byteOffset(pos)});
   } catch (error) {
     return null;
   }
@@ -564,6 +567,7 @@ async function finishRun(answer, text, version, id) {
       `Evaluated in ${formatMs(answer.elapsed)} (${formatMs(total)} from Run to result)`;
   ui.outcomeNote.textContent = outcomeNote(outcome);
   ui.status.textContent = String(outcome.status);  // last: the run is over
+  setTimeout(assistant, 0);
 }
 
 function failRun(message) {
