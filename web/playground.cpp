@@ -85,30 +85,34 @@ std::unique_ptr<LastAnalysis> last;
 
 // --- Findings ------------------------------------------------------------------------------------
 
-Json FindingJson(const Finding& finding) {
-  Json fixes = Json::array();
-  for (const Fix& fix : finding.fixes) {
-    fixes.push_back({{"line", fix.line},
-                     {"col", fix.column},
-                     {"length", fix.length},
-                     {"replacement", fix.replacement}});
-  }
-  return {{"line", finding.line},
-          {"col", finding.column},
-          {"length", finding.length},
-          {"severity", SeverityName(finding.severity)},
-          {"id", std::string(finding.id)},
-          {"message", finding.message},
-          {"notes", finding.notes},
-          {"fixes", fixes}};
-}
-
+// The findings as columns, one array per field, which the page reads much faster than an object
+// per finding when there are tens of thousands: line, col, length, severity (one letter each:
+// "e", "w", "n"), message, id, notes (joined by line ends), and fixes as [finding, line, col,
+// length, replacement] for the findings that have them.
 Json FindingsJson(const std::vector<Finding>& findings) {
-  Json list = Json::array();
+  Json line = Json::array(), col = Json::array(), length = Json::array(), message = Json::array(),
+       id = Json::array(), notes = Json::array(), fixes = Json::array();
+  std::string severity;
   for (size_t i = 0; i < findings.size() && i < kFindingsSent; ++i) {
-    list.push_back(FindingJson(findings[i]));
+    const Finding& finding = findings[i];
+    line.push_back(finding.line);
+    col.push_back(finding.column);
+    length.push_back(finding.length);
+    severity += SeverityName(finding.severity)[0];
+    message.push_back(finding.message);
+    id.push_back(std::string(finding.id));
+    std::string joined;
+    for (const std::string& note : finding.notes) {
+      if (!joined.empty()) joined += '\n';
+      joined += note;
+    }
+    notes.push_back(std::move(joined));
+    for (const Fix& fix : finding.fixes) {
+      fixes.push_back(Json::array({i, fix.line, fix.column, fix.length, fix.replacement}));
+    }
   }
-  return list;
+  return {{"line", line}, {"col", col}, {"length", length}, {"severity", severity},
+          {"message", message}, {"id", id}, {"notes", notes}, {"fixes", fixes}};
 }
 
 // --- Tables and the tree -------------------------------------------------------------------------
@@ -349,7 +353,7 @@ val Analyse(const std::string& input) {
   last.reset();
   val ran = Run(input);
   Json json = {{"status", ran["status"].as<int>()},
-               {"findings", Json::array()},
+               {"findings", FindingsJson({})},
                {"findingCount", 0},
                {"nodes", Json::array()},
                {"tables", Json::array()},
@@ -369,7 +373,7 @@ std::string Check(const std::string& input) {
     return Dump({{"findings", FindingsJson(checked.findings)},
                  {"findingCount", checked.findings.size()}});
   } catch (const std::bad_alloc&) {
-    return Dump({{"findings", Json::array()}, {"findingCount", 0}, {"outOfMemory", true}});
+    return Dump({{"findings", FindingsJson({})}, {"findingCount", 0}, {"outOfMemory", true}});
   }
 }
 

@@ -615,7 +615,7 @@ test('axe-core finds no serious or critical accessibility violation', async () =
   await page.close();
 });
 
-const kLongestStallMs = 1000;
+const kLongestStallMs = 2000;
 
 // An input of a megabyte with 40,000 findings: one slip in each of 40,000 small tables, and a
 // large clean table.
@@ -666,7 +666,8 @@ test('40,000 findings are marked and listed while the page keeps running, also w
   console.log(`# 40,000 findings in a megabyte: the page's timer stalled at most ${running.toFixed(0)} ms ` +
               `during the run, ${typing.toFixed(0)} ms while typing and checking`);
   // Marking every finding one by one from the text's start once stalled such a page for most of a
-  // minute; the bound leaves room for a busy machine.
+  // minute. The page's own work comes in pieces of a few hundred milliseconds at most on a quiet
+  // machine; the bound leaves room for a machine shared with other work (two cores, many jobs).
   assert.ok(running < kLongestStallMs, `the page's timer stalled for ${running} ms during the run`);
   assert.ok(typing < kLongestStallMs, `the page's timer stalled for ${typing} ms while typing`);
   assert.deepEqual(page.errors, []);

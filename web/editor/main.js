@@ -234,44 +234,70 @@ function firstLinePosition(text, byte) {
 
 const kSeverity = {error: 'error', warning: 'warning', note: 'info'};
 
+const kSeverityName = {e: 'error', w: 'warning', n: 'note'};
+
+// The engine's findings come as columns (see playground.cpp); each finding's object is made only
+// when it is shown.
+function findingAt(columns, i, fixes) {
+  const notes = columns.notes[i];
+  return {
+    line: columns.line[i], col: columns.col[i], length: columns.length[i],
+    severity: kSeverityName[columns.severity[i]] ?? 'note', message: columns.message[i],
+    id: columns.id[i], notes: notes === '' ? [] : notes.split('\n'), fixes: fixes.get(i) ?? [],
+  };
+}
+
 // Where each finding, and each of its fixes, lies in the editor, worked out for all at once into
 // one array of offsets (finding i's start and end at first[i], then its fixes' starts and ends).
-function placeFindings(findings, text) {
-  const first = new Uint32Array(findings.length + 1);
-  let count = 0;
-  findings.forEach((f, i) => {
-    first[i] = count;
-    count += 2 + 2 * f.fixes.length;
-  });
-  first[findings.length] = count;
-  const lines = new Float64Array(count);
-  const bytes = new Float64Array(count);
+function placeFindings(columns, text) {
+  const fixes = new Map();
+  for (const [index, line, col, length, replacement] of columns.fixes) {
+    if (!fixes.has(index)) fixes.set(index, []);
+    fixes.get(index).push({line, col, length, replacement});
+  }
+  const count = columns.line.length;
+  const first = new Uint32Array(count + 1);
+  let places = 0;
+  for (let i = 0; i < count; ++i) {
+    first[i] = places;
+    places += 2 + 2 * (fixes.get(i)?.length ?? 0);
+  }
+  first[count] = places;
+  const lines = new Float64Array(places);
+  const bytes = new Float64Array(places);
   let at = 0;
   const add = (line, byte) => {
     lines[at] = line;
     bytes[at++] = byte;
   };
-  for (const f of findings) {
-    add(f.line, f.col - 1);
-    add(f.line, f.col - 1 + f.length);
-    for (const fix of f.fixes) {
+  for (let i = 0; i < count; ++i) {
+    add(columns.line[i], columns.col[i] - 1);
+    add(columns.line[i], columns.col[i] - 1 + columns.length[i]);
+    for (const fix of fixes.get(i) ?? []) {
       add(fix.line, fix.col - 1);
       add(fix.line, fix.col - 1 + fix.length);
     }
   }
-  return {findings, first, offsets: editorOffsets(text, lines, bytes)};
+  return {columns, fixes, count, first, offsets: editorOffsets(text, lines, bytes)};
 }
 
 const placedFrom = (placed, i) => placed.offsets[placed.first[i]];
 
 // Finding i with its place in the editor: `from`, `to` and `editorFixes`.
 function placedFinding(placed, i) {
-  const f = placed.findings[i];
+  const f = findingAt(placed.columns, i, placed.fixes);
   const at = placed.first[i];
   const o = placed.offsets;
   const editorFixes = f.fixes.map((fix, j) => ({from: o[at + 2 + 2 * j], to: o[at + 3 + 2 * j],
                                                 insert: fix.replacement}));
   return {...f, from: o[at], to: o[at + 1], editorFixes};
+}
+
+// How many findings of each severity.
+function severityCounts(columns) {
+  const counts = {error: 0, warning: 0, note: 0};
+  for (const letter of columns.severity) counts[kSeverityName[letter]] += 1;
+  return counts;
 }
 
 function fixLabel(finding) {
@@ -301,7 +327,8 @@ function renderMessage(finding) {
 // again as it scrolls, so that marking costs what is on the screen however many findings there
 // are; the list and the outcome line count them all.
 const kMarkedAround = 1000;
-const marking = {placed: placeFindings([], ''), window: null, version: -1};
+const kNoFindings = {line: [], col: [], length: [], severity: '', message: [], id: [], notes: [], fixes: []};
+const marking = {placed: placeFindings(kNoFindings, ''), window: null, version: -1};
 
 function diagnosticOf(p, size) {
   const from = Math.min(p.from, size);
@@ -317,7 +344,7 @@ function diagnosticOf(p, size) {
 
 // The first index of `placed` (sorted by `from`) at or after `pos`.
 function firstPlacedFrom(placed, pos) {
-  let low = 0, high = placed.findings.length;
+  let low = 0, high = placed.count;
   while (low < high) {
     const mid = (low + high) >> 1;
     if (placedFrom(placed, mid) < pos) low = mid + 1; else high = mid;
@@ -340,7 +367,7 @@ function markAroundViewport(force = false) {
   if (lineTo === doc.lines) window.to = doc.length;
   const placed = marking.placed;
   const diagnostics = [];
-  const count = placed.findings.length;
+  const count = placed.count;
   for (let i = firstPlacedFrom(placed, window.from); i < count && placedFrom(placed, i) <= window.to; ++i) {
     diagnostics.push(diagnosticOf(placedFinding(placed, i), doc.length));
   }
@@ -351,14 +378,15 @@ function markAroundViewport(force = false) {
 // Lets the page's other work (a timer, a keystroke) run between the stages of a large update.
 const breath = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-async function showFindings(findings, total, text) {
-  const placed = placeFindings(findings, text);
-  if (findings.length > 1000) await breath();
+async function showFindings(columns, total, text) {
+  const placed = placeFindings(columns, text);
+  const large = placed.count > 1000;
+  if (large) await breath();
   // The engine lists findings by line and column, which is their order in the editor too.
   marking.placed = placed;
   marking.version = state.docVersion;
   markAroundViewport(true);
-  if (findings.length > 1000) await breath();
+  if (large) await breath();
   listFindings(placed, total);
 }
 
@@ -368,10 +396,9 @@ function listFindings(placed, total) {
     ui.findings.replaceChildren();
     return;
   }
-  const listed = Math.min(placed.findings.length, kFindingsListed);
+  const listed = Math.min(placed.count, kFindingsListed);
   const shown = Array.from({length: listed}, (_, i) => placedFinding(placed, i));
-  const counts = {error: 0, warning: 0, note: 0};
-  for (const f of placed.findings) counts[f.severity] = (counts[f.severity] ?? 0) + 1;
+  const counts = severityCounts(placed.columns);
   const rest = total - shown.length;
   ui.findingsSummary.textContent =
       `${plural(total, 'finding')}: ${plural(counts.error, 'error')}, ${plural(counts.warning, 'warning')}, ` +
@@ -426,7 +453,7 @@ async function checkNow() {
   }
   if (number !== state.checkVersion || version !== state.docVersion) return;
   const checked = JSON.parse(answer.json);
-  if (checked.findings.length > 1000) await breath();
+  if (checked.findings.line.length > 1000) await breath();
   if (number !== state.checkVersion || version !== state.docVersion) return;
   await showFindings(checked.findings, checked.findingCount, text);
   if (number === state.checkVersion) ui.checkState.textContent = 'checked while typing';
@@ -580,8 +607,7 @@ const formatMs = (ms) => (ms < 10 ? `${ms.toFixed(1)} ms` : `${Math.round(ms)} m
 
 // "— ran, 1 warning: the result is probably not what you meant".
 function outcomeNote(outcome) {
-  const counts = {error: 0, warning: 0};
-  for (const f of outcome.findings) if (f.severity in counts) counts[f.severity] += 1;
+  const counts = severityCounts(outcome.findings);
   if (outcome.status === 0) {
     if (counts.warning > 0) {
       return `— ran, ${plural(counts.warning, 'warning')}: the result is probably not what you meant`;
