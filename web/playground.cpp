@@ -7,8 +7,10 @@
 //                          one evaluation that gives everything a Run shows: the report, the
 //                          console text and status, the checker's findings with their fixes, the
 //                          query's tree with every node's header and row count, the schema of the
-//                          loaded tables and the first rows of the result (see AnalysisJson)
-//   check(input)        -> json: {findings} only, for the findings shown while typing
+//                          loaded tables and the first rows of the result (see AnalyseOnce);
+//                          when memory runs out, relalg's own run says what it says then
+//   check(input)        -> json: {findings, findingCount} only, for the findings while typing;
+//                          findings come as columns (see FindingsJson)
 //   nodeResult(id)      -> json: the result of node `id` of the last analysed query: header, row
 //                          count, its first rows, and for a selection the rows that reached each
 //                          part of its condition and held; worked out only when asked for
