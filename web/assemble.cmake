@@ -3,7 +3,7 @@
 # written into it, so that the page needs nothing beside itself.
 #
 #   cmake -DSOURCE_DIR=web -DEXAMPLES_DIR=examples -DENGINE=relalg_engine.js \
-#         -DOUTPUT=relalg.html -P assemble.cmake
+#         -DSCRIPT=playground.bundle.js -DOUTPUT=relalg.html -P assemble.cmake
 #
 # Scripts and examples go into <script> elements, whose text the browser takes as it is, with
 # two exceptions that would end or confuse the element early; a text holding one stops the build.
@@ -27,7 +27,7 @@ endfunction()
 
 file(READ "${SOURCE_DIR}/playground.html" page)
 read_embeddable("${SOURCE_DIR}/playground.css" style)
-read_embeddable("${SOURCE_DIR}/playground.js" script)
+read_embeddable("${SCRIPT}" script)
 read_embeddable("${SOURCE_DIR}/worker.js" worker)
 read_embeddable("${ENGINE}" engine)
 

@@ -97,11 +97,15 @@ void CheckLoaded(LineReader& reader, QueryCheckRequest& request, CheckResult& ch
     check.tree = std::move(query.tree);
     if (result != nullptr) *result = std::move(query.result);
   }
-  FoldConsequences(check.findings);
-  SortFindings(check.findings);
+  SettleFindings(check.findings);
 }
 
 }  // namespace
+
+void SettleFindings(std::vector<Finding>& findings) {
+  FoldConsequences(findings);
+  SortFindings(findings);
+}
 
 CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
   CheckResult check;

@@ -48,6 +48,11 @@ std::string FormatFindings(std::string_view name, std::string_view input,
 std::string FormatFindings(std::string_view name, const std::map<size_t, std::string>& lines,
                            const std::vector<Finding>& findings);
 
+// The last step of every check, for a caller that gathers the findings itself (the page, which
+// checks over the database it reports from): consequences folded under their causes, then the
+// findings in the order of their lines and columns.
+void SettleFindings(std::vector<Finding>& findings);
+
 // 0 no finding, 1 warnings or notes only, 2 at least one error.
 int FindingsStatus(const std::vector<Finding>& findings);
 

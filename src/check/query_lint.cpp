@@ -836,14 +836,19 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   try {
     DataBase::Evaluated result = database.Evaluate(tree, &trace);
     if (request.wantResult) check.result = ResultRowsOf(result.get());
+    if (request.keepEvaluated) check.evaluated = std::move(result);
   } catch (const QueryError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {
+    check.outOfMemory = true;
     findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, query.size()}, {}));
   } catch (const std::length_error&) {
+    check.outOfMemory = true;
     findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, query.size()}, {}));
   }
   QueryLinter(tree, trace, request, findings).Run(failure);
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);
+  check.failure = std::move(failure);
+  if (request.wantTrace) check.trace = std::move(trace);
   return check;
 }

@@ -10,10 +10,14 @@
 #include "check/file_lint.h"
 #include "check/finding.h"
 #include "eval/database.h"
+#include "eval/evaluation.h"
+#include "query/error.h"
 
 struct QueryCheckRequest {
   bool wantTree = false;    // fill `tree`
   bool wantResult = false;  // fill `result` when the query succeeds
+  bool wantTrace = false;   // hand back `trace`, what every node of the query gave
+  bool keepEvaluated = false;  // hand back the result table itself in `evaluated`
   // Every table name of the file, for suggestions (the database may keep only the tables the
   // query can name), and the file's findings that query findings can follow from.
   FileFacts file;
@@ -22,6 +26,12 @@ struct QueryCheckRequest {
 struct QueryCheck {
   std::string tree;
   std::optional<ResultRows> result;
+  // How the evaluation ended, for a caller that reports the run as relalg does from this one
+  // evaluation (the page): the error that ended it, or that it ran out of memory.
+  std::optional<QueryError> failure;
+  bool outOfMemory = false;
+  EvaluationTrace trace;  // when asked for
+  DataBase::Evaluated evaluated;  // when asked for and the query succeeds
 };
 
 // Checks the query line of `database`, appending its findings to `findings` (which holds the

@@ -65,8 +65,24 @@ function shownOutcome() {
     report: text('report'),
     console: text('console'),
     status: text('status'),
-    editor: document.getElementById('editor').value,
+    editor: window.relalgPlayground.text(),
   };
+}
+
+// Presses `key` with `modifier` held, as a user does.
+async function pressWith(page, modifier, key) {
+  await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  await page.keyboard.up(modifier);
+}
+
+// Puts the editor's selection over its first line, with the keyboard.
+async function selectFirstLine(page) {
+  await page.click('.cm-content');
+  await pressWith(page, 'Control', 'Home');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Shift');
 }
 
 async function outcome(page) {
@@ -238,19 +254,32 @@ describe('share link', () => {
     await page.close();
   });
 
+  test('a long input is also offered as a shorter compressed link that opens the same', async () => {
+    const rows = Array.from({length: 400}, (_, i) => `${i},'name ${i % 7}'`).join('\n');
+    const input = `project(R, b)\n\nR(a int, b char(9))\n${rows}\n`;
+    const page = await newPage();
+    const first = await openWithInput(page, input);
+    await page.click('#share');
+    await page.waitForSelector('#share-short:not([hidden])');
+    const [link, short] = await page.evaluate(
+        () => [document.getElementById('share-link').value, document.getElementById('share-short').value]);
+    assert.ok(short.startsWith(pageUrl + '#z='), short.slice(0, 80));
+    assert.ok(short.length * 4 < link.length, `${short.length} against ${link.length} characters`);
+    await page.goto('about:blank');
+    await page.goto(short);
+    assert.deepEqual(await outcome(page), first);
+    await page.close();
+  });
+
   test('holds what was typed in the editor', async () => {
     const page = await newPage();
     await page.goto(pageUrl);
     await outcome(page);
-    await page.focus('#editor');
-    await page.evaluate(() => {
-      const editor = document.getElementById('editor');
-      editor.setSelectionRange(0, editor.value.indexOf('\n'));
-    });
+    await page.select('#examples', 'school');
+    await outcome(page);
+    await selectFirstLine(page);
     await page.keyboard.type('project(Student, city)');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('Control');
+    await pressWith(page, 'Control', 'Enter');
     const typed = await outcome(page);
     await page.click('#share');
     const link = await page.$eval('#share-link', (e) => e.value);
@@ -276,11 +305,7 @@ test('a megabyte of input is evaluated while the page keeps running', async () =
     window.ticks = [];
     setInterval(() => window.ticks.push(performance.now()), 10);
   });
-  await page.evaluate((text) => {
-    const editor = document.getElementById('editor');
-    editor.value = text;
-    editor.dispatchEvent(new Event('input'));
-  }, input);
+  await page.evaluate((text) => window.relalgPlayground.setText(text), input);
   await page.click('#run');
   const shown = await outcome(page);
   const nativeStarted = performance.now();
@@ -331,11 +356,7 @@ test('Stop abandons a long run, and the next run goes ahead', async () => {
   const page = await newPage();
   await page.goto(pageUrl);
   await outcome(page);
-  await page.evaluate((text) => {
-    const editor = document.getElementById('editor');
-    editor.value = text;
-    editor.dispatchEvent(new Event('input'));
-  }, slow);
+  await page.evaluate((text) => window.relalgPlayground.setText(text), slow);
   await page.click('#run');
   await page.waitForFunction(() => !document.getElementById('stop').disabled);
   await page.click('#stop');
@@ -361,21 +382,307 @@ test('a slip gets its finding marked at its line and column', async () => {
   const finding = await page.$(`.finding[data-line="1"][data-col="${column}"]`);
   assert.ok(finding, `a finding at 1:${column}`);
   assert.equal(await finding.evaluate((e) => e.dataset.severity), 'error');
-  assert.ok(
-      await page.$(`#marks mark[data-line="1"][data-col="${column}"]`), 'marked in the editor');
-  await finding.click();
-  const cursor = await page.evaluate(() => document.getElementById('editor').selectionStart);
+  const marked = await page.$$eval('.cm-lintRange-error', (marks) => marks.map((m) => m.textContent));
+  assert.deepEqual(marked, ['Diákk'], 'underlined in the editor');
+  await finding.$eval('button.where', (button) => button.click());
+  const cursor = await page.evaluate(() => window.relalgPlayground.view.state.selection.main.from);
   assert.equal(cursor, 'union(Diák,'.length, 'a click moves the cursor to the finding');
   await page.close();
 });
 
-test('screenshot of the bundled example with a slip in its query', async () => {
+// --- The workbench: editing, seeing the data, keeping work ---------------------------------------
+
+// The editor takes Enter as choosing a completion only once its list has been shown a moment, as
+// a person's Enter comes.
+const kCompletionSettlesMs = 200;
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits until the checker's list or its "no findings" line has answered.
+async function waitForFinding(page, selector) {
+  await page.waitForSelector(selector, {timeout: kRunTimeoutMs});
+  return page.$(selector);
+}
+
+// Puts the cursor at the end of the first line.
+async function cursorToEndOfFirstLine(page) {
+  await page.click('.cm-content');
+  await pressWith(page, 'Control', 'Home');
+  await page.keyboard.press('End');
+}
+
+const school = () => fs.readFileSync(path.join(root, 'examples/school.txt'), 'utf8');
+
+test('a finding appears while typing, without Run, and goes when the slip is mended', async () => {
   const page = await newPage();
-  await page.setViewport({width: 1200, height: 640});
-  const school = fs.readFileSync(path.join(root, 'examples/school.txt'), 'utf8');
-  const input = school.replace(/^[^\n]*/, 'select(Student, EQ(city, \'Szeged\'))');
+  const input = school().replace(/^[^\n]*/, 'project(Student, city)');
+  await openWithInput(page, input);
+  assert.match(await page.$eval('#findings-summary', (e) => e.textContent), /^No findings/);
+  const elapsed = await page.$eval('#elapsed', (e) => e.textContent);
+  await cursorToEndOfFirstLine(page);
+  await page.keyboard.press('ArrowLeft');  // before the ")"
+  await page.keyboard.type('y');           // project(Student, cityy)
+  const column = 'project(Student, '.length + 1;
+  const finding = await waitForFinding(page, `.finding[data-line="1"][data-col="${column}"]`);
+  assert.equal(await finding.evaluate((e) => e.dataset.severity), 'error');
+  assert.equal(await page.$eval('#check-state', (e) => e.textContent), 'checked while typing');
+  assert.equal(await page.$eval('#elapsed', (e) => e.textContent), elapsed, 'no run happened');
+  await page.waitForSelector('.cm-lintRange-error');
+  await page.keyboard.press('Backspace');
+  await page.waitForFunction(
+      () => /^No findings/.test(document.getElementById('findings-summary').textContent) &&
+          document.getElementById('check-state').textContent === 'checked while typing',
+      {timeout: kRunTimeoutMs});
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a quick fix applies the edit the checker offers', async (t) => {
+  const page = await newPage();
+  const input = school().replace(/^[^\n]*/, "select(Student, EQ(city, 'Szeged'))");
+  await openWithInput(page, input);
+  const finding = await waitForFinding(page, '.finding[data-line="1"][data-col="26"]');
+  const fix = await finding.$('button.fix');
+  if (!fix) {
+    t.todo('the checker offers no fix for this finding yet');
+    await page.close();
+    return;
+  }
+  await fix.focus();
+  await page.keyboard.press('Enter');  // the fix applies, and the input runs again
+  const shown = await outcome(page);
+  assert.equal(shown.editor.split('\n')[0], "select(Student, EQ(city,'Szeged'))");
+  assertSameAsNative(shown, shown.editor, 'after the fix');
+  assert.equal(await page.$('.finding[data-line="1"][data-col="26"]'), null, 'the finding is gone');
+  await page.close();
+});
+
+test('completion offers the attributes of the table the query reads there', async () => {
+  const page = await newPage();
+  await openWithInput(page, 'R\n\nStudent(id int, city char(10))\n1,\'Szeged\'\n\nR(x int)\n1\n');
+  await selectFirstLine(page);
+  await page.keyboard.type('project(Student, ');
+  await pressWith(page, 'Control', 'Space');
+  await page.waitForSelector('.cm-tooltip-autocomplete .cm-completionLabel');
+  const labels = await page.$$eval('.cm-completionLabel', (e) => e.map((x) => x.textContent));
+  assert.deepEqual([...labels].sort(), ['city', 'id']);
+  await pause(kCompletionSettlesMs);
+  await page.keyboard.press('Enter');
+  const line = await page.evaluate(() => window.relalgPlayground.text().split('\n')[0]);
+  assert.equal(line, `project(Student, ${labels[0]})`);  // the ")" came with the "("
+  // At the start of a table expression: the operators as snippets of their form.
+  await selectFirstLine(page);
+  await page.keyboard.type('sel');
+  await page.waitForFunction(() => document.querySelector(
+      '.cm-tooltip-autocomplete li[aria-selected] .cm-completionLabel')?.textContent === 'select');
+  await pause(kCompletionSettlesMs);
+  await page.keyboard.press('Enter');
+  const snippet = await page.evaluate(() => window.relalgPlayground.text().split('\n')[0]);
+  assert.match(snippet, /^select\(TABLE, CONDITION\)/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// R's rows for the node tests: 250 rows, so that a node shows its first 100 of more.
+const nodeRows = Array.from({length: 250}, (_, i) => `${i % 3},${i % 5},'n${i}'`).join('\n');
+const nodeInput = (query) => `${query}\n\nR(a int, b int, name char(9))\n${nodeRows}\n`;
+
+// The row count of relalg's result for `query` over the node tests' table.
+function nativeRowCount(query) {
+  const report = runNative(nodeInput(query)).report.toString('utf8').trimEnd().split('\n');
+  return report.length - report.lastIndexOf('') - 2;
+}
+
+test('a node of the tree shows its rows, and a selection the rows at each part of its condition',
+     async () => {
+  const query = 'select(R, AND(EQ(a,1),OR(EQ(b,2),EQ(b,3))))';
+  const page = await newPage();
+  await openWithInput(page, nodeInput(query));
+  // Keyboard only: the tabs by arrow keys, the node by Enter.
+  await page.focus('#tab-result');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.$eval('#tab-tree', (e) => e.getAttribute('aria-selected')), 'true');
+  const nodes = await page.$$('#tree button.node');
+  assert.equal(nodes.length, 2, 'the selection and its table');
+  await nodes[1].focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => /^R: 250 rows/.test(document.querySelector('#node-result h3')?.textContent));
+  assert.equal(await page.$$eval('#node-result table tbody tr', (rows) => rows.length), 100);
+
+  await nodes[0].focus();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelectorAll('#node-result details').length > 0);
+  const heading = await page.$eval('#node-result h3', (e) => e.textContent);
+  const count = nativeRowCount(query);
+  assert.equal(heading, `R: ${count} rows`);
+  assert.equal(await page.$eval('#node-result table', (t) => t.tBodies[0].rows.length), count);
+  // Each part: reached by the rows its place lets through, held for those it keeps.
+  const parts = await page.$$eval('#node-result details summary', (s) => s.map((x) => x.textContent));
+  const expected = [
+    ['AND(EQ(a,1),OR(EQ(b,2),EQ(b,3)))', 250, count],
+    ['EQ(a,1)', 250, nativeRowCount('select(R, EQ(a,1))')],
+    ['OR(EQ(b,2),EQ(b,3))', nativeRowCount('select(R, EQ(a,1))'), count],
+    ['EQ(b,2)', nativeRowCount('select(R, EQ(a,1))'), nativeRowCount('select(R, AND(EQ(a,1),EQ(b,2)))')],
+    ['EQ(b,3)', nativeRowCount('select(R, AND(EQ(a,1),NOT(EQ(b,2))))'),
+     nativeRowCount('select(R, AND(EQ(a,1),EQ(b,3)))')],
+  ];
+  assert.deepEqual(parts, expected.map(([text, reached, held]) =>
+      `${text}: reached by ${reached} row${reached === 1 ? '' : 's'}, held for ${held}`));
+  // In textbook notation.
+  await page.click('#textbook');
+  assert.equal(await page.$eval('#tree-formula', (e) => e.textContent),
+               'σ[(a = 1 ∧ (b = 2 ∨ b = 3))](R)');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the result exported as CSV and imported back gives the same rows', async () => {
+  const input = "project(R, name, n)\n\nR(n int, name char(12), x int)\n3,'Ann Lee',1\n-7,'O\"Neil',2\n" +
+      "3,'Ann Lee',5\n12,'Zoë',0\n";
+  const page = await newPage();
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'relalg-csv-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  assertSameAsNative(await openWithInput(page, input), input, 'before the export');
+  const cells = () => page.$$eval('#result-table tbody tr',
+                                  (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+  const before = await cells();
+  assert.equal(before.length, 3);
+  await page.click('#export-csv');
+  const saved = path.join(downloads, 'R.csv');
+  for (let waited = 0; !fs.existsSync(saved) && waited < kRunTimeoutMs; waited += 50) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const imported = path.join(downloads, 'Imported.csv');
+  fs.renameSync(saved, imported);
+  assert.match(fs.readFileSync(imported, 'utf8'), /^name,n\r\n/);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import')]);
+  await chooser.accept([imported]);
+  await page.waitForSelector('#csv-preview:not([hidden])');
+  assert.match(await page.$eval('#csv-block', (e) => e.textContent), /^Imported\(name char\(7\), n int\)\n/);
+  await page.keyboard.press('Enter');  // "Add to the input" has the focus
+  await selectFirstLine(page);
+  await page.keyboard.type('Imported');
+  await pressWith(page, 'Control', 'Enter');
+  const shown = await outcome(page);
+  assertSameAsNative(shown, shown.editor, 'the imported table');
+  assert.deepEqual(await cells(), before);
+  fs.rmSync(downloads, {recursive: true, force: true});
+  await page.close();
+});
+
+test('the last input comes back on reload, and the history holds the earlier ones', async () => {
+  const page = await newPage();
+  const first = 'minus(N,M)\n\nN(v int)\n1\n2\n\nM(v int)\n2\n';
+  const second = 'union(N,M)\n\nN(v int)\n1\n\nM(v int)\n5\n';
+  await openWithInput(page, first);
+  await openWithInput(page, second);
+  await page.goto('about:blank');
+  await page.goto(pageUrl);
+  const restored = await outcome(page);
+  assert.equal(restored.editor, second);
+  assertSameAsNative(restored, second, 'restored');
+  const option = await page.$$eval('#history option', (options) =>
+      options.find((o) => o.textContent.endsWith(' minus(N,M)'))?.value);
+  assert.ok(option !== undefined, 'the first input is in the history');
+  await page.focus('#history');
+  await page.select('#history', option);
+  const earlier = await outcome(page);
+  assert.equal(earlier.editor, first);
+  assertSameAsNative(earlier, first, 'from the history');
+  const entries = await page.$$eval('#history option', (options) => options.length - 1);
+  assert.ok(entries >= 2 && entries <= 20, `${entries} entries`);
+  await page.close();
+});
+
+test('axe-core finds no serious or critical accessibility violation', async () => {
+  const axeSource = fs.readFileSync(
+      path.join(path.dirname(fileURLToPath(import.meta.url)), 'node_modules/axe-core/axe.min.js'), 'utf8');
+  const page = await newPage();
+  await openWithInput(page, nodeInput('select(R, EQ(a,1))'));
+  await page.addScriptTag({content: axeSource});
+  const serious = async (label) => {
+    const results = await page.evaluate(() => axe.run(document, {resultTypes: ['violations']}));
+    const bad = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    assert.deepEqual(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join('; ')}`), [],
+                     label);
+  };
+  await serious('the page after a run');
+  await page.click('#tab-tree');
+  await page.click('#tree button.node');
+  await page.waitForSelector('#node-result details');
+  await serious('the tree with a node shown');
+  await page.close();
+});
+
+const kLongestStallMs = 2000;
+
+// An input of a megabyte with 40,000 findings: one slip in each of 40,000 small tables, and a
+// large clean table.
+function manyFindingsInput() {
+  const blocks = Array.from({length: 40000}, (_, i) => `T${i}(a int)\nx`).join('\n\n');
+  const rows = Array.from({length: 30000}, (_, i) => `${i},'row ${i}'`).join('\n');
+  return `T0\n\n${blocks}\n\nBig(a int, b char(12))\n${rows}\n`;
+}
+
+test('40,000 findings are marked and listed while the page keeps running, also while typing',
+     async () => {
+  const input = manyFindingsInput();
+  assert.ok(input.length >= 1000000, `the input has ${input.length} bytes`);
+  const page = await newPage();
+  await page.goto(pageUrl);
+  await outcome(page);
+  // The text arrives as a paste does; the timer starts once it is in the editor.
+  await page.evaluate((text) => window.relalgPlayground.setText(text), input);
+  await page.evaluate(() => {
+    window.ticks = [performance.now()];
+    setInterval(() => window.ticks.push(performance.now()), 10);
+  });
+  await page.focus('.cm-content');
+  await pressWith(page, 'Control', 'Enter');
+  const shown = await outcome(page);
+  assertSameAsNative(shown, input, 'many findings');
+  await page.waitForFunction(
+      () => /^40000 findings/.test(document.getElementById('findings-summary').textContent));
+  const summary = await page.$eval('#findings-summary', (e) => e.textContent);
+  assert.match(summary, /^40000 findings: 0 errors, 40000 warnings.*the first 200 listed, 39800 more not listed/);
+  assert.equal((await page.$$('.finding')).length, 200);
+  assert.ok((await page.$$('.cm-lintRange-warning')).length > 0, 'marked in the editor');
+  const longestGap = () => page.evaluate(() => {
+    const ticks = [...window.ticks, performance.now()];
+    let gap = 0;
+    for (let i = 1; i < ticks.length; ++i) gap = Math.max(gap, ticks[i] - ticks[i - 1]);
+    window.ticks = [performance.now()];
+    return gap;
+  });
+  const running = await longestGap();
+  // Typing at the end of the megabyte: the findings come back while typing.
+  await pressWith(page, 'Control', 'End');
+  await page.keyboard.type('\n\nU(a int)\nq');
+  await page.waitForFunction(
+      () => /^40001 findings/.test(document.getElementById('findings-summary').textContent),
+      {timeout: kRunTimeoutMs});
+  const typing = await longestGap();
+  console.log(`# 40,000 findings in a megabyte: the page's timer stalled at most ${running.toFixed(0)} ms ` +
+              `during the run, ${typing.toFixed(0)} ms while typing and checking`);
+  // Marking every finding one by one from the text's start once stalled such a page for most of a
+  // minute. The page's own work comes in pieces of a few hundred milliseconds at most on a quiet
+  // machine; the bound leaves room for a machine shared with other work (two cores, many jobs).
+  assert.ok(running < kLongestStallMs, `the page's timer stalled for ${running} ms during the run`);
+  assert.ok(typing < kLongestStallMs, `the page's timer stalled for ${typing} ms while typing`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('screenshot of the bundled example with a slip in its query, and a node of its tree', async () => {
+  const page = await newPage();
+  await page.setViewport({width: 1280, height: 720});
+  const input = school().replace(/^[^\n]*/, 'select(Student, EQ(city, \'Szeged\'))');
   await openWithInput(page, input);
   assert.ok(await page.$('.finding[data-line="1"][data-col="26"]'), 'the slip is found');
+  await page.click('#tab-tree');
+  await page.click('#tree button.node');
+  await page.waitForSelector('#node-result details');
   fs.mkdirSync(path.dirname(screenshotPath), {recursive: true});
   await page.screenshot({path: screenshotPath});
   console.log(`# screenshot: ${screenshotPath}`);

@@ -1,0 +1,207 @@
+#include "check/query_outline.h"
+
+#include <new>
+#include <stdexcept>
+#include <unordered_set>
+#include <utility>
+
+#include "eval/evaluation.h"
+#include "query/error.h"
+#include "support/line_reader.h"
+
+namespace {
+
+// The lines of an input in memory with their 1-based numbers, as LineReader cuts them.
+class NumberedLines {
+ public:
+  explicit NumberedLines(std::string_view input) : rest_(input) {}
+  bool Next(std::string_view& line) {
+    if (rest_.empty()) return false;
+    size_t end = rest_.find('\n');
+    line = rest_.substr(0, end);
+    rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+    if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
+    ++number_;
+    return true;
+  }
+  size_t Number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  size_t number_ = 0;
+};
+
+std::vector<Table::attrData> DeclaredHeader(const HeaderLine& header) {
+  std::vector<Table::attrData> attributes;
+  for (const DeclaredAttribute& attribute : header.attributes) {
+    attributes.push_back(Table::attrData{std::string(attribute.name), attribute.type});
+  }
+  return attributes;
+}
+
+bool IsCondition(NodeKind kind) {
+  return kind == NodeKind::kNot || kind == NodeKind::kAnd || kind == NodeKind::kOr ||
+         kind == NodeKind::kComparison || kind == NodeKind::kBadCondition;
+}
+
+}  // namespace
+
+std::vector<TableSummary> SummarizeTables(std::string_view input) {
+  std::vector<TableSummary> tables;
+  std::unordered_set<std::string> seen;
+  NumberedLines lines(input);
+  std::string_view line;
+  if (!lines.Next(line) || !lines.Next(line)) return tables;  // the query, then the separator
+  bool inBlock = false;
+  while (lines.Next(line)) {
+    if (line.empty()) {
+      inBlock = false;
+    } else if (inBlock) {
+      ++tables.back().rows;
+    } else {
+      HeaderLine header = ReadHeaderLine(line);
+      TableSummary table;
+      table.name = std::string(header.name);
+      table.header = DeclaredHeader(header);
+      table.line = lines.Number();
+      table.shadowed = !seen.insert(table.name).second;
+      tables.push_back(std::move(table));
+      inBlock = true;
+    }
+  }
+  return tables;
+}
+
+const TableSummary* FindTable(const std::vector<TableSummary>& tables, std::string_view name) {
+  for (const TableSummary& table : tables) {
+    if (table.name == name) return &table;
+  }
+  return nullptr;
+}
+
+QueryOutline OutlineQuery(const DataBase& database, size_t mostNodes) {
+  QueryOutline outline;
+  outline.query = database.Query();
+  QueryTree tree(outline.query, [&](std::string_view name) { return database.GetTable(name); });
+  EvaluationTrace trace;
+  try {
+    database.Evaluate(tree, &trace);
+  } catch (const QueryError&) {
+    // What ran before the failure is in the trace; the rest shows as not evaluated.
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  struct Pending {
+    NodeId id;
+    size_t parent, depth;
+  };
+  std::vector<Pending> stack = {{tree.Root(), kNoParent, 0}};
+  while (!stack.empty()) {
+    Pending pending = stack.back();
+    stack.pop_back();
+    if (pending.id == kNoNode) continue;
+    if (outline.nodes.size() == mostNodes) {
+      outline.truncated = true;
+      break;
+    }
+    const QueryNode& node = tree.Node(pending.id);
+    OutlineNode out;
+    out.id = pending.id;
+    out.kind = node.kind;
+    out.parent = pending.parent;
+    out.depth = pending.depth;
+    out.span = node.span;
+    out.name = node.name;
+    out.condition = IsCondition(node.kind);
+    if (out.condition) {
+      if (pending.id < trace.conditions.size()) {
+        out.reached = trace.conditions[pending.id].reached;
+        out.held = trace.conditions[pending.id].held;
+      }
+    } else if (pending.id < trace.nodes.size() && trace.nodes[pending.id].evaluated) {
+      const NodeOutcome& outcome = trace.nodes[pending.id];
+      out.evaluated = true;
+      out.tableName = outcome.name;
+      out.header = outcome.header;
+      out.rows = outcome.rows;
+    }
+    if (node.kind == NodeKind::kList || node.kind == NodeKind::kTarget) {
+      for (TextSpan name : tree.Names(node)) out.names.emplace_back(tree.Text(name));
+    }
+    const size_t index = outline.nodes.size();
+    outline.nodes.push_back(std::move(out));
+    // Children in their written order: the second is pushed first.
+    stack.push_back({node.second, index, pending.depth + 1});
+    stack.push_back({node.first, index, pending.depth + 1});
+  }
+  return outline;
+}
+
+namespace {
+
+template <typename Reader>
+std::optional<QueryOutline> OutlineRead(Reader& reader) {
+  try {
+    DataBase database(reader, nullptr, true);
+    if (reader.Failed()) return std::nullopt;
+    return OutlineQuery(database);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<QueryOutline> OutlineQuery(std::string_view input) {
+  LineReader reader(input);
+  return OutlineRead(reader);
+}
+
+std::optional<QueryOutline> OutlineQuery(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
+  LineReader reader(file);
+  return OutlineRead(reader);
+}
+
+std::string_view OutlineKindName(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::kTable:
+      return "table";
+    case NodeKind::kUnsplittable:
+      return "no-table";
+    case NodeKind::kUnknownOperator:
+      return "unknown-operator";
+    case NodeKind::kUnion:
+    case NodeKind::kMinus:
+    case NodeKind::kProduct:
+    case NodeKind::kProject:
+    case NodeKind::kRename:
+    case NodeKind::kSelect:
+      return "operator";
+    case NodeKind::kList:
+      return "attributes";
+    case NodeKind::kTarget:
+      return "new-names";
+    case NodeKind::kNot:
+    case NodeKind::kAnd:
+    case NodeKind::kOr:
+      return "connective";
+    case NodeKind::kComparison:
+      return "comparison";
+    case NodeKind::kBadCondition:
+      return "bad-condition";
+  }
+  return "unknown";
+}
+
+std::string HeaderLineText(std::string_view name, const std::vector<Table::attrData>& header) {
+  std::string text(name);
+  text += '(';
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (i != 0) text += ", ";
+    text += header[i].name + ' ' + header[i].type;
+  }
+  return text + ')';
+}
