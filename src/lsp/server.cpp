@@ -135,7 +135,6 @@ class LineWalker {
 struct Analysis {
   int version = 0;
   std::vector<Finding> findings;
-  InputOutline outline;
 };
 
 std::shared_ptr<const Analysis> Analyze(const std::string& text, int version) {
@@ -144,7 +143,6 @@ std::shared_ptr<const Analysis> Analyze(const std::string& text, int version) {
   try {
     analysis->findings = CheckInput(text, false).findings;
     AddProvisionalFixes(analysis->findings);
-    analysis->outline = OutlineInput(text, true);
   } catch (const std::bad_alloc&) {
     analysis->findings.assign(1, Finding{Finding::Severity::kError, 1, 1, 1,
                                          "the document does not fit in memory", {}});
@@ -155,10 +153,21 @@ std::shared_ptr<const Analysis> Analyze(const std::string& text, int version) {
   return analysis;
 }
 
+// The tables and the evaluated query, for completion and hover; empty when it does not fit.
+std::shared_ptr<const InputOutline> Outline(const std::string& text) {
+  try {
+    return std::make_shared<const InputOutline>(OutlineInput(text, true));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return nullptr;
+}
+
 struct Document {
   int version = 0;
   std::shared_ptr<const std::string> text;
-  std::shared_ptr<const Analysis> analysis;  // of this or an older version
+  std::shared_ptr<const Analysis> analysis;     // of this or an older version
+  std::shared_ptr<const InputOutline> outline;  // of this or an older version
 };
 
 struct Job {
@@ -415,16 +424,27 @@ class LanguageServer::Impl {
     }
   }
 
-  // Checks a job's text and publishes its findings, unless a newer version came meanwhile.
+  // Checks a job's text and publishes its findings, then outlines it for completion and hover;
+  // each result is dropped when a newer version came meanwhile.
   void Finish(const std::string& uri, const Job& job) {
     std::shared_ptr<const Analysis> analysis = Analyze(*job.text, job.version);
     Json diagnostics = Diagnostics(*job.text, *analysis);
+    {
+      std::lock_guard lock(mutex_);
+      if (!IsCurrent(uri, job.version)) return;
+      documents_[uri].analysis = analysis;
+      Notify("textDocument/publishDiagnostics",
+             Json{{"uri", uri}, {"version", job.version}, {"diagnostics", std::move(diagnostics)}});
+      if (jobs_.count(uri) != 0) return;
+    }
+    std::shared_ptr<const InputOutline> outline = Outline(*job.text);
     std::lock_guard lock(mutex_);
+    if (outline && IsCurrent(uri, job.version)) documents_[uri].outline = std::move(outline);
+  }
+
+  bool IsCurrent(const std::string& uri, int version) const {
     auto found = documents_.find(uri);
-    if (found == documents_.end() || found->second.version != job.version) return;
-    found->second.analysis = analysis;
-    Notify("textDocument/publishDiagnostics",
-           Json{{"uri", uri}, {"version", job.version}, {"diagnostics", std::move(diagnostics)}});
+    return found != documents_.end() && found->second.version == version;
   }
 
   static Json Diagnostics(std::string_view text, const Analysis& analysis) {
@@ -463,8 +483,7 @@ class LanguageServer::Impl {
     if (CountMember(position, "line") != 0) return Json{{"isIncomplete", false}, {"items", Json::array()}};
     size_t offset = OffsetAt(text, position);
     std::vector<Completion> completions =
-        document.analysis ? CompleteAt(document.analysis->outline, text, offset)
-                          : CompleteAt(text, offset);
+        document.outline ? CompleteAt(*document.outline, text, offset) : CompleteAt(text, offset);
     Json items = Json::array();
     for (const Completion& completion : completions) {
       int kind = completion.kind == Completion::Kind::kOperator           ? kItemFunction
@@ -491,8 +510,8 @@ class LanguageServer::Impl {
     const std::string& text = *document.text;
     size_t offset = OffsetAt(text, Member(params, "position"));
     std::optional<Hover> hover;
-    if (document.analysis) {
-      hover = HoverAt(document.analysis->outline, text, offset);
+    if (document.outline) {
+      hover = HoverAt(*document.outline, text, offset);
     } else {
       hover = HoverAt(InputOutline{SummarizeTables(text), std::nullopt}, text, offset);
     }
@@ -588,7 +607,7 @@ int RunLanguageServer(std::FILE* in, std::FILE* out) {
       },
       LanguageServer::Settings{});
   MessageReader reader;
-  std::vector<char> buffer(1 << 16);
+  std::vector<char> buffer(1 << 20);
   std::string body;
   const int fd = fileno(in);
   while (!server.Exited()) {

@@ -156,6 +156,14 @@ test('a million-row document: answers come while it is checked', async (t) => {
   t.diagnostic(`${text.length} bytes: completion answered, diagnostics ${Date.now() - opened} ms after opening`);
   assert.deepEqual(order, ['completion', 'diagnostics']);
   assert.match(found[0].message, /the space after the comma is part of the literal/);
+  // Typing in the query of the large document: the change is small, the check is the cost.
+  const changed = Date.now();
+  connection.sendNotification(DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 2 },
+    contentChanges: [{ range: { start: { line: 0, character: 24 }, end: { line: 0, character: 25 } }, text: '' }],
+  });
+  assert.deepEqual(await server.diagnosticsFor(2), []);
+  t.diagnostic(`after an edit of the query, diagnostics ${Date.now() - changed} ms later`);
   await stop(server);
 });
 
