@@ -486,6 +486,9 @@ class LanguageServer::Impl {
         document.outline ? CompleteAt(*document.outline, text, offset) : CompleteAt(text, offset);
     Json items = Json::array();
     for (const Completion& completion : completions) {
+      // Clients sort by sortText: keep the order that puts the likely words first.
+      std::string order = std::to_string(items.size());
+      order.insert(0, 6 - std::min<size_t>(order.size(), 6), '0');
       int kind = completion.kind == Completion::Kind::kOperator           ? kItemFunction
                  : completion.kind == Completion::Kind::kConditionKeyword ? kItemKeyword
                  : completion.kind == Completion::Kind::kTable            ? kItemClass
@@ -496,6 +499,8 @@ class LanguageServer::Impl {
       Json item{{"label", completion.label},
                 {"kind", kind},
                 {"detail", completion.detail},
+                {"sortText", order},
+                {"filterText", completion.label},
                 {"insertTextFormat", snippet ? kSnippet : kPlainText},
                 {"textEdit", Json{{"range", std::move(range)},
                                   {"newText", snippet ? completion.insert : completion.label}}}};
