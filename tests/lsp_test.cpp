@@ -3,6 +3,9 @@
 // tests/lsp/ drives the real binary with editor clients.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -192,6 +195,57 @@ TEST(LanguageServer, DiagnosticsQuickFixesCompletionAndHover) {
   const Json& range = published[0]["params"]["diagnostics"][0]["range"];
   EXPECT_EQ(range["start"]["character"], 8);
   EXPECT_EQ(range["end"]["character"], 17);  // "\xF0\x9F\x98\x80Student"
+}
+
+// The checking thread: edits in a burst while requests are answered; the findings published
+// last are those of the last version. (Under ThreadSanitizer this is the test that watches the
+// server's two threads.)
+TEST(LanguageServer, BackgroundChecksPublishTheLastVersion) {
+  std::mutex mutex;
+  std::condition_variable published;
+  std::vector<Json> sent;
+  LanguageServer server(
+      [&](const std::string& body) {
+        std::lock_guard lock(mutex);
+        sent.push_back(Json::parse(body));
+        published.notify_all();
+      },
+      LanguageServer::Settings{true, std::chrono::milliseconds(5)});
+  server.Handle(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                     {"params", {{"capabilities", Json::object()}}}}
+                    .dump());
+  server.Handle(Notification("textDocument/didOpen",
+                             Json{{"textDocument",
+                                   Json{{"uri", kUri}, {"version", 1}, {"text", kText}}}})
+                    .dump());
+  const std::string query = "project(Student, name)";
+  for (size_t i = 1; i <= query.size(); ++i) {
+    server.Handle(
+        Notification("textDocument/didChange",
+                     Json{{"textDocument", Json{{"uri", kUri}, {"version", 1 + i}}},
+                          {"contentChanges",
+                           Json::array({Json{{"range", Json{{"start", {{"line", 0}, {"character", 0}}},
+                                                            {"end", {{"line", 0}, {"character", 22}}}}},
+                                             {"text", query.substr(0, i) +
+                                                          std::string(22 - i, ' ')}}})}})
+            .dump());
+    server.Handle(Json{{"jsonrpc", "2.0"}, {"id", 1 + i}, {"method", "textDocument/hover"},
+                       {"params", {{"textDocument", {{"uri", kUri}}},
+                                   {"position", {{"line", 0}, {"character", 1}}}}}}
+                      .dump());
+  }
+  const int last = static_cast<int>(1 + query.size());
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(published.wait_for(lock, std::chrono::seconds(30), [&] {
+    return !sent.empty() && sent.back().value("method", "") == "textDocument/publishDiagnostics" &&
+           sent.back()["params"]["version"] == last;
+  }));
+  size_t answers = 0;
+  for (const Json& message : sent) {
+    if (message.contains("id") && message["id"] != 1) ++answers;
+  }
+  EXPECT_EQ(answers, query.size());  // every hover answered
+  EXPECT_EQ(sent.back()["params"]["diagnostics"].size(), 0u);
 }
 
 }  // namespace
