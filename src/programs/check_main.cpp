@@ -1,7 +1,8 @@
 // relalg-check: names the slips of a relalg input file with their line and column, shows the
 // query's tree, and compares the result with a model answer.
 //
-//   relalg-check [--tree] [--expect REPORT] [--help] [--version] INPUT...
+//   relalg-check [--tree] [--expect REPORT] [--format=FORMAT] [--help] [--version] INPUT...
+//   relalg-check --lsp
 //
 // The checking itself lives in the core library (checker.h); this file reads the command line and
 // the files and prints. See README.md, "Checking a query".
@@ -16,6 +17,8 @@
 
 #include "check/checker.h"
 #include "check/expect.h"
+#include "check/machine_formats.h"
+#include "lsp/server.h"
 
 #ifndef RELALG_VERSION
 #define RELALG_VERSION "unknown"
@@ -27,7 +30,8 @@ constexpr int kUsageStatus = 4;
 constexpr int kDiffersStatus = 3;
 
 constexpr std::string_view kHelp =
-    "usage: relalg-check [--tree] [--expect REPORT] [--help] [--version] INPUT...\n"
+    "usage: relalg-check [--tree] [--expect REPORT] [--format=FORMAT] [--help] [--version] INPUT...\n"
+    "       relalg-check --lsp\n"
     "\n"
     "Reads each INPUT (\"-\" for standard input) exactly as relalg does and prints its findings:\n"
     "  NAME:LINE:COL: error: ...    a reason relalg fails on this input\n"
@@ -39,6 +43,10 @@ constexpr std::string_view kHelp =
     "                    and for conditions how many rows reached each part and held\n"
     "  --expect REPORT   compare the result with the result at the end of REPORT (a report\n"
     "                    relalg wrote): rows as multisets, names and row order ignored\n"
+    "  --format=FORMAT   text (the default), json (one document, see README), sarif (SARIF\n"
+    "                    2.1.0), junit (JUnit XML, a test case per INPUT) or csv (a line per\n"
+    "                    INPUT); the document alone goes to standard output\n"
+    "  --lsp             speak the Language Server Protocol on standard input and output\n"
     "  --help            print this text\n"
     "  --version         print the version\n"
     "\n"
@@ -99,6 +107,7 @@ std::optional<FileBytes> ReadAll(const std::string& path) {
 
 struct Options {
   bool tree = false;
+  OutputFormat format = OutputFormat::kText;
   std::optional<std::string> expect;
   std::vector<std::string> inputs;
 };
@@ -157,6 +166,57 @@ int CheckOne(const std::string& path, const Options& options, const ResultRows* 
   return status;
 }
 
+// Checks one input for a machine format: everything it gave, nothing printed.
+InputReport ReportOne(const std::string& path, const Options& options, const ResultRows* expected) {
+  InputReport report;
+  report.name = path == "-" ? "<stdin>" : path;
+  std::optional<ResultRows> result;
+  std::optional<ResultRows>* wantResult = expected != nullptr ? &result : nullptr;
+  std::optional<CheckResult> checked;
+  std::error_code error;
+  if (path != "-" && std::filesystem::is_regular_file(path, error)) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         std::fclose);
+    if (file) checked = CheckFile(file.get(), false, wantResult);
+    if (checked) {
+      report.lines = FindingLines(file.get(), checked->findings);
+      if (options.tree) report.tree = OutlineQuery(file.get());
+    }
+  } else if (std::optional<FileBytes> bytes = ReadAll(path)) {
+    checked = CheckInput(bytes->View(), false, wantResult);
+    report.lines = FindingLinesIn(bytes->View(), checked->findings);
+    if (options.tree) report.tree = OutlineQuery(bytes->View());
+  }
+  if (!checked) {
+    Complain("cannot read " + report.name);
+    report.unreadable = true;
+    report.status = kUsageStatus;
+    return report;
+  }
+  report.findings = std::move(checked->findings);
+  report.status = FindingsStatus(report.findings);
+  report.relalgStatus = RelalgStatus(report.findings);
+  if (expected != nullptr) {
+    report.verdict = MakeVerdict(expected, result);
+    if (!report.verdict->matches) report.status = kDiffersStatus;
+  }
+  return report;
+}
+
+int ReportAll(const Options& options, const ResultRows* expected) {
+  std::vector<InputReport> reports;
+  RunFacts run;
+  run.toolVersion = RELALG_VERSION;
+  run.compared = expected != nullptr;
+  for (const std::string& path : options.inputs) {
+    reports.push_back(ReportOne(path, options, expected));
+    run.status = std::max(run.status, reports.back().status);
+  }
+  Print(Render(options.format, reports, run));
+  std::fflush(stdout);
+  return run.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +234,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--version") {
       Print("relalg-check " RELALG_VERSION "\n");
       return 0;
+    } else if (arg == "--lsp") {
+      return RunLanguageServer(stdin, stdout);
+    } else if (arg.starts_with("--format=") || (arg == "--format" && i + 1 < argc)) {
+      std::string_view name = arg == "--format" ? std::string_view(argv[++i]) : arg.substr(9);
+      std::optional<OutputFormat> format = ParseOutputFormat(name);
+      if (!format) {
+        Complain("unknown format " + std::string(name) + " (text, json, sarif, junit or csv)");
+        return kUsageStatus;
+      }
+      options.format = *format;
     } else if (arg == "--tree") {
       options.tree = true;
     } else if (arg == "--expect" && i + 1 < argc) {
@@ -202,6 +272,9 @@ int main(int argc, char** argv) {
       Complain(*options.expect + " " + problem);
       return kUsageStatus;
     }
+  }
+  if (options.format != OutputFormat::kText) {
+    return ReportAll(options, expected ? &*expected : nullptr);
   }
   const bool several = options.inputs.size() > 1;
   Totals totals;

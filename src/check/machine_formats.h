@@ -1,0 +1,71 @@
+// relalg-check's findings in the forms that tools other than a terminal read: one JSON document
+// per run (its schema is schemas/relalg-check.schema.json), SARIF 2.1.0 for code-scanning tools
+// and editors, JUnit XML for graders and CI systems (one test case per input) and CSV for a
+// teacher's spreadsheet (one line per input).
+//
+// Everything an input gave is gathered in an InputReport first, so that every format is written
+// from the same facts and the text output keeps its own path.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/expect.h"
+#include "check/finding.h"
+#include "check/query_outline.h"
+
+enum class OutputFormat { kText, kJson, kSarif, kJunit, kCsv };
+
+// "text", "json", "sarif", "junit" or "csv"; empty for any other word.
+std::optional<OutputFormat> ParseOutputFormat(std::string_view name);
+
+// The outcome of comparing an input's result with the model answer.
+struct Verdict {
+  bool failed = false;  // the query fails, so there is no result to compare
+  bool matches = false;
+  bool kindsDiffer = false;
+  size_t rows = 0, expectedRows = 0;
+  std::vector<std::string> missing, surplus;  // all of them; renderers show the first few
+  std::string description;                    // as the text output says it
+};
+
+struct InputReport {
+  std::string name;        // as given on the command line, "<stdin>" for "-"
+  bool unreadable = false;  // the input could not be read: nothing else is set
+  std::vector<Finding> findings;
+  std::map<size_t, std::string> lines;  // the lines the findings point at
+  int status = 0;         // relalg-check's exit status for this input alone
+  int relalgStatus = 0;   // the exit status relalg gives on this input
+  std::optional<QueryOutline> tree;  // with --tree
+  std::optional<Verdict> verdict;    // with --expect
+};
+
+// The exit status relalg gives on an input with these findings: 1 when it fails (the checker's
+// errors are exactly relalg's failures), otherwise 0.
+int RelalgStatus(const std::vector<Finding>& findings);
+
+// The lines of `input` that `findings` point at, by number.
+std::map<size_t, std::string> FindingLinesIn(std::string_view input,
+                                            const std::vector<Finding>& findings);
+
+Verdict MakeVerdict(const ResultRows* expected, const std::optional<ResultRows>& result);
+
+struct RunFacts {
+  std::string toolVersion;
+  int status = 0;  // the run's exit status
+  bool compared = false;  // --expect was given
+};
+
+std::string RenderJson(const std::vector<InputReport>& inputs, const RunFacts& run);
+std::string RenderSarif(const std::vector<InputReport>& inputs, const RunFacts& run);
+std::string RenderJunit(const std::vector<InputReport>& inputs, const RunFacts& run);
+std::string RenderCsv(const std::vector<InputReport>& inputs, const RunFacts& run);
+std::string Render(OutputFormat format, const std::vector<InputReport>& inputs,
+                   const RunFacts& run);
+
+// The version of the JSON document's layout, its "version" field.
+inline constexpr int kJsonFormatVersion = 1;

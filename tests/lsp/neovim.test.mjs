@@ -1,0 +1,78 @@
+// Neovim's built-in LSP client with relalg-check --lsp, driven by real keystrokes: Neovim runs in
+// a detached tmux session, the test types into it with `tmux send-keys`, and reads what the
+// editor saw from the log that neovim_init.lua writes and from the screen (`tmux capture-pane`).
+// The session: open a file with a misspelt table name, wait for the findings, apply the quick
+// fix from the code-action menu, then complete the misspelt attribute from the attributes the
+// language server lists. The transcript is printed as the test's diagnostics.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { root, checkBinary } from './support.mjs';
+
+const session = `relalg-nvim-${process.pid}`;
+const tmux = (...args) => execFileSync('tmux', args, { encoding: 'utf8' });
+const keys = (...k) => tmux('send-keys', '-t', session, ...k);
+const screen = () => tmux('capture-pane', '-p', '-t', session);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(what, condition, ms = 15000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const value = condition();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}\nscreen:\n${screen()}`);
+    await sleep(50);
+  }
+}
+
+test('Neovim: findings appear, a quick fix applies, completion lists the attributes', async (t) => {
+  const dir = mkdtempSync(path.join(tmpdir(), 'relalg-nvim-'));
+  const logPath = path.join(dir, 'session.log');
+  const file = path.join(dir, 'school.relalg');
+  writeFileSync(file, "project(student, nmae)\n\nStudent(id int, name char(20), city char(12))\n" +
+    "1,'Kiss Anna','Szeged'\n2,'Nagy Bence','Budapest'\n");
+  const log = () => (existsSync(logPath) ? readFileSync(logPath, 'utf8') : '');
+  const env = {
+    RELALG_NVIM_LOG: logPath, RELALG_ROOT: root, RELALG_CHECK: checkBinary, TERM: 'xterm-256color',
+  };
+  const exports = Object.entries(env).map(([k, v]) => `${k}='${v}'`).join(' ');
+  tmux('new-session', '-d', '-s', session, '-x', '100', '-y', '12',
+    `env ${exports} nvim --clean -u '${path.join(root, 'tests/lsp/neovim_init.lua')}' '${file}'`);
+  try {
+    await waitFor('the findings', () => /diagnostic 1:9 ERROR: 'student' names no table/.test(log()));
+    await waitFor('the findings on screen', () => screen().includes('names no table'));
+    const withFindings = screen();
+
+    // On the misspelt name, the code-action menu; its first entry, by number.
+    keys('g', 'g', '0', '8', 'l', 'g', 'a');
+    await waitFor('the code-action menu', () => screen().includes('write Student'));
+    const menu = screen();
+    keys('1', 'Enter');
+    await waitFor('the fix applied', () => log().includes('line 1: project(Student, nmae)'));
+    await waitFor('the findings after the fix', () =>
+      /diagnostic 1:18 ERROR: project asks for 'nmae'/.test(log()));
+
+    // Replace the misspelt attribute: omni completion lists the attributes of Student.
+    keys('0', 'f', ',', 'w', 'c', 'i', 'w', 'C-x', 'C-o');
+    await waitFor('the completion menu', () => log().includes('completion menu: id name city'));
+    const completionMenu = screen();
+    keys('C-n', 'Escape');
+    await waitFor('the completed query', () => log().includes('line 1: project(Student, name)'));
+    await waitFor('no findings left', () => log().trimEnd().endsWith('diagnostics: none'));
+
+    t.diagnostic('--- screen with the findings\n' + withFindings);
+    t.diagnostic('--- the code-action menu\n' + menu);
+    t.diagnostic('--- the completion menu\n' + completionMenu);
+    t.diagnostic('--- what the editor saw\n' + log());
+    if (process.env.RELALG_NVIM_TRANSCRIPT) {
+      writeFileSync(process.env.RELALG_NVIM_TRANSCRIPT,
+        `${withFindings}\n${menu}\n${completionMenu}\n${log()}`);
+    }
+  } finally {
+    try { tmux('kill-session', '-t', session); } catch { /* already gone */ }
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
