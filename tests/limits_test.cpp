@@ -37,14 +37,13 @@ TEST(Limits, SmallInputRunsUnder32MiB) {
 }
 
 // An input of some megabytes under rising limits: out of memory up to some limit, then success
-// under that limit and every larger one. The limits start above the few MiB around which the
-// second thread (its 1 MiB stack and buffers) can first be started, where the rule does not hold.
+// under that limit and every larger one, in every run.
 TEST(Limits, LargerLimitsNeverFailWhereASmallerOneRan) {
   if (!kLimitsApply) GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
   ScratchDir dir;
   WriteFile(dir / "input.txt", "project(R, b)\n\n" + Table(400'000) + "\nS(c int)\n1\n");
   bool ran = false;
-  for (size_t limit = 32; limit <= 96; limit += 4) {
+  for (size_t limit = 16; limit <= 96; limit += 4) {
     SCOPED_TRACE(std::to_string(limit) + " MiB");
     RunResult run = RunProgramUnderLimit(dir, RELALG_BINARY, "input.txt output.txt", limit);
     EXPECT_EQ(run.errors, "");

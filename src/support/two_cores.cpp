@@ -2,36 +2,23 @@
 
 #include <system_error>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#include <pthread.h>
+#if !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
 #endif
 
 namespace {
 
-// Under an address-space limit, the second thread allocates from the one heap the first uses:
-// glibc would otherwise give it a heap of its own, which reserves 64 MiB of address space or not
-// depending on when the two threads first meet in the allocator, so that the same input could
-// fit under a limit in one run and not in the next.
-constexpr size_t kStackUnderLimit = size_t{1} << 20;
-
-void ShareHeapUnderLimit() {
-#if defined(__GLIBC__)
+// Under an address-space limit the program runs on one thread. With two, how much memory is in
+// use at once depends on how the threads' work happens to interleave (and glibc gives the second
+// thread a heap of its own, 64 MiB of address space, or not, by the same chance), so an input
+// near its least limit could fit in one run and not in the next, or under a limit and not under
+// a larger one. On one thread the memory a run needs is the same every time.
+bool AddressSpaceLimited() {
+#if defined(__EMSCRIPTEN__)
+  return false;
+#else
   rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    mallopt(M_ARENA_MAX, 1);
-    // The thread's stack comes out of the limit too: a small one (the work it runs recurses only
-    // as deep as a sort does) keeps the difference between runs that get the thread and runs
-    // that do not small.
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) == 0) {
-      if (pthread_attr_setstacksize(&attributes, kStackUnderLimit) == 0) {
-        pthread_setattr_default_np(&attributes);
-      }
-      pthread_attr_destroy(&attributes);
-    }
-  }
+  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 #endif
 }
 
@@ -39,7 +26,7 @@ void ShareHeapUnderLimit() {
 
 SecondThread* SecondThread::Acquire() {
   static SecondThread* const second = []() -> SecondThread* {
-    ShareHeapUnderLimit();
+    if (AddressSpaceLimited()) return nullptr;
     try {
       // Never destroyed: the thread may still be parked when the program's statics go, and
       // joining it then would race with whatever else ends the process.
