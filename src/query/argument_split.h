@@ -8,10 +8,10 @@
 // the quotes since the scan's start, so the depth at any comma follows from two prefix sums, and
 // the split comma of any piece is found by a binary search. Every other position search the
 // evaluator needs (next "(", next ",", next space or non-space, last ")") is a binary search in
-// the positions of those bytes. The index holds 4 bytes per comma for each quote parity that
-// occurs, 4 more per comma, 4 or 8 per parenthesis, 4 per quote and 8 per run of spaces, and
-// nothing for other bytes: a projection list costs at most 6 bytes per byte of query, a long
-// literal next to nothing.
+// the positions of those bytes. The index holds 4 bytes per comma, 4 more for each quote parity
+// that occurs, 4 per parenthesis (8 with quotes) and up to 4 more per parity for the depth groups,
+// 4 per quote and 8 per run of spaces, and nothing for other bytes: a projection list costs 4
+// bytes per byte of query (6 with quotes), a long literal next to nothing.
 #pragma once
 
 #include <cstddef>
