@@ -8,9 +8,16 @@
 // `input` is the editor's text, which reaches the core as its UTF-8 bytes. The report and the
 // console text go back as bytes, exactly as `relalg` writes them; the page decodes them for display
 // and keeps the bytes for the download.
+//
+// Running out of memory (a query of tens of megabytes, say) never escapes to the page: run gives
+// relalg's "Nincs eleg memoria!\n" and status 1, check the one out-of-memory finding. The input
+// arrives as a JavaScript value and is copied into the module inside that guard, since the copy
+// of a large text can be what does not fit.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "check/checker.h"
@@ -26,15 +33,25 @@ val Bytes(const std::string& bytes) {
   return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), data));
 }
 
-val Run(const std::string& input) {
-  std::string report;
-  std::string console;
-  const int status = RunInMemory(input, report, console);
+val RunResult(const std::string& report, const std::string& console, int status) {
   val result = val::object();
   result.set("report", Bytes(report));
   result.set("console", Bytes(console));
   result.set("status", status);
   return result;
+}
+
+val Run(const val& text) {
+  try {
+    const std::string input = text.as<std::string>();
+    std::string report;
+    std::string console;
+    const int status = RunInMemory(input, report, console);
+    return RunResult(report, console, status);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return RunResult("", "Nincs eleg memoria!\n", 1);
 }
 
 val FindingObject(const Finding& finding) {
@@ -50,8 +67,7 @@ val FindingObject(const Finding& finding) {
   return object;
 }
 
-val Check(const std::string& input) {
-  const CheckResult checked = CheckInput(input, /*wantTree=*/true);
+val CheckResultObject(const CheckResult& checked) {
   val findings = val::array();
   for (const Finding& finding : checked.findings)
     findings.call<void>("push", FindingObject(finding));
@@ -59,6 +75,18 @@ val Check(const std::string& input) {
   result.set("findings", findings);
   result.set("tree", Bytes(checked.tree));
   return result;
+}
+
+val Check(const val& text) {
+  try {
+    const std::string input = text.as<std::string>();
+    return CheckResultObject(CheckInput(input, /*wantTree=*/true));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  CheckResult outOfMemory;
+  outOfMemory.findings.push_back(OutOfMemoryFinding());
+  return CheckResultObject(outOfMemory);
 }
 
 }  // namespace
