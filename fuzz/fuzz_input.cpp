@@ -6,6 +6,11 @@
 // at 16 KiB: the loader and the evaluator are linear or n log n in their input, so longer inputs
 // only slow the search down. A query may use "product" at most once, because nested products of
 // fuzzer-made tables ask for billions of rows, a cost the user asked for rather than a fault.
+//
+// Inputs this small never reach the sizes from which loading, echo, printing and sorting split
+// their work between two threads, so every input also runs with the work cut as small as it goes
+// (cut points chosen by the input's bytes), and that run must give the one-thread run's report,
+// console text and status byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +20,7 @@
 #include "eval/database.h"
 #include "eval/driver.h"
 #include "query/error.h"
+#include "support/two_cores.h"
 
 namespace {
 
@@ -33,6 +39,19 @@ std::string ReportKeepingEveryTable(std::string_view input, int& status) {
   }
   out.Flush();
   return report;
+}
+
+// The run of `input` with every piece of work split between the two threads: rows read `block`
+// bytes at a time, every table and sort split however small, rows printed a few at a time.
+int RunSplit(std::string_view input, size_t block, std::string& report, std::string& console) {
+  const WorkTuning oneThread = CurrentWorkTuning();
+  WorkTuning& tuning = CurrentWorkTuning();
+  tuning.readBlock = block;
+  tuning.parallelMinimum = 1;
+  tuning.printRows = 1 + block % 3;
+  const int status = RunInMemory(input, report, console);
+  tuning = oneThread;
+  return status;
 }
 
 }  // namespace
@@ -55,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!known) std::abort();
   // The report always starts with the query line.
   if (report.compare(0, query.size(), query) != 0) std::abort();
+  std::string splitReport, splitConsole;
+  const size_t block = 1 + (size == 0 ? 0 : data[size / 2] % 64);
+  const int splitStatus = RunSplit(input, block, splitReport, splitConsole);
+  if (splitReport != report || splitConsole != console || splitStatus != status) std::abort();
   int fullStatus;
   if (ReportKeepingEveryTable(input, fullStatus) != report || fullStatus != status) std::abort();
   return 0;

@@ -33,7 +33,8 @@ TEST(Formats, JsonFindingsFixesTreeAndComparison) {
   ScratchDir dir;
   WriteFile(dir / "typo.txt", "project(student, name)\n" + kTables);
   WriteFile(dir / "good.txt", "project(select(Student, EQ(city,'Szeged')), name)\n" + kTables);
-  WriteFile(dir / "report.txt", "q\n\nX(name char(20))\n'Kiss Anna'\n'Nagy Bence'\n");
+  WriteFile(dir / "report.txt",
+            "q\n\nX(name char(20))\n'Kiss Anna'\n\nX(name char(20))\n'Kiss Anna'\n'Nagy Bence'\n");
   Json document = RunJson(dir, "--format=json --tree --expect report.txt typo.txt good.txt", 3);
   EXPECT_EQ(document["version"], 1);
   EXPECT_EQ(document["status"], 3);

@@ -158,6 +158,43 @@ TEST(HostileFiles, MegabyteQueries) {
   }
 }
 
+// Giant queries: the query's index costs a few bytes per comma, parenthesis, quote or run of
+// spaces and nothing for other bytes, so a 50 MB literal runs within a limit of 8 (relalg) or 16
+// (relalg-check, which holds the query more than once) times its size, half of which is the
+// values' share. A projection list of millions of names makes a result of
+// millions of attributes, which holds a header entry per attribute, so it gets no limit here.
+TEST(HostileFiles, GiantQueries) {
+  const std::string database = "\n\nR(a int, b char(5))\n1,'x'\n";
+  {
+    ScratchDir dir;
+    WriteFile(dir / "input.txt",
+              "select(R,EQ(b,'" + Repeat("x", 50'000'000) + "'))" + database);
+    const std::string args = "input.txt output.txt";
+    RunResult run = kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 400)
+                                 : RunRelalg(dir, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, kSuccess);
+    EXPECT_EQ(Tail(dir / "output.txt", 22), "\n\nR(a int, b char(5))\n");
+    RunResult check = kLimitsApply
+                          ? RunProgramUnderLimit(dir, RELALG_CHECK_BINARY, "input.txt", 800)
+                          : RunProgram(dir, RELALG_CHECK_BINARY, "input.txt");
+    EXPECT_EQ(check.status, 0) << check.console;
+    EXPECT_EQ(check.errors, "");
+  }
+  {
+    ScratchDir dir;
+    const size_t names = 2'500'000;  // 5 MB of query
+    WriteFile(dir / "input.txt", "project(R," + Repeat("a,", names - 1) + "a)" + database);
+    RunResult run = RunRelalg(dir, "input.txt output.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, kSuccess);
+    EXPECT_EQ(Tail(dir / "output.txt", 2 * names + 1), "\n" + Repeat("1,", names - 1) + "1\n");
+    RunResult check = RunProgram(dir, RELALG_CHECK_BINARY, "input.txt");
+    EXPECT_LE(check.status, 1) << check.console;
+    EXPECT_EQ(check.errors, "");
+  }
+}
+
 // The sanitizer's allocator reports a failed operator new and aborts instead of throwing
 // std::bad_alloc, so this outcome can only be seen in a plain build.
 #if defined(__has_feature)

@@ -65,6 +65,28 @@ inline RunResult RunProgram(const ScratchDir& dir, const std::string& program,
   return result;
 }
 
+// Address-space limits are meaningless under the sanitizers, which reserve terabytes of shadow
+// memory: tests that set one are skipped there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kLimitsApply = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kLimitsApply = false;
+#else
+inline constexpr bool kLimitsApply = true;
+#endif
+#else
+inline constexpr bool kLimitsApply = true;
+#endif
+
+// RunProgram with the child's address space limited to `mebibytes` (setrlimit RLIMIT_AS, by the
+// shell's ulimit -v).
+inline RunResult RunProgramUnderLimit(const ScratchDir& dir, const std::string& program,
+                                      const std::string& args, size_t mebibytes) {
+  return RunProgram(dir, "sh", "-c 'ulimit -v " + std::to_string(mebibytes * 1024) + " && exec \"$0\" \"$@\"' '" +
+                                   program + "' " + args);
+}
+
 inline RunResult RunRelalg(const ScratchDir& dir, const std::string& args) {
   return RunProgram(dir, RELALG_BINARY, args);
 }

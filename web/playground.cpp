@@ -253,13 +253,21 @@ Json TableJson(const Table& table, size_t most) {
 
 // --- Runs ----------------------------------------------------------------------------------------
 
-val Run(const std::string& input) {
+// Every export takes the editor's text as a JavaScript string and copies it into the module inside
+// its guard against running out of memory, since the copy of a text of tens of megabytes can be
+// what does not fit.
+val Run(const val& text) {
   std::string report;
   std::string console;
   int status;
   try {
+    const std::string input = text.as<std::string>();
     status = RunInMemory(input, report, console);
   } catch (const std::bad_alloc&) {
+    report.clear();
+    console = kOutOfMemory;
+    status = 1;
+  } catch (const std::length_error&) {
     report.clear();
     console = kOutOfMemory;
     status = 1;
@@ -344,16 +352,16 @@ val AnalyseOnce(const std::string& input) {
   return result;
 }
 
-val Analyse(const std::string& input) {
+val Analyse(const val& text) {
   try {
-    return AnalyseOnce(input);
+    return AnalyseOnce(text.as<std::string>());
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
   // Out of memory: free what the analysis held and let relalg's own run say what it says then
   // (the report it had written, "Nincs eleg memoria!").
   last.reset();
-  val ran = Run(input);
+  val ran = Run(text);
   Json json = {{"status", ran["status"].as<int>()},
                {"findings", FindingsJson({})},
                {"findingCount", 0},
@@ -369,13 +377,21 @@ val Analyse(const std::string& input) {
 }
 
 // The findings alone, for the check while typing.
-std::string Check(const std::string& input) {
+std::string Check(const val& text) {
   try {
-    const CheckResult checked = CheckInput(input, /*wantTree=*/false);
+    const CheckResult checked = CheckInput(text.as<std::string>(), /*wantTree=*/false);
     return Dump({{"findings", FindingsJson(checked.findings)},
                  {"findingCount", checked.findings.size()}});
   } catch (const std::bad_alloc&) {
-    return Dump({{"findings", FindingsJson({})}, {"findingCount", 0}, {"outOfMemory", true}});
+  } catch (const std::length_error&) {
+  }
+  try {
+    return Dump({{"findings", FindingsJson({OutOfMemoryFinding()})},
+                 {"findingCount", 1},
+                 {"outOfMemory", true}});
+  } catch (const std::bad_alloc&) {
+    return R"({"findings":{"line":[],"col":[],"length":[],"severity":"","message":[],"id":[],)"
+           R"("notes":[],"fixes":[]},"findingCount":0,"outOfMemory":true})";
   }
 }
 

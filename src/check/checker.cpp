@@ -107,7 +107,10 @@ void SettleFindings(std::vector<Finding>& findings) {
   SortFindings(findings);
 }
 
-CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
+namespace {
+
+CheckResult CheckInputUnguarded(std::string_view input, bool wantTree,
+                                std::optional<ResultRows>* result) {
   CheckResult check;
   QueryCheckRequest request;
   request.wantTree = wantTree;
@@ -118,8 +121,8 @@ CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<Resu
   return check;
 }
 
-std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
-                                     std::optional<ResultRows>* result) {
+std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, bool wantTree,
+                                              std::optional<ResultRows>* result) {
   CheckResult check;
   QueryCheckRequest request;
   request.wantTree = wantTree;
@@ -134,6 +137,40 @@ std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
   CheckLoaded(reader, request, check, result);
   if (reader.Failed()) return std::nullopt;
   return check;
+}
+
+// What a check that ran out of memory says: that alone, since the findings gathered so far may
+// lack the one that matters.
+CheckResult OutOfMemoryCheck(std::optional<ResultRows>* result) {
+  if (result != nullptr) result->reset();
+  CheckResult check;
+  check.findings.push_back(OutOfMemoryFinding());
+  return check;
+}
+
+}  // namespace
+
+Finding OutOfMemoryFinding() { return NewFinding(FindingId::kOutOfMemory, {1, 1, 1}, {}); }
+
+// Running out of memory anywhere in a check (the query's tree and index, the file's lines, the
+// evaluation, the tree's text) ends it with the one finding that says so.
+CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
+  try {
+    return CheckInputUnguarded(input, wantTree, result);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return OutOfMemoryCheck(result);
+}
+
+std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
+                                     std::optional<ResultRows>* result) {
+  try {
+    return CheckFileUnguarded(file, wantTree, result);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return OutOfMemoryCheck(result);
 }
 
 namespace {
@@ -158,8 +195,13 @@ std::map<size_t, std::string> LinesOf(LineReader& reader, const std::vector<Find
 
 std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Finding>& findings) {
   if (findings.empty() || std::fseek(file, 0, SEEK_SET) != 0) return {};
-  LineReader reader(file);
-  return LinesOf(reader, findings);
+  try {
+    LineReader reader(file);
+    return LinesOf(reader, findings);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return {};  // a line too long to hold shows empty under its finding
 }
 
 const char* SeverityName(Finding::Severity severity) {

@@ -26,15 +26,22 @@ struct CheckResult {
 };
 
 CheckResult CheckInput(std::string_view input, bool wantTree);
+// Running out of memory never escapes CheckInput or CheckFile: the check then holds the one error
+// finding OutOfMemoryFinding().
 
 // CheckInput that also hands back the query's result; `result` stays empty when the run fails.
 CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result);
 
 // CheckInput over a regular file, read from its start twice (once for the file's findings, once
 // to load it) rather than held in memory as a whole. Empty when reading fails. The findings'
-// lines, for FormatFindings, come from FindingLines.
+// lines, for FormatFindings, come from FindingLines (which leaves out a line it has no memory
+// for).
 std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
                                      std::optional<ResultRows>* result);
+
+// The finding that a check which ran out of memory ends with (out-of-memory in the table of
+// findings, whose message needs no memory to print).
+Finding OutOfMemoryFinding();
 
 // The lines that `findings` point at, read from the start of `file`: line number to text.
 std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Finding>& findings);

@@ -32,6 +32,11 @@ ResultRows ResultRowsOf(const Table& table) {
 }
 
 std::optional<ResultRows> ReadReportResult(std::string_view report, std::string& problem) {
+  // relalg ends every line it writes, the last one included.
+  if (!report.empty() && report.back() != '\n') {
+    problem = "is cut short: its last line has no line end, so its run did not finish";
+    return std::nullopt;
+  }
   std::vector<std::string_view> lines;
   LineReader reader(report);
   std::string_view line;
@@ -46,6 +51,13 @@ std::optional<ResultRows> ReadReportResult(std::string_view report, std::string&
       header = i;
       break;
     }
+  }
+  // A result needs a table to come from, so a complete report echoes at least one table (its
+  // header line at line 3) before the empty line and the result: a table block right after the
+  // query line is the first table's echo, cut short.
+  if (header != 0 && header < 3) {
+    problem = "is cut short in the echo of its first table: its run did not finish";
+    return std::nullopt;
   }
   if (header == 0 || lines[header].empty()) {
     problem = "holds no result: its run failed, or it is not a report relalg wrote";

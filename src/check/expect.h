@@ -24,7 +24,9 @@ ResultRows ResultRowsOf(const Table& table);
 
 // The result at the end of `report`: the table after the report's last empty line, read back with
 // the loader's header-line and row-line readers. Empty, with `problem` set, when the report holds
-// no result (its run failed) or is not a report.
+// no result (its run failed) or is not a report, or is cut short where that shows: its last line
+// has no line end, or it ends inside the echo of its first table. A report cut short at a line end
+// inside the echo of a later table reads as a complete report whose result is that table.
 std::optional<ResultRows> ReadReportResult(std::string_view report, std::string& problem);
 
 struct Comparison {

@@ -61,9 +61,35 @@ bool SameFile(const char* input, const char* output) {
   return std::filesystem::equivalent(input, output, error) && !error;
 }
 
+int RunCommandLineUnguarded(int argc, const char* const* argv, std::string& console);
+int RunInMemoryUnguarded(std::string_view input, std::string& report, std::string& console);
+
+// Runs `run`; memory that runs out outside the evaluation (the reader's and the report's buffers,
+// say) ends the run as it does inside it.
+template <typename Run>
+int GuardMemory(std::string& console, Run run) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  console = kOutOfMemory;
+  return 1;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, const char* const* argv, std::string& console) {
+  return GuardMemory(console, [&] { return RunCommandLineUnguarded(argc, argv, console); });
+}
+
+int RunInMemory(std::string_view input, std::string& report, std::string& console) {
+  return GuardMemory(console, [&] { return RunInMemoryUnguarded(input, report, console); });
+}
+
+namespace {
+
+int RunCommandLineUnguarded(int argc, const char* const* argv, std::string& console) {
   if (argc < 3) {
     console = kTooFewArguments;
     return 1;
@@ -102,10 +128,12 @@ int RunCommandLine(int argc, const char* const* argv, std::string& console) {
   return status;
 }
 
-int RunInMemory(std::string_view input, std::string& report, std::string& console) {
+int RunInMemoryUnguarded(std::string_view input, std::string& report, std::string& console) {
   LineReader reader(input);
   Output out(&report);
   int status = Evaluate(reader, out, console);
   out.Flush();
   return status;
 }
+
+}  // namespace

@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+// Running out of memory anywhere in a run ends it with "Nincs eleg memoria!\n" and status 1; it
+// never escapes these functions.
+//
 // Runs the program on a command line (argv[0] is the program name); `console` receives what the
 // program prints. Returns the exit status.
 int RunCommandLine(int argc, const char* const* argv, std::string& console);

@@ -186,6 +186,9 @@ std::optional<Table> DataBase::Project(const Table& table, const QueryTree& tree
                                        NodeId list) const {
   std::vector<int> columns;
   std::vector<Table::attrData> header;
+  // A list can name millions of attributes: room for all at once spares the copies of growth.
+  columns.reserve(tree.Names(tree.Node(list)).size());
+  header.reserve(columns.capacity());
   for (TextSpan span : tree.Names(tree.Node(list))) {
     const std::string_view name = tree.Text(span);
     // The last attribute of that name wins.

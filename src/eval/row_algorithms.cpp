@@ -572,7 +572,9 @@ Table ProjectionOf(const Table& table, const std::vector<int>& columns,
   // The projected rows are gathered once each, then sorted; the table of all projected rows,
   // duplicates included, is never built.
   RowOrder order(header);
-  Table distinct(header, table.Name());
+  // A list may name millions of attributes; the header is held once, not copied, while the rows
+  // are gathered.
+  Table distinct(std::move(header), table.Name());
   RowSet seen(distinct, order);
   std::vector<ValueRef> cells(columns.size());
   for (size_t i = 0; i < table.RowCount(); ++i) {
@@ -581,7 +583,10 @@ Table ProjectionOf(const Table& table, const std::vector<int>& columns,
     seen.Add(cells);
   }
   const KeyedRows sorted = SortedKeyed(distinct, order);
-  Table result(std::move(header), table.Name());
+  bool inOrder = true;
+  for (size_t i = 0; i < sorted.size() && inOrder; ++i) inOrder = sorted[i].position == i;
+  if (inOrder) return distinct;
+  Table result(distinct.Header(), table.Name());
   result.ReserveRows(sorted.size());
   for (const Keyed& row : sorted) result.AppendRow(distinct.RowAt(row.position));
   return result;

@@ -142,11 +142,9 @@ std::shared_ptr<const Analysis> Analyze(const std::string& text, int version) {
   try {
     analysis->findings = CheckInput(text, false).findings;
   } catch (const std::bad_alloc&) {
-    analysis->findings.assign(1, Finding{Finding::Severity::kError, 1, 1, 1,
-                                         "the document does not fit in memory", {}});
+    analysis->findings.assign(1, OutOfMemoryFinding());
   } catch (const std::length_error&) {
-    analysis->findings.assign(1, Finding{Finding::Severity::kError, 1, 1, 1,
-                                         "the document does not fit in memory", {}});
+    analysis->findings.assign(1, OutOfMemoryFinding());
   }
   return analysis;
 }

@@ -7,15 +7,19 @@
 // The checking itself lives in the core library (checker.h); this file reads the command line and
 // the files and prints. See README.md, "Checking a query".
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/checker.h"
+#include "check/finding_table.h"
 #include "check/expect.h"
 #include "check/machine_formats.h"
 #include "lsp/server.h"
@@ -58,10 +62,25 @@ constexpr std::string_view kHelp =
     "  4  a usage problem, or a file that cannot be read\n";
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-void Complain(std::string_view text) {
+void Complain(std::string_view text, std::string_view more = {}) {
   std::fputs("relalg-check: ", stderr);
   std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fwrite(more.data(), 1, more.size(), stderr);
   std::fputc('\n', stderr);
+}
+
+// Said when the memory runs out; printed in pieces, since building one text could fail too.
+constexpr std::string_view kNoMemory = ": not enough memory";
+
+// The out-of-memory finding as FormatFindings would print it without its line.
+void PrintOutOfMemoryFinding(std::string_view name) {
+  Print(name);
+  const FindingRule& rule = RuleOf(FindingId::kOutOfMemory);
+  Print(":1:1: error: ");
+  Print(rule.message);
+  Print(" [");
+  Print(rule.id);
+  Print("]\n\n^\n");
 }
 
 // The bytes of a file, held without copies: a large input is read once into memory that is not
@@ -76,8 +95,22 @@ class FileBytes {
   size_t size_;
 };
 
-// The whole contents of `path` ("-" for standard input).
-std::optional<FileBytes> ReadAll(const std::string& path) {
+std::optional<FileBytes> ReadAllUnguarded(const std::string& path);
+
+// The whole contents of `path` ("-" for standard input); empty when it cannot be read, with
+// `outOfMemory` set when that is for want of memory (standard input without end, say).
+std::optional<FileBytes> ReadAll(const std::string& path, bool& outOfMemory) {
+  outOfMemory = false;
+  try {
+    return ReadAllUnguarded(path);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  outOfMemory = true;
+  return std::nullopt;
+}
+
+std::optional<FileBytes> ReadAllUnguarded(const std::string& path) {
   std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) return std::nullopt;
   std::error_code error;
@@ -118,7 +151,7 @@ struct Totals {
 
 // Checks one input and prints what it found; returns its exit status. A regular file is read
 // twice from the disk rather than held in memory; standard input is held.
-int CheckOne(const std::string& path, const Options& options, const ResultRows* expected,
+int CheckOneUnguarded(const std::string& path, const Options& options, const ResultRows* expected,
              bool summaryOnly, Totals& totals) {
   const std::string name = path == "-" ? "<stdin>" : path;
   std::optional<ResultRows> result;
@@ -126,6 +159,7 @@ int CheckOne(const std::string& path, const Options& options, const ResultRows* 
   std::optional<CheckResult> checked;
   std::string formatted;
   std::error_code error;
+  bool outOfMemory = false;
   if (path != "-" && std::filesystem::is_regular_file(path, error)) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          std::fclose);
@@ -133,12 +167,12 @@ int CheckOne(const std::string& path, const Options& options, const ResultRows* 
     if (checked)
       formatted =
           FormatFindings(name, FindingLines(file.get(), checked->findings), checked->findings);
-  } else if (std::optional<FileBytes> bytes = ReadAll(path)) {
+  } else if (std::optional<FileBytes> bytes = ReadAll(path, outOfMemory)) {
     checked = CheckInput(bytes->View(), options.tree, wantResult);
     formatted = FormatFindings(name, bytes->View(), checked->findings);
   }
   if (!checked) {
-    Complain("cannot read " + name);
+    Complain("cannot read " + name, outOfMemory ? kNoMemory : std::string_view());
     return kUsageStatus;
   }
   const CheckResult& check = *checked;
@@ -167,13 +201,15 @@ int CheckOne(const std::string& path, const Options& options, const ResultRows* 
 }
 
 // Checks one input for a machine format: everything it gave, nothing printed.
-InputReport ReportOne(const std::string& path, const Options& options, const ResultRows* expected) {
+InputReport ReportOneUnguarded(const std::string& path, const Options& options,
+                               const ResultRows* expected) {
   InputReport report;
   report.name = path == "-" ? "<stdin>" : path;
   std::optional<ResultRows> result;
   std::optional<ResultRows>* wantResult = expected != nullptr ? &result : nullptr;
   std::optional<CheckResult> checked;
   std::error_code error;
+  bool outOfMemory = false;
   if (path != "-" && std::filesystem::is_regular_file(path, error)) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          std::fclose);
@@ -182,13 +218,13 @@ InputReport ReportOne(const std::string& path, const Options& options, const Res
       report.lines = FindingLines(file.get(), checked->findings);
       if (options.tree) report.tree = OutlineQuery(file.get());
     }
-  } else if (std::optional<FileBytes> bytes = ReadAll(path)) {
+  } else if (std::optional<FileBytes> bytes = ReadAll(path, outOfMemory)) {
     checked = CheckInput(bytes->View(), false, wantResult);
     report.lines = FindingLinesIn(bytes->View(), checked->findings);
     if (options.tree) report.tree = OutlineQuery(bytes->View());
   }
   if (!checked) {
-    Complain("cannot read " + report.name);
+    Complain("cannot read " + report.name, outOfMemory ? kNoMemory : std::string_view());
     report.unreadable = true;
     report.status = kUsageStatus;
     return report;
@@ -199,6 +235,26 @@ InputReport ReportOne(const std::string& path, const Options& options, const Res
   if (expected != nullptr) {
     report.verdict = MakeVerdict(expected, result);
     if (!report.verdict->matches) report.status = kDiffersStatus;
+  }
+  return report;
+}
+
+// ReportOneUnguarded, where running out of memory (the tree's outline, the lines, say) leaves the
+// input with the out-of-memory finding alone and no result to compare.
+InputReport ReportOne(const std::string& path, const Options& options, const ResultRows* expected) {
+  try {
+    return ReportOneUnguarded(path, options, expected);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  InputReport report;
+  report.name = path == "-" ? "<stdin>" : path;
+  report.findings.push_back(OutOfMemoryFinding());
+  report.status = 2;
+  report.relalgStatus = RelalgStatus(report.findings);
+  if (expected != nullptr) {
+    report.verdict = MakeVerdict(expected, std::nullopt);
+    report.status = kDiffersStatus;
   }
   return report;
 }
@@ -217,9 +273,48 @@ int ReportAll(const Options& options, const ResultRows* expected) {
   return run.status;
 }
 
-}  // namespace
+// CheckOneUnguarded, where running out of memory (formatting the findings, say) ends the input
+// with the out-of-memory finding, and with no result to compare.
+int CheckOne(const std::string& path, const Options& options, const ResultRows* expected,
+             bool summaryOnly, Totals& totals) {
+  try {
+    return CheckOneUnguarded(path, options, expected, summaryOnly, totals);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  std::string_view name = path == "-" ? std::string_view("<stdin>") : std::string_view(path);
+  PrintOutOfMemoryFinding(name);
+  if (expected == nullptr) return 2;
+  ++totals.failed;
+  if (summaryOnly) {
+    Print(name);
+    Print(": ");
+  }
+  Print("no result to compare: the query fails\n");
+  return kDiffersStatus;
+}
 
-int main(int argc, char** argv) {
+// The REPORT's result, or empty after saying why there is none.
+std::optional<ResultRows> ReadExpected(const std::string& path) {
+  bool outOfMemory = false;
+  std::optional<FileBytes> report = ReadAll(path, outOfMemory);
+  if (!report) {
+    Complain("cannot read " + path, outOfMemory ? kNoMemory : std::string_view());
+    return std::nullopt;
+  }
+  try {
+    std::string problem;
+    std::optional<ResultRows> expected = ReadReportResult(report->View(), problem);
+    if (!expected) Complain(path + " " + problem);
+    return expected;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  Complain("cannot read " + path, kNoMemory);
+  return std::nullopt;
+}
+
+int Run(int argc, char** argv) {
   Options options;
   bool onlyInputs = false;
   for (int i = 1; i < argc; ++i) {
@@ -261,17 +356,8 @@ int main(int argc, char** argv) {
   }
   std::optional<ResultRows> expected;
   if (options.expect) {
-    std::optional<FileBytes> report = ReadAll(*options.expect);
-    if (!report) {
-      Complain("cannot read " + *options.expect);
-      return kUsageStatus;
-    }
-    std::string problem;
-    expected = ReadReportResult(report->View(), problem);
-    if (!expected) {
-      Complain(*options.expect + " " + problem);
-      return kUsageStatus;
-    }
+    expected = ReadExpected(*options.expect);
+    if (!expected) return kUsageStatus;
   }
   if (options.format != OutputFormat::kText) {
     return ReportAll(options, expected ? &*expected : nullptr);
@@ -288,6 +374,30 @@ int main(int argc, char** argv) {
           " match, " + std::to_string(totals.differ) + " differ, " + std::to_string(totals.failed) +
           " fail\n");
   }
-  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that leaves early (`relalg-check ... | head`) makes writes fail, which is said below,
+  // rather than end the process by a signal.
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  int status;
+  try {
+    status = Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Complain("out of memory");
+    status = kUsageStatus;
+  } catch (const std::length_error&) {
+    Complain("out of memory");
+    status = kUsageStatus;
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Complain("cannot write the output");
+    return kUsageStatus;
+  }
   return status;
 }

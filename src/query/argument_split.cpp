@@ -4,102 +4,152 @@
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
+uint32_t Position(size_t k) { return static_cast<uint32_t>(k); }
 
-// next[k] = the first position >= k whose byte satisfies `match`, or kNone.
-template <typename Match>
-std::vector<uint32_t> NextPositions(std::string_view text, Match match) {
-  std::vector<uint32_t> next(text.size() + 1);
-  uint32_t found = kNone;
-  next[text.size()] = kNone;
-  for (size_t k = text.size(); k-- > 0;) {
-    if (match(text[k])) found = static_cast<uint32_t>(k);
-    next[k] = found;
-  }
-  return next;
+// How many of `positions` (in rising order) lie before `position`.
+size_t CountBefore(const std::vector<uint32_t>& positions, size_t position) {
+  return static_cast<size_t>(
+      std::lower_bound(positions.begin(), positions.end(), position) - positions.begin());
 }
 
 }  // namespace
 
-// Orders the commas by depth, keeping position order within a depth: a counting sort, since the
-// depths span at most as many values as the text has parentheses.
-void TextIndex::SortByDepth(std::vector<Comma>& commas) {
-  if (commas.empty()) return;
-  int32_t lowest = commas.front().depth, highest = lowest;
-  for (const Comma& comma : commas) {
-    lowest = std::min(lowest, comma.depth);
-    highest = std::max(highest, comma.depth);
-  }
-  std::vector<uint32_t> start(static_cast<size_t>(highest - lowest) + 2, 0);
-  for (const Comma& comma : commas) ++start[static_cast<size_t>(comma.depth - lowest) + 1];
-  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  std::vector<Comma> sorted(commas.size());
-  for (const Comma& comma : commas)
-    sorted[start[static_cast<size_t>(comma.depth - lowest)]++] = comma;
-  commas.swap(sorted);
-}
-
-TextIndex::TextIndex(std::string_view text)
-    : nextOpen_(NextPositions(text, [](char c) { return c == '('; })),
-      nextComma_(NextPositions(text, [](char c) { return c == ','; })),
-      nextNonSpace_(NextPositions(text, [](char c) { return c != ' '; })),
-      nextSpace_(NextPositions(text, [](char c) { return c == ' '; })) {
-  size_t n = text.size();
-  lastCloseBefore_.resize(n + 1);
-  quoteParity_.resize(n + 1);
-  depth_[0].resize(n + 1);
-  depth_[1].resize(n + 1);
-  uint32_t lastClose = kNone;
-  uint8_t parity = 0;
+TextIndex::TextIndex(std::string_view text) {
+  const bool quoted = text.find('\'') != std::string_view::npos;
+  // The depth of each comma for scans of parity 0 and 1, kept only until the commas are grouped.
+  std::vector<int32_t> commaDepths[2];
+  int parity = 0;
   int32_t depth[2] = {0, 0};
-  for (size_t k = 0;; ++k) {
-    lastCloseBefore_[k] = lastClose;
-    quoteParity_[k] = parity;
-    depth_[0][k] = depth[0];
-    depth_[1][k] = depth[1];
-    if (k == n) break;
-    char c = text[k];
-    if (c == ',') {
-      commas_[0].push_back({depth[0], static_cast<uint32_t>(k)});
-      commas_[1].push_back({depth[1], static_cast<uint32_t>(k)});
-    } else if (c == '(') {
-      ++depth[parity];
-      ++openCount_;
-    } else if (c == ')') {
-      --depth[parity];
-      lastClose = static_cast<uint32_t>(k);
-    } else if (c == '\'') {
-      parity ^= 1;
+  uint32_t oddOpens = 0, oddCloses = 0;
+  if (quoted) {
+    oddOpensBefore_.push_back(0);
+    oddClosesBefore_.push_back(0);
+  }
+  for (size_t k = 0; k < text.size(); ++k) {
+    switch (text[k]) {
+      case ',':
+        commas_.push_back(Position(k));
+        commaDepths[0].push_back(depth[0]);
+        if (quoted) commaDepths[1].push_back(depth[1]);
+        break;
+      case '(':
+        ++depth[parity];
+        opens_.push_back(Position(k));
+        if (quoted) oddOpensBefore_.push_back(oddOpens += static_cast<uint32_t>(parity));
+        break;
+      case ')':
+        --depth[parity];
+        closes_.push_back(Position(k));
+        if (quoted) oddClosesBefore_.push_back(oddCloses += static_cast<uint32_t>(parity));
+        break;
+      case '\'':
+        parity ^= 1;
+        quotes_.push_back(Position(k));
+        break;
+      case ' ':
+        if (spaceRunEnds_.empty() || spaceRunEnds_.back() != k) {
+          spaceRunBegins_.push_back(Position(k));
+          spaceRunEnds_.push_back(Position(k + 1));
+        } else {
+          ++spaceRunEnds_.back();
+        }
+        break;
+      default:
+        break;
     }
   }
-  for (auto& commas : commas_) SortByDepth(commas);
+  byDepth_[0] = GroupByDepth(commas_, commaDepths[0]);
+  if (quoted) byDepth_[1] = GroupByDepth(commas_, commaDepths[1]);
 }
 
-size_t TextIndex::Bounded(const std::vector<uint32_t>& next, size_t from, size_t end) const {
+// Groups the commas by depth, keeping text order within a depth: a counting sort, since the
+// depths span at most as many values as the text has parentheses.
+TextIndex::CommasByDepth TextIndex::GroupByDepth(const std::vector<uint32_t>& commas,
+                                                 const std::vector<int32_t>& depths) {
+  CommasByDepth grouped;
+  if (commas.empty()) return grouped;
+  int32_t highest = depths.front();
+  grouped.lowest = highest;
+  for (int32_t depth : depths) {
+    grouped.lowest = std::min(grouped.lowest, depth);
+    highest = std::max(highest, depth);
+  }
+  std::vector<uint32_t>& start = grouped.groupStart;
+  start.assign(static_cast<size_t>(highest - grouped.lowest) + 2, 0);
+  for (int32_t depth : depths) ++start[static_cast<size_t>(depth - grouped.lowest) + 1];
+  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  grouped.positions.resize(commas.size());
+  // Filled through a copy of the starts, which end as the next group's starts.
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  for (size_t i = 0; i < commas.size(); ++i) {
+    grouped.positions[next[static_cast<size_t>(depths[i] - grouped.lowest)]++] = commas[i];
+  }
+  return grouped;
+}
+
+size_t TextIndex::NextIn(const std::vector<uint32_t>& positions, size_t from, size_t end) {
   if (from >= end) return npos;
-  uint32_t found = next[from];
-  return found == kNone || found >= end ? npos : found;
+  auto found = std::lower_bound(positions.begin(), positions.end(), from);
+  return found == positions.end() || *found >= end ? npos : *found;
+}
+
+size_t TextIndex::NextNonSpace(size_t from, size_t end) const {
+  if (from >= end) return npos;
+  // The run of spaces that holds `from`, if any, ends at the first non-space byte after it.
+  auto run = std::upper_bound(spaceRunBegins_.begin(), spaceRunBegins_.end(), from);
+  size_t found = from;
+  if (run != spaceRunBegins_.begin()) {
+    const size_t runEnd = spaceRunEnds_[static_cast<size_t>(run - spaceRunBegins_.begin()) - 1];
+    if (runEnd > from) found = runEnd;
+  }
+  return found < end ? found : npos;
+}
+
+size_t TextIndex::NextSpace(size_t from, size_t end) const {
+  if (from >= end) return npos;
+  auto run = std::upper_bound(spaceRunEnds_.begin(), spaceRunEnds_.end(), from);
+  if (run == spaceRunEnds_.end()) return npos;
+  const size_t found =
+      std::max<size_t>(from, spaceRunBegins_[static_cast<size_t>(run - spaceRunEnds_.begin())]);
+  return found < end ? found : npos;
 }
 
 size_t TextIndex::LastClose(size_t begin, size_t end) const {
-  uint32_t found = lastCloseBefore_[end];
-  return found == kNone || found < begin ? npos : found;
+  const size_t before = CountBefore(closes_, end);
+  if (before == 0 || closes_[before - 1] < begin) return npos;
+  return closes_[before - 1];
+}
+
+int TextIndex::QuoteParity(size_t position) const {
+  return static_cast<int>(CountBefore(quotes_, position) & 1);
+}
+
+int32_t TextIndex::DepthAt(int c, size_t position) const {
+  const size_t opens = CountBefore(opens_, position);
+  const size_t closes = CountBefore(closes_, position);
+  size_t oddOpens = 0, oddCloses = 0;
+  if (!quotes_.empty()) {
+    oddOpens = oddOpensBefore_[opens];
+    oddCloses = oddClosesBefore_[closes];
+  }
+  const size_t counted = c == 1 ? oddOpens : opens - oddOpens;
+  const size_t closed = c == 1 ? oddCloses : closes - oddCloses;
+  return static_cast<int32_t>(counted) - static_cast<int32_t>(closed);
 }
 
 size_t TextIndex::SplitComma(size_t from, size_t end) const {
   if (from >= end) return npos;
   // A scan from `from` counts the parentheses whose quote parity equals the parity at `from`;
-  // its depth at a comma k is depth_[c][k] - depth_[c][from].
-  const int c = quoteParity_[from];
-  const int32_t depth = depth_[c][from];
-  const auto& commas = commas_[c];
-  auto it =
-      std::lower_bound(commas.begin(), commas.end(), Comma{depth, static_cast<uint32_t>(from)},
-                       [](const Comma& a, const Comma& b) {
-                         return a.depth != b.depth ? a.depth < b.depth : a.position < b.position;
-                       });
-  if (it == commas.end() || it->depth != depth || it->position >= end) return npos;
-  return it->position;
+  // it stops at the first comma after `from` at which its depth is back to where it started.
+  const int c = QuoteParity(from);
+  const CommasByDepth& commas = byDepth_[c];
+  const int64_t group = int64_t{DepthAt(c, from)} - commas.lowest;
+  if (group < 0 || static_cast<size_t>(group) + 1 >= commas.groupStart.size()) return npos;
+  auto first = commas.positions.begin() + commas.groupStart[static_cast<size_t>(group)];
+  auto last = commas.positions.begin() + commas.groupStart[static_cast<size_t>(group) + 1];
+  auto found = std::lower_bound(first, last, from);
+  if (found == last || *found >= end) return npos;
+  return *found;
 }
 
 std::optional<ArgumentSplit> SplitArguments(const TextIndex& index, size_t begin, size_t open,

@@ -7,7 +7,11 @@
 // level, n^2 work. TextIndex reads the text once instead: the flag at a position is the parity of
 // the quotes since the scan's start, so the depth at any comma follows from two prefix sums, and
 // the split comma of any piece is found by a binary search. Every other position search the
-// evaluator needs (next "(", next ",", next space or non-space, last ")") is a table lookup.
+// evaluator needs (next "(", next ",", next space or non-space, last ")") is a binary search in
+// the positions of those bytes. The index holds 4 bytes per comma, 4 more for each quote parity
+// that occurs, 4 per parenthesis (8 with quotes) and up to 4 more per parity for the depth groups,
+// 4 per quote and 8 per run of spaces, and nothing for other bytes: a projection list costs 4
+// bytes per byte of query (6 with quotes), a long literal next to nothing.
 #pragma once
 
 #include <cstddef>
@@ -26,37 +30,44 @@ class TextIndex {
   explicit TextIndex(std::string_view text);
 
   // The first position in [from, end) holding "(" (or ","), or npos.
-  size_t NextOpen(size_t from, size_t end) const { return Bounded(nextOpen_, from, end); }
-  size_t NextComma(size_t from, size_t end) const { return Bounded(nextComma_, from, end); }
+  size_t NextOpen(size_t from, size_t end) const { return NextIn(opens_, from, end); }
+  size_t NextComma(size_t from, size_t end) const { return NextIn(commas_, from, end); }
   // The first position in [from, end) holding a byte other than " " (or holding " "), or npos.
-  size_t NextNonSpace(size_t from, size_t end) const { return Bounded(nextNonSpace_, from, end); }
-  size_t NextSpace(size_t from, size_t end) const { return Bounded(nextSpace_, from, end); }
+  size_t NextNonSpace(size_t from, size_t end) const;
+  size_t NextSpace(size_t from, size_t end) const;
   // The last position in [begin, end) holding ")", or npos.
   size_t LastClose(size_t begin, size_t end) const;
   // How many "," and "(" the text holds.
-  size_t CommaCount() const { return commas_[0].size(); }
-  size_t OpenCount() const { return openCount_; }
+  size_t CommaCount() const { return commas_.size(); }
+  size_t OpenCount() const { return opens_.size(); }
   // The comma at which a split scan that starts at `from` (depth 0, quote flag off) stops, if it
   // lies before `end`; otherwise npos.
   size_t SplitComma(size_t from, size_t end) const;
 
  private:
-  struct Comma {
-    int32_t depth;
-    uint32_t position;
+  // The commas of one quote parity grouped by their depth: positions in text order within a
+  // depth, the depths in rising order.
+  struct CommasByDepth {
+    int32_t lowest = 0;
+    std::vector<uint32_t> groupStart;  // [d - lowest]: where depth d's commas start; one more
+    std::vector<uint32_t> positions;
   };
-  size_t Bounded(const std::vector<uint32_t>& next, size_t from, size_t end) const;
-  static void SortByDepth(std::vector<Comma>& commas);
+  static size_t NextIn(const std::vector<uint32_t>& positions, size_t from, size_t end);
+  static CommasByDepth GroupByDepth(const std::vector<uint32_t>& commas,
+                                    const std::vector<int32_t>& depths);
+  int QuoteParity(size_t position) const;
+  // The depth a scan of quote parity c has reached at `position`, counted from the text's start.
+  int32_t DepthAt(int c, size_t position) const;
 
-  std::vector<uint32_t> nextOpen_, nextComma_, nextNonSpace_, nextSpace_;
-  std::vector<uint32_t> lastCloseBefore_;  // [k]: the last ")" before k, or UINT32_MAX
-  std::vector<uint8_t> quoteParity_;       // [k]: parity of the quotes before k
-  // [c][k]: the depth change of the parentheses before k that a scan whose quote flag is off at
-  // the positions of parity c counts.
-  std::vector<int32_t> depth_[2];
-  // Every comma with its depth for scans of parity c, sorted by (depth, position).
-  std::vector<Comma> commas_[2];
-  size_t openCount_ = 0;
+  // Where each byte of interest stands, in text order: the index keeps positions of the few
+  // bytes a split looks at rather than a table entry for every byte, so that it costs a few
+  // bytes per comma, parenthesis or quote and nothing for the bytes between them.
+  std::vector<uint32_t> opens_, closes_, commas_, quotes_;
+  std::vector<uint32_t> spaceRunBegins_, spaceRunEnds_;  // maximal runs of " "
+  // [i]: how many of the first i "(" (or ")") stand at odd quote parity; empty without quotes.
+  std::vector<uint32_t> oddOpensBefore_, oddClosesBefore_;
+  // The commas grouped by the depth a scan of parity c counts at them; [1] only with quotes.
+  CommasByDepth byDepth_[2];
 };
 
 // The two argument texts of an application, as positions into the indexed text. The first runs

@@ -1,5 +1,6 @@
 #include "query/tree.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -56,8 +57,11 @@ class QueryReader {
     index_.emplace(text_);
     // Every node but the leaves is cut at a comma of its own (a split) or at a "(" of its own
     // (NOT), and a binary tree has one leaf more than it has splits: reserving for that many nodes
-    // spares the copies of a growing array, and room never used is never touched.
-    tree_.nodes_.reserve(2 * index_->CommaCount() + index_->OpenCount() + 1);
+    // spares the copies of a growing array. Address space counts against a system's limit even
+    // when it is never touched, so the reservation stays within a fixed share of the text's size
+    // (a projection list has a comma per name but makes one node).
+    tree_.nodes_.reserve(
+        std::min(2 * index_->CommaCount() + index_->OpenCount() + 1, text_.size() / 8 + 1));
     pending_.push_back({kind, {0, text_.size()}, &tree_.root_});
     while (!pending_.empty()) {
       Piece piece = pending_.back();

@@ -2,8 +2,31 @@
 
 #include <system_error>
 
+#if !defined(__EMSCRIPTEN__)
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+// Under an address-space limit the program runs on one thread. With two, how much memory is in
+// use at once depends on how the threads' work happens to interleave (and glibc gives the second
+// thread a heap of its own, 64 MiB of address space, or not, by the same chance), so an input
+// near its least limit could fit in one run and not in the next, or under a limit and not under
+// a larger one. On one thread the memory a run needs is the same every time.
+bool AddressSpaceLimited() {
+#if defined(__EMSCRIPTEN__)
+  return false;
+#else
+  rlimit limit;
+  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+#endif
+}
+
+}  // namespace
+
 SecondThread* SecondThread::Acquire() {
   static SecondThread* const second = []() -> SecondThread* {
+    if (AddressSpaceLimited()) return nullptr;
     try {
       // Never destroyed: the thread may still be parked when the program's statics go, and
       // joining it then would race with whatever else ends the process.

@@ -10,6 +10,7 @@
 
 #if UINTPTR_MAX > 0xFFFFFFFFu
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #ifndef MAP_NORESERVE
 #define MAP_NORESERVE 0
@@ -54,7 +55,11 @@ class ValueSpaceReservation {
     auto* block = static_cast<std::byte*>(memory);
     std::lock_guard<std::mutex> lock(mutex_);
     if (bytes < kHugePage) {
-      kept_.emplace(std::bit_ceil(std::max(bytes, kPage)), block);
+      try {
+        kept_.emplace(std::bit_ceil(std::max(bytes, kPage)), block);
+      } catch (const std::bad_alloc&) {
+        // No memory to note it: the block stays committed and unused.
+      }
       return;
     }
     const size_t size = RoundUp(bytes, kHugePage);
@@ -68,14 +73,29 @@ class ValueSpaceReservation {
   static constexpr size_t kHugePage = size_t{2} << 20;
   // What 32-bit handles in units of ValueSpace::kAlignment reach.
   static constexpr size_t kMaxSpace = (size_t{1} << 32) * ValueSpace::kAlignment;
-  static constexpr size_t kLeastSpace = size_t{64} << 20;
+  static constexpr size_t kLeastSpace = 2 * kHugePage;
+  // Under an address-space limit the values get this share of it; the rest is left for the rows,
+  // the buffers and the program itself. A fixed share makes the limits monotonic: whatever runs
+  // under a limit finds at least as much room for values and for everything else under a larger
+  // one.
+  static constexpr size_t kLimitShareNumerator = 1, kLimitShareDenominator = 2;
 
   static size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
+  // The largest range worth reserving: all that handles reach, or the values' share of the
+  // process's address-space limit.
+  static size_t LargestSpace() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMaxSpace;
+    const size_t share = static_cast<size_t>(limit.rlim_cur) / kLimitShareDenominator *
+                         kLimitShareNumerator / kHugePage * kHugePage;
+    return std::clamp(share, kLeastSpace, kMaxSpace);
+  }
+
   ValueSpaceReservation() {
-    // Address space only: nothing is committed until a block is handed out. Where the system
-    // limits address space, a smaller range is taken.
-    for (size_t size = kMaxSpace; size >= kLeastSpace; size /= 2) {
+    // Address space only: nothing is committed until a block is handed out. Where even that much
+    // cannot be mapped (a system that counts reserved address space), a smaller range is taken.
+    for (size_t size = LargestSpace(); size >= kLeastSpace; size /= 2) {
       void* mapped = mmap(nullptr, size + kHugePage, PROT_NONE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
       if (mapped == MAP_FAILED) continue;
@@ -109,11 +129,15 @@ class ValueSpaceReservation {
     return start;
   }
 
-  void GiveBackRange(std::byte* start, size_t size) {
+  void GiveBackRange(std::byte* start, size_t size) noexcept {
     if (start + size == next_) {
       next_ = start;
     } else if (size >= kHugePage) {
-      free_.emplace(size, start);
+      try {
+        free_.emplace(size, start);
+      } catch (const std::bad_alloc&) {
+        // No memory to note it: the range is not used again.
+      }
     }
   }
 
