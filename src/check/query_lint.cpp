@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kOperators[] = {"union",   "minus",  "product",
-                                           "project", "rename", "select"};
-constexpr std::string_view kConditionKeywords[] = {"EQ",  "NEQ", "LT",  "LTE", "GT",
-                                                   "GTE", "NOT", "AND", "OR"};
 constexpr size_t kListedAttributes = 20;
 constexpr size_t kMostSuggestions = 100;
 constexpr size_t kMostQueryFindings = 50;
@@ -195,29 +191,10 @@ class QueryLinter {
 void QueryLinter::Run(const std::optional<QueryError>& failure) {
   failure_ = failure;
   // Table expressions, without recursion: the tree may be nested a million deep.
-  std::vector<NodeId> stack = {tree_.Root()};
-  while (!stack.empty()) {
-    NodeId id = stack.back();
-    stack.pop_back();
-    if (id == kNoNode) continue;
-    TableExpression(id);
-    const QueryNode& node = tree_.Node(id);
-    switch (node.kind) {
-      case NodeKind::kUnion:
-      case NodeKind::kMinus:
-      case NodeKind::kProduct:
-        stack.push_back(node.second);
-        stack.push_back(node.first);
-        break;
-      case NodeKind::kProject:
-      case NodeKind::kRename:
-      case NodeKind::kSelect:
-        stack.push_back(node.first);
-        break;
-      default:
-        break;
-    }
-  }
+  tree_.Walk(tree_.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
+    if (!step.leaving) TableExpression(step.node);
+    return true;
+  });
   Parentheses();
   if (failure_ && failure_->kind() == QueryError::Kind::kUndefined) {
     // Every failure has a node of its own above; this is the backstop.
@@ -358,7 +335,7 @@ void QueryLinter::NoTable(const QueryNode& node) {
 void QueryLinter::UnknownOperator(const QueryNode& node) {
   std::string_view name = Text(node.name);
   std::vector<std::string> notes;
-  std::vector<std::string> operators(std::begin(kOperators), std::end(kOperators));
+  std::vector<std::string> operators(kOperatorKeywords.begin(), kOperatorKeywords.end());
   std::vector<std::string> near = Nearest(name, operators, 1);
   if (near.empty()) {
     // "join", "intersect": not a slip of one keyword; name the closest anyway.
@@ -503,17 +480,10 @@ void QueryLinter::Selection(const QueryNode& node) {
   const NodeOutcome* table = Outcome(node.first);
   if (node.second == kNoNode) return;
   // The parts of the condition, without recursion.
-  std::vector<NodeId> stack = {node.second};
-  while (!stack.empty()) {
-    NodeId id = stack.back();
-    stack.pop_back();
-    ConditionNode(id, table);
-    const QueryNode& part = tree_.Node(id);
-    if (part.kind == NodeKind::kNot || part.kind == NodeKind::kAnd || part.kind == NodeKind::kOr) {
-      if (part.second != kNoNode) stack.push_back(part.second);
-      if (part.first != kNoNode) stack.push_back(part.first);
-    }
-  }
+  tree_.Walk(node.second, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (!step.leaving) ConditionNode(step.node, table);
+    return true;
+  });
 }
 
 void QueryLinter::ConditionNode(NodeId id, const NodeOutcome* table) {
@@ -574,7 +544,7 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
   if (node.relation == Relation::kNone) {
     std::vector<std::string> notes;
     std::string_view trimmed = TrimSpaceLike(keyword);
-    std::vector<std::string> keywords(std::begin(kConditionKeywords), std::end(kConditionKeywords));
+    std::vector<std::string> keywords(kConditionKeywords.begin(), kConditionKeywords.end());
     if (trimmed != keyword &&
         std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) {
       notes.push_back(std::string(HasOtherWhiteSpace(keyword) ? "the white space" : "the space") +

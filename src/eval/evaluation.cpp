@@ -16,10 +16,6 @@
 
 namespace {
 
-bool TakesTwoTables(NodeKind kind) {
-  return kind == NodeKind::kUnion || kind == NodeKind::kMinus || kind == NodeKind::kProduct;
-}
-
 void Remember(EvaluationTrace* trace, NodeId id, const Table& table) {
   if (trace == nullptr) return;
   NodeOutcome& outcome = trace->nodes[id];
@@ -28,14 +24,6 @@ void Remember(EvaluationTrace* trace, NodeId id, const Table& table) {
   outcome.header = table.Header();
   outcome.rows = table.RowCount();
 }
-
-// One application whose arguments are being evaluated.
-struct Frame {
-  NodeId id;
-  bool started = false;     // its first table argument (for two tables, the second) is asked for
-  bool secondDone = false;  // for two tables: the second argument has been evaluated
-  DataBase::Evaluated second;
-};
 
 }  // namespace
 
@@ -60,51 +48,38 @@ DataBase::Evaluated DataBase::Evaluate(const QueryTree& tree, EvaluationTrace* t
     trace->nodes.assign(tree.NodeCount(), {});
     trace->conditions.assign(tree.NodeCount(), {});
   }
-  std::vector<Frame> pending;
-  // Nesting can be as deep as the tree is large; reserving spares the moves of a growing stack,
-  // and room that a shallow query leaves unused is never touched.
-  pending.reserve(tree.NodeCount());
-  Evaluated done;  // the value of the node evaluated last
-
-  // Evaluates node `id` at once when it is a table name, fails when it cannot be evaluated, and
-  // otherwise leaves it on `pending`.
-  auto begin = [&](NodeId id) {
-    const QueryNode& node = tree.Node(id);
-    switch (node.kind) {
-      case NodeKind::kTable:
-        done.loaded = &tables_[static_cast<size_t>(node.table)];
-        Remember(trace, id, *done.loaded);
-        return;
-      case NodeKind::kUnknownOperator:
-        throw QueryError::UnknownOperator(node.span);
-      case NodeKind::kUnsplittable:
+  // The tables of the table expressions evaluated so far whose application is still to come:
+  // a post-order walk leaves every application's arguments on top, its first argument last.
+  std::vector<Evaluated> values;
+  values.reserve(tree.NodeCount());
+  bool printed = false;
+  tree.Walk(tree.Root(), QueryTree::Order::kEvaluation, [&](const QueryTree::Step& step) {
+    const QueryNode& node = tree.Node(step.node);
+    if (!step.leaving) {
+      // A piece fails when evaluation reaches it, before anything inside it.
+      if (node.kind == NodeKind::kUnknownOperator) throw QueryError::UnknownOperator(node.span);
+      if (node.kind == NodeKind::kUnsplittable) {
         throw QueryError::Undefined(tree.Text(node), node.span);
-      default:
-        pending.push_back(Frame{id, false, false, {}});
+      }
+      return true;
     }
-  };
-
-  begin(tree.Root());
-  while (!pending.empty()) {
-    Frame& frame = pending.back();
-    const QueryNode& node = tree.Node(frame.id);
-    if (!frame.started) {
-      frame.started = true;
-      begin(TakesTwoTables(node.kind) ? node.second : node.first);
-      continue;
+    if (node.kind == NodeKind::kTable) {
+      Evaluated& loaded = values.emplace_back();
+      loaded.loaded = &tables_[static_cast<size_t>(node.table)];
+      Remember(trace, step.node, *loaded.loaded);
+      return true;
     }
-    if (TakesTwoTables(node.kind) && !frame.secondDone) {
-      frame.second = std::move(done);
-      frame.secondDone = true;
-      done.reset();
-      begin(node.first);
-      continue;
-    }
-    const Evaluated firstEvaluated = std::move(done);
-    done.reset();
+    const bool twoTables = TakesTwoTables(node.kind);
+    const Evaluated firstEvaluated = std::move(values.back());
+    values.pop_back();
     const Table& first = firstEvaluated.get();
-    const Table* second = TakesTwoTables(node.kind) ? &frame.second.get() : nullptr;
-    if (printRoot != nullptr && pending.size() == 1 &&
+    Evaluated secondEvaluated;
+    if (twoTables) {
+      secondEvaluated = std::move(values.back());
+      values.pop_back();
+    }
+    const Table* second = twoTables ? &secondEvaluated.get() : nullptr;
+    if (printRoot != nullptr && step.parent == kNoNode &&
         (node.kind == NodeKind::kUnion || node.kind == NodeKind::kMinus) &&
         HaveSameKinds(first, *second)) {
       first.PrintHeader(*printRoot);
@@ -113,7 +88,8 @@ DataBase::Evaluated DataBase::Evaluate(const QueryTree& tree, EvaluationTrace* t
       } else {
         PrintMinus(first, *second, *printRoot);
       }
-      return {};
+      printed = true;
+      return true;
     }
     std::optional<Table> result;
     switch (node.kind) {
@@ -139,11 +115,12 @@ DataBase::Evaluated DataBase::Evaluate(const QueryTree& tree, EvaluationTrace* t
         break;
     }
     if (!result) throw QueryError::Undefined(tree.Text(node.span), node.span);
-    Remember(trace, frame.id, *result);
-    pending.pop_back();
-    done.owned = std::move(result);
-  }
-  return done;
+    Remember(trace, step.node, *result);
+    values.emplace_back().owned = std::move(result);
+    return true;
+  });
+  if (printed || values.empty()) return {};
+  return std::move(values.back());
 }
 
 Table DataBase::Union(const Table& first, const Table& second) const {

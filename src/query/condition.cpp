@@ -4,9 +4,12 @@
 
 #include "query/error.h"
 
-// Compiles the condition nodes of a query tree into a Condition's program. Work waits on an
-// explicit stack of tasks (compile a node, emit NOT, emit a jump, patch a jump's target, close a
-// counted node) instead of recursing, so the nesting depth costs heap, not stack.
+// Compiles the condition nodes of a query tree into a Condition's program, in one walk over them
+// (QueryTree::Walk, which keeps its own stack, so the nesting depth costs heap, not stack).
+//
+//   NOT c          c; not
+//   AND/OR c1, c2  c1; jump past c2 when c1 decides; c2
+//   counted node   enter; ...; leave
 class ConditionCompiler {
  public:
   ConditionCompiler(const QueryTree& tree, const std::vector<Table::attrData>& header,
@@ -22,14 +25,9 @@ class ConditionCompiler {
  private:
   using Instruction = Condition::Instruction;
   using Op = Condition::Op;
-  struct Task {
-    enum Kind { kCompile, kNot, kJump, kPatch, kLeave } kind;
-    NodeId node = kNoNode;  // kCompile, kLeave
-    size_t slot = 0;        // kJump, kPatch
-    bool ifTrue = false;    // kJump
-  };
 
-  void Compile(NodeId id);
+  void Enter(const QueryTree::Step& step);
+  void Leave(const QueryTree::Step& step);
   void CompileComparison(const QueryNode& node);
   void Fail(const QueryNode& node) {
     Instruction instruction(Op::kFail);
@@ -48,63 +46,52 @@ class ConditionCompiler {
   const bool counting_;
   std::vector<Instruction>& program_;
   std::unordered_map<std::string_view, int> columns_;  // first position of each name, wide tables
-  std::vector<Task> tasks_;
-  std::vector<size_t> jumps_;  // slot -> position of the jump waiting for its target
+  // The jumps of the AND and OR nodes being compiled, innermost last, waiting for their targets.
+  std::vector<size_t> jumps_;
 };
 
 void ConditionCompiler::Run(NodeId root) {
-  tasks_.push_back({Task::kCompile, root});
-  while (!tasks_.empty()) {
-    Task task = tasks_.back();
-    tasks_.pop_back();
-    switch (task.kind) {
-      case Task::kCompile:
-        Compile(task.node);
-        break;
-      case Task::kNot:
-        program_.emplace_back(Op::kNot);
-        break;
-      case Task::kJump:
-        jumps_[task.slot] = program_.size();
-        program_.emplace_back(task.ifTrue ? Op::kJumpIfTrue : Op::kJumpIfFalse);
-        break;
-      case Task::kPatch:
-        program_[jumps_[task.slot]].target = program_.size();
-        break;
-      case Task::kLeave:
-        program_.emplace_back(Op::kLeave).target = task.node;
-        break;
+  tree_.Walk(root, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (step.leaving) {
+      Leave(step);
+    } else {
+      Enter(step);
     }
-  }
+    return true;
+  });
 }
 
-void ConditionCompiler::Compile(NodeId id) {
-  const QueryNode& node = tree_.Node(id);
-  if (counting_) {
-    program_.emplace_back(Op::kEnter).target = id;
-    tasks_.push_back({Task::kLeave, id});  // after everything the node pushes below
+void ConditionCompiler::Enter(const QueryTree::Step& step) {
+  // The second operand of AND or OR runs only when the first has not decided.
+  if (step.index == 1) {
+    const NodeKind parent = tree_.Node(step.parent).kind;
+    if (parent == NodeKind::kAnd || parent == NodeKind::kOr) {
+      jumps_.push_back(program_.size());
+      program_.emplace_back(parent == NodeKind::kOr ? Op::kJumpIfTrue : Op::kJumpIfFalse);
+    }
   }
+  const QueryNode& node = tree_.Node(step.node);
+  if (counting_) program_.emplace_back(Op::kEnter).target = step.node;
   switch (node.kind) {
     case NodeKind::kNot:
-      tasks_.push_back({Task::kNot});
-      tasks_.push_back({Task::kCompile, node.first});
-      return;
     case NodeKind::kAnd:
-    case NodeKind::kOr: {
-      // first; jump past second when the first decides; second
-      size_t slot = jumps_.size();
-      jumps_.push_back(0);
-      tasks_.push_back({Task::kPatch, kNoNode, slot});
-      tasks_.push_back({Task::kCompile, node.second});
-      tasks_.push_back({Task::kJump, kNoNode, slot, node.kind == NodeKind::kOr});
-      tasks_.push_back({Task::kCompile, node.first});
-      return;
-    }
+    case NodeKind::kOr:
+      return;  // compiled as the walk goes through the operands
     case NodeKind::kComparison:
       return CompileComparison(node);
     default:
       return Fail(node);
   }
+}
+
+void ConditionCompiler::Leave(const QueryTree::Step& step) {
+  const NodeKind kind = tree_.Node(step.node).kind;
+  if (kind == NodeKind::kNot) program_.emplace_back(Op::kNot);
+  if (kind == NodeKind::kAnd || kind == NodeKind::kOr) {
+    program_[jumps_.back()].target = program_.size();
+    jumps_.pop_back();
+  }
+  if (counting_) program_.emplace_back(Op::kLeave).target = step.node;
 }
 
 void ConditionCompiler::CompileComparison(const QueryNode& node) {
