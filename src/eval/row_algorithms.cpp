@@ -343,13 +343,9 @@ int RowOrder::Compare(Row left, Row right) const { return CompareFrom(left, righ
 
 int RowOrder::CompareFrom(Row left, Row right, size_t column) const {
   for (size_t i = column; i < numeric_.size(); ++i) {
-    if (left[i] == right[i]) continue;
-    if (numeric_[i]) {
-      int32_t a = NumberAt(left, i), b = NumberAt(right, i);
-      if (a != b) return a < b ? -1 : 1;
-    } else {
-      int order = TextAt(left, i).compare(TextAt(right, i));
-      if (order != 0) return order;
+    if (left[i] == right[i]) continue;  // the very same value
+    if (const int order = CompareCells(left[i], right[i], numeric_[i] != 0); order != 0) {
+      return order;
     }
   }
   return 0;
@@ -606,10 +602,4 @@ Table SelectionOf(const Table& table, const Condition& condition) {
     if (condition.Holds(table.RowAt(row))) result.AppendRow(table.RowAt(row));
   }
   return result;
-}
-
-Table Table::FilteredTable(std::string_view condition) const {
-  if (RowCount() == 0) return Table(Header(), Name());
-  const QueryTree tree = QueryTree::Condition(condition);
-  return SelectionOf(*this, Condition(tree, tree.Root(), Header()));
 }

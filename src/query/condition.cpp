@@ -1,5 +1,6 @@
 #include "query/condition.h"
 
+#include <array>
 #include <unordered_map>
 
 #include "query/error.h"
@@ -13,8 +14,13 @@
 class ConditionCompiler {
  public:
   ConditionCompiler(const QueryTree& tree, const std::vector<Table::attrData>& header,
-                    bool counting, std::vector<Condition::Instruction>& program)
-      : tree_(tree), header_(header), counting_(counting), program_(program) {
+                    bool counting, std::vector<Condition::Instruction>& program,
+                    std::vector<ConditionDecision>* decisions)
+      : tree_(tree),
+        header_(header),
+        counting_(counting),
+        program_(program),
+        decisions_(decisions) {
     if (header.size() > 16) {
       for (size_t i = header.size(); i-- > 0;) columns_[header[i].name] = static_cast<int>(i);
     }
@@ -29,11 +35,34 @@ class ConditionCompiler {
   void Enter(const QueryTree::Step& step);
   void Leave(const QueryTree::Step& step);
   void CompileComparison(const QueryNode& node);
-  void Fail(const QueryNode& node) {
+  void Fail(const QueryNode& node, FailureFacts facts) {
     Instruction instruction(Op::kFail);
     instruction.failText = tree_.Text(node);
-    instruction.failSpan = node.span;
+    facts.span = node.span;
+    instruction.failure = facts;
     program_.push_back(instruction);
+    Decide({.failure = facts.reason});
+  }
+  // Fail for a node the reader could not read as a condition.
+  void FailUnread(const QueryNode& node) {
+    switch (node.flaw) {
+      case ConditionFlaw::kNoSecondOperand:
+        return Fail(node, {.reason = FailureReason::kNoSecondCondition,
+                           .involved = {node.name, {}},
+                           .involvedCount = 1});
+      case ConditionFlaw::kNoComma:
+        return Fail(node, {.reason = FailureReason::kNoOperandComma,
+                           .involved = {node.name, {}},
+                           .involvedCount = 1});
+      default:
+        return Fail(node, {.reason = FailureReason::kNotACondition});
+    }
+  }
+  // Records the decision for the node being compiled.
+  void Decide(ConditionDecision decision) {
+    if (decisions_ == nullptr) return;
+    decision.decided = true;
+    (*decisions_)[current_] = decision;
   }
   int Column(std::string_view name) const {
     if (columns_.empty()) return Table::FirstNamed(header_, name);
@@ -45,6 +74,8 @@ class ConditionCompiler {
   const std::vector<Table::attrData>& header_;
   const bool counting_;
   std::vector<Instruction>& program_;
+  std::vector<ConditionDecision>* decisions_;
+  NodeId current_ = kNoNode;  // the node being compiled
   std::unordered_map<std::string_view, int> columns_;  // first position of each name, wide tables
   // The jumps of the AND and OR nodes being compiled, innermost last, waiting for their targets.
   std::vector<size_t> jumps_;
@@ -71,16 +102,17 @@ void ConditionCompiler::Enter(const QueryTree::Step& step) {
     }
   }
   const QueryNode& node = tree_.Node(step.node);
+  current_ = step.node;
   if (counting_) program_.emplace_back(Op::kEnter).target = step.node;
   switch (node.kind) {
     case NodeKind::kNot:
     case NodeKind::kAnd:
     case NodeKind::kOr:
-      return;  // compiled as the walk goes through the operands
+      return Decide({});  // compiled as the walk goes through the operands
     case NodeKind::kComparison:
       return CompileComparison(node);
     default:
-      return Fail(node);
+      return FailUnread(node);
   }
 }
 
@@ -105,13 +137,27 @@ void ConditionCompiler::CompileComparison(const QueryNode& node) {
 
   // The kind comes from the first operand when it is an attribute, else from the second; with
   // neither there is no kind, and two attributes must agree on it.
-  if (left.column < 0 && right.column < 0) return Fail(node);
+  const std::array<TextSpan, 2> operands = {node.left, node.right};
+  if (left.column < 0 && right.column < 0) {
+    return Fail(node, {.reason = FailureReason::kNoAttributeOperand,
+                       .involved = operands,
+                       .involvedCount = 2});
+  }
   bool numeric =
       header_[static_cast<size_t>(left.column >= 0 ? left.column : right.column)].IsNumeric();
   if (left.column >= 0 && right.column >= 0 &&
       header_[static_cast<size_t>(right.column)].IsNumeric() != numeric) {
-    return Fail(node);
+    Fail(node, {.reason = FailureReason::kOperandKindsDiffer,
+                .involved = operands,
+                .involvedCount = 2,
+                .column = left.column});
+    Decide({.failure = FailureReason::kOperandKindsDiffer,
+                  .leftColumn = left.column,
+                  .rightColumn = right.column,
+                  .numeric = numeric});
+    return;
   }
+  Decide({.leftColumn = left.column, .rightColumn = right.column, .numeric = numeric});
   if (numeric) {
     left.number = ReadInteger(left.text);
     right.number = ReadInteger(right.text);
@@ -125,9 +171,10 @@ void ConditionCompiler::CompileComparison(const QueryNode& node) {
 }
 
 Condition::Condition(const QueryTree& tree, NodeId root, const std::vector<Table::attrData>& header,
-                     std::vector<ConditionCount>* counts)
+                     std::vector<ConditionCount>* counts,
+                     std::vector<ConditionDecision>* decisions)
     : counts_(counts) {
-  ConditionCompiler(tree, header, counts != nullptr, program_).Run(root);
+  ConditionCompiler(tree, header, counts != nullptr, program_, decisions).Run(root);
 }
 
 template <typename T>
@@ -190,7 +237,7 @@ bool Condition::Holds(Row row) const {
         holds = true;
         break;
       case Op::kFail:
-        throw QueryError::Undefined(instruction.failText, instruction.failSpan);
+        throw QueryError::Undefined(instruction.failText, instruction.failure);
       case Op::kNot:
         holds = !holds;
         break;
