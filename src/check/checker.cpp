@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "eval/database.h"
+#include "eval/driver.h"
 #include "check/file_lint.h"
 #include "support/line_reader.h"
 #include "check/query_lint.h"
@@ -51,7 +52,7 @@ void CheckLoaded(LineReader& reader, QueryCheckRequest& request, CheckResult& ch
                                      1,
                                      1,
                                      "the tables do not fit in memory, so relalg ends with "
-                                     "\"Nincs eleg memoria!\"",
+                                     "\"" + std::string(kOutOfMemoryMessage) + "\"",
                                      {}});
     SortFindings(check.findings);
     return;

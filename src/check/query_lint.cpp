@@ -1,5 +1,7 @@
 #include "check/query_lint.h"
 
+#include "eval/driver.h"
+
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -50,13 +52,7 @@ std::string QuotedList(const std::vector<std::string>& names) {
 }
 
 std::string HeaderText(std::string_view name, const std::vector<Table::attrData>& header) {
-  std::string text(name);
-  text += '(';
-  for (size_t i = 0; i < header.size(); ++i) {
-    if (i != 0) text += ", ";
-    text += header[i].name + ' ' + header[i].type;
-  }
-  return text + ')';
+  return HeaderLineText(name, header);
 }
 
 std::vector<std::string> AttributeNames(const std::vector<Table::attrData>& header) {
@@ -720,7 +716,7 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
                                      1,
                                      std::max<size_t>(query.size(), 1),
                                      "the result does not fit in memory (relalg ends with "
-                                     "\"Nincs eleg memoria!\")",
+                                     "\"" + std::string(kOutOfMemoryMessage) + "\")",
                                      {}});
   } catch (const std::length_error&) {
     check.findings.push_back(Finding{Finding::Severity::kError,
@@ -728,7 +724,7 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
                                      1,
                                      std::max<size_t>(query.size(), 1),
                                      "the result does not fit in memory (relalg ends with "
-                                     "\"Nincs eleg memoria!\")",
+                                     "\"" + std::string(kOutOfMemoryMessage) + "\")",
                                      {}});
   }
   QueryLinter(tree, trace, request.tableNames, check.findings).Run(failure);

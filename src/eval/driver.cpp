@@ -15,7 +15,7 @@ constexpr std::string_view kTooFewArguments = "Nincs eleg parameter!";
 constexpr std::string_view kInputError = "Hiba az inputfajllal!\n";
 constexpr std::string_view kOutputError = "Hiba az outputfajllal!\n";
 constexpr std::string_view kQueryError = "Hiba a lekerdezesben: ";
-constexpr std::string_view kOutOfMemory = "Nincs eleg memoria!\n";
+
 constexpr std::string_view kSuccess = "Sikeres vegrehajtas.";
 
 struct FileCloser {
@@ -45,11 +45,11 @@ int Evaluate(LineReader& input, Output& out, std::string& console) {
     // A table or result larger than the memory the system grants (a product of two huge tables,
     // say). The report keeps what was written before.
     out.Flush();
-    console = kOutOfMemory;
+    console = std::string(kOutOfMemoryMessage) + '\n';
     return 1;
   } catch (const std::length_error&) {
     out.Flush();
-    console = kOutOfMemory;
+    console = std::string(kOutOfMemoryMessage) + '\n';
     return 1;
   }
   console = kSuccess;

@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+// The message of a run that runs out of memory, as the console shows it (followed by a line
+// end); tools that say how relalg would end quote it from here.
+inline constexpr std::string_view kOutOfMemoryMessage = "Nincs eleg memoria!";
+
 // Runs the program on a command line (argv[0] is the program name); `console` receives what the
 // program prints. Returns the exit status.
 int RunCommandLine(int argc, const char* const* argv, std::string& console);

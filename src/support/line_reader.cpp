@@ -27,10 +27,9 @@ bool LineReader::Next(std::string_view& line) {
                                                    : nullptr;
     if (found != nullptr) {
       size_t length = static_cast<size_t>(static_cast<const char*>(found) - pending_.data());
-      line = pending_.substr(0, length);
+      line = LineContent(pending_.substr(0, length));
       pending_.remove_prefix(length + 1);
       offset_ += length + 1;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       return true;
     }
     searched = pending_.size();
@@ -74,11 +73,10 @@ std::string_view LineReader::NextLines(size_t wanted) {
   size_t end = pending_.rfind('\n');
   if (end == std::string_view::npos) return {};
   std::string_view run = pending_.substr(0, end + 1);
-  if (run[0] == '\n' || (run.size() >= 2 && run[0] == '\r' && run[1] == '\n')) return {};
+  if (EmptyLineAt(run, 0)) return {};
   for (size_t lineEnd = run.find('\n'); lineEnd + 1 < run.size();
        lineEnd = run.find('\n', lineEnd + 1)) {
-    const char next = run[lineEnd + 1];
-    if (next == '\n' || (next == '\r' && lineEnd + 2 < run.size() && run[lineEnd + 2] == '\n')) {
+    if (EmptyLineAt(run, lineEnd + 1)) {
       run = run.substr(0, lineEnd + 1);
       break;
     }

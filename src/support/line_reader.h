@@ -13,6 +13,21 @@
 
 #include "support/two_cores.h"
 
+// The line-end rule, written once: a line ends at "\n", and a "\r" right before the "\n" belongs
+// to the line end, so that CR LF files read like LF files.
+//
+// The line whose bytes before its "\n" are `withoutNewline`, without the rest of its line end.
+inline std::string_view LineContent(std::string_view withoutNewline) {
+  if (!withoutNewline.empty() && withoutNewline.back() == '\r') withoutNewline.remove_suffix(1);
+  return withoutNewline;
+}
+// True when an empty line and its line end ("\n" or "\r\n") begin at `position` of `text`.
+inline bool EmptyLineAt(std::string_view text, size_t position) {
+  return position < text.size() &&
+         (text[position] == '\n' ||
+          (text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n'));
+}
+
 class LineReader {
  public:
   // Reads `file`, which the caller opened and closes.

@@ -74,9 +74,9 @@ size_t ReadLines(std::string_view lines, size_t offset, std::vector<Table::EchoF
   size_t start = 0;
   while (start < lines.size()) {
     const size_t end = lines.find('\n', start);
-    size_t lineEnd = end;
-    if (lineEnd > start && lines[lineEnd - 1] == '\r') --lineEnd;
-    const bool printsAsRead = read(lines.substr(start, lineEnd - start));
+    const std::string_view line = LineContent(lines.substr(start, end - start));
+    const size_t lineEnd = start + line.size();
+    const bool printsAsRead = read(line);
     if (fixes != nullptr && (!printsAsRead || lineEnd != end)) {
       fixes->push_back(Table::EchoFix{offset + start, offset + lineEnd, count, printsAsRead});
     }
