@@ -21,10 +21,14 @@ TableLoader::NameFilter NameableBy(std::string_view query) {
 DataBase::DataBase(LineReader& input, Output* report) : DataBase(input, report, false) {}
 
 DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
-    : echoed_(report != nullptr) {
+    : DataBase(input, report, onlyNameable, kDefaultWorkTuning) {}
+
+DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning)
+    : tuning_(tuning), echoed_(report != nullptr) {
   const bool filter = report != nullptr || onlyNameable;
   TableLoader loader(database_, report,
-                     filter ? TableLoader::FilterForQuery(NameableBy) : TableLoader::FilterForQuery());
+                     filter ? TableLoader::FilterForQuery(NameableBy) : TableLoader::FilterForQuery(),
+                     tuning_);
   ReadInput(input, loader);
   query_ = loader.Query();
 }
@@ -35,14 +39,14 @@ void DataBase::WriteResult(Output& out) const {
     out.Put('\n');
     for (const Table& table : Tables()) {
       out.Put('\n');
-      table.PrintTable(out);
+      table.PrintTable(out, tuning_);
     }
     out.Put('\n');
   }
   // Everything so far stays in the file even if the evaluation ends the run.
   if (!out.Flush()) return;
   const QueryTree tree(query_, [this](std::string_view name) { return GetTable(name); });
-  Evaluator(database_).Print(tree, out);
+  Evaluator(database_, tuning_).Print(tree, out);
 }
 
 Table DataBase::Exec(std::string_view expression) const {
@@ -52,11 +56,11 @@ Table DataBase::Exec(std::string_view expression) const {
 }
 
 DataBase::Evaluated DataBase::Evaluate(const QueryTree& tree, EvaluationTrace* trace) const {
-  return Evaluator(database_).Evaluate(tree, trace);
+  return Evaluator(database_, tuning_).Evaluate(tree, trace);
 }
 
 void DataBase::PrintEvaluation(const QueryTree& tree, Output& out) const {
-  Evaluator(database_).Print(tree, out);
+  Evaluator(database_, tuning_).Print(tree, out);
 }
 
 Table DataBase::Union(const Table& first, const Table& second) const {

@@ -41,6 +41,8 @@ class DataBase {
   // With `onlyNameable`, keeps only the tables that the query can name even without a report,
   // as a checker that needs the query's result but not the report does.
   DataBase(LineReader& input, Output* report, bool onlyNameable);
+  // With the work cut as `tuning` says, for loading, the report and the operators.
+  DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning);
   DataBase(const DataBase&) = delete;
   DataBase& operator=(const DataBase&) = delete;
 
@@ -81,6 +83,7 @@ class DataBase {
 
  private:
   Database database_;
+  const WorkTuning tuning_;
   bool echoed_;
   std::string query_;
 };

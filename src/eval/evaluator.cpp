@@ -30,7 +30,7 @@ Evaluated Evaluator::Evaluate(const QueryTree& tree, EvaluationTrace* trace) con
 
 void Evaluator::Print(const QueryTree& tree, Output& out) const {
   const Evaluated result = Evaluate(tree, nullptr, &out);
-  if (result.has_value()) result.get().PrintTable(out);
+  if (result.has_value()) result.get().PrintTable(out, tuning_);
 }
 
 Evaluated Evaluator::Evaluate(const QueryTree& tree, EvaluationTrace* trace,
@@ -78,7 +78,7 @@ Evaluated Evaluator::Evaluate(const QueryTree& tree, EvaluationTrace* trace,
       values.pop_back();
     }
     const OperatorCall call{tree, step.node, first.get(),
-                            second.has_value() ? &second.get() : nullptr, trace};
+                            second.has_value() ? &second.get() : nullptr, trace, tuning_};
     if (printRoot != nullptr && step.parent == kNoNode && PrintOperatorResult(call, *printRoot)) {
       printed = true;
       return true;

@@ -11,6 +11,7 @@
 
 #include "query/tree.h"
 #include "support/output.h"
+#include "support/two_cores.h"
 #include "tables/database.h"
 #include "tables/table.h"
 
@@ -30,7 +31,8 @@ struct Evaluated {
 
 class Evaluator {
  public:
-  explicit Evaluator(const Database& database) : database_(database) {}
+  explicit Evaluator(const Database& database, const WorkTuning& tuning = kDefaultWorkTuning)
+      : database_(database), tuning_(tuning) {}
 
   // Evaluates `tree`, read with Database::Find as its table lookup; with `trace`, records what
   // every node gave and decided. Throws QueryError, whose span() is where the failing piece stands
@@ -46,4 +48,5 @@ class Evaluator {
   Evaluated Evaluate(const QueryTree& tree, EvaluationTrace* trace, Output* printRoot) const;
 
   const Database& database_;
+  const WorkTuning tuning_;
 };

@@ -46,12 +46,12 @@ void RequireSameKinds(const OperatorCall& call) {
 
 Table ApplyUnion(const OperatorCall& call) {
   RequireSameKinds(call);
-  return UnionTables(call.first, *call.second);
+  return UnionTables(call.first, *call.second, call.tuning);
 }
 
 Table ApplyMinus(const OperatorCall& call) {
   RequireSameKinds(call);
-  return MinusTables(call.first, *call.second);
+  return MinusTables(call.first, *call.second, call.tuning);
 }
 
 Table ApplyProduct(const OperatorCall& call) { return ProductTables(call.first, *call.second); }
@@ -130,38 +130,38 @@ Table ApplySelect(const OperatorCall& call) {
                                            &call.trace->conditions, &call.trace->decisions));
 }
 
-void PrintUnion(const Table& first, const Table& second, Output& out) {
+void PrintUnion(const Table& first, const Table& second, Output& out, const WorkTuning& tuning) {
   if (second.RowCount() == 0) {
-    PrintRowsOf(first.RowCount(), first.AttrCount(), RowCursor(first), out);
+    PrintRowsOf(first.RowCount(), first.AttrCount(), RowCursor(first), out, tuning);
     return;
   }
-  const Insertions insertions = UnionInsertions(first, second);
+  const Insertions insertions = UnionInsertions(first, second, tuning);
   PrintRowsOf(first.RowCount() + insertions.size(), first.AttrCount(),
-              UnionCursor(first, second, insertions), out);
+              UnionCursor(first, second, insertions), out, tuning);
 }
 
-void PrintMinus(const Table& first, const Table& second, Output& out) {
+void PrintMinus(const Table& first, const Table& second, Output& out, const WorkTuning& tuning) {
   if (first.RowCount() == 0) return;
   if (second.RowCount() == 0) {
-    PrintRowsOf(first.RowCount(), first.AttrCount(), RowCursor(first), out);
+    PrintRowsOf(first.RowCount(), first.AttrCount(), RowCursor(first), out, tuning);
     return;
   }
-  const RemovedRows removed = DifferenceRemoved(first, second);
+  const RemovedRows removed = DifferenceRemoved(first, second, tuning);
   const size_t kept = static_cast<size_t>(std::count(removed.begin(), removed.end(), 0));
-  PrintRowsOf(kept, first.AttrCount(), KeptCursor(first, removed), out);
+  PrintRowsOf(kept, first.AttrCount(), KeptCursor(first, removed), out, tuning);
 }
 
 bool PrintUnionResult(const OperatorCall& call, Output& out) {
   if (!HaveSameKinds(call.first, *call.second)) return false;
   call.first.PrintHeader(out);
-  PrintUnion(call.first, *call.second, out);
+  PrintUnion(call.first, *call.second, out, call.tuning);
   return true;
 }
 
 bool PrintMinusResult(const OperatorCall& call, Output& out) {
   if (!HaveSameKinds(call.first, *call.second)) return false;
   call.first.PrintHeader(out);
-  PrintMinus(call.first, *call.second, out);
+  PrintMinus(call.first, *call.second, out, call.tuning);
   return true;
 }
 
@@ -200,15 +200,15 @@ bool PrintOperatorResult(const OperatorCall& call, Output& out) {
   return kernel.print != nullptr && kernel.print(call, out);
 }
 
-Table UnionTables(const Table& first, const Table& second) {
+Table UnionTables(const Table& first, const Table& second, const WorkTuning& tuning) {
   if (second.RowCount() == 0) return first;
-  return UnionOf(first, second);
+  return UnionOf(first, second, tuning);
 }
 
-Table MinusTables(const Table& first, const Table& second) {
+Table MinusTables(const Table& first, const Table& second, const WorkTuning& tuning) {
   if (first.RowCount() == 0) return Table(first.Header(), first.Name());
   if (second.RowCount() == 0) return first;
-  return DifferenceOf(first, second);
+  return DifferenceOf(first, second, tuning);
 }
 
 Table ProductTables(const Table& first, const Table& second) { return ProductOf(first, second); }

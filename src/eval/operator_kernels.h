@@ -18,6 +18,7 @@
 #include "query/condition.h"
 #include "query/tree.h"
 #include "support/output.h"
+#include "support/two_cores.h"
 #include "tables/table.h"
 
 struct EvaluationTrace;
@@ -29,6 +30,7 @@ struct OperatorCall {
   const Table& first;
   const Table* second;            // the second table argument, for union, minus and product
   EvaluationTrace* trace;         // when the evaluation is traced
+  const WorkTuning& tuning;       // how the kernels cut their work
 };
 
 // The result of the application. Throws QueryError.
@@ -40,8 +42,10 @@ bool PrintOperatorResult(const OperatorCall& call, Output& out);
 
 // The kernels, as the classic interface (DataBase) offers them. Each returns a new table and
 // leaves its arguments unchanged.
-Table UnionTables(const Table& first, const Table& second);
-Table MinusTables(const Table& first, const Table& second);
+Table UnionTables(const Table& first, const Table& second,
+                  const WorkTuning& tuning = kDefaultWorkTuning);
+Table MinusTables(const Table& first, const Table& second,
+                  const WorkTuning& tuning = kDefaultWorkTuning);
 Table ProductTables(const Table& first, const Table& second);
 // Empty when the list requests no name, or a name that no attribute has.
 std::optional<Table> ProjectTable(const Table& table, const QueryTree& tree, NodeId list);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-LineReader::LineReader(std::FILE* file) : file_(file) {
+LineReader::LineReader(std::FILE* file, const WorkTuning& tuning)
+    : blockSize_(tuning.readBlock), file_(file) {
   // The size is only a hint for reserving memory; a stream that cannot seek has none.
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long size = std::ftell(file);
@@ -17,7 +18,8 @@ LineReader::LineReader(std::FILE* file) : file_(file) {
   buffer_.resize(size_ != 0 && size_ < blockSize_ ? size_ + 1 : blockSize_);
 }
 
-LineReader::LineReader(std::string_view data) : pending_(data), size_(data.size()), atEnd_(true) {}
+LineReader::LineReader(std::string_view data, const WorkTuning& tuning)
+    : blockSize_(tuning.readBlock), pending_(data), size_(data.size()), atEnd_(true) {}
 
 bool LineReader::Next(std::string_view& line) {
   size_t searched = 0;

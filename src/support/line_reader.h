@@ -31,9 +31,9 @@ inline bool EmptyLineAt(std::string_view text, size_t position) {
 class LineReader {
  public:
   // Reads `file`, which the caller opened and closes.
-  explicit LineReader(std::FILE* file);
+  explicit LineReader(std::FILE* file, const WorkTuning& tuning = kDefaultWorkTuning);
   // Reads the bytes of `data`, which must outlive the reader.
-  explicit LineReader(std::string_view data);
+  explicit LineReader(std::string_view data, const WorkTuning& tuning = kDefaultWorkTuning);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -49,13 +49,15 @@ class LineReader {
   bool Failed() const { return failed_; }
   // How many bytes the lines handed out so far took, line ends included.
   size_t Offset() const { return offset_; }
+  // The bytes read from the file at a time (WorkTuning::readBlock).
+  size_t BlockSize() const { return blockSize_; }
   // The input's size when it is known in advance (a regular file or memory), otherwise 0.
   size_t Size() const { return size_; }
 
  private:
   bool Refill();
 
-  size_t blockSize_ = CurrentWorkTuning().readBlock;  // declared first: buffer_ is sized by it
+  size_t blockSize_;  // declared first: buffer_ is sized by it
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
   std::string_view pending_;  // bytes read but not yet handed out

@@ -45,7 +45,7 @@ void ReadInput(LineReader& input, InputEvents& events) {
   events.SeparatorLine(line);
   bool inBlock = false;
   AttributeKinds kinds;  // of the block's header, when cells are wanted
-  const size_t runSize = CurrentWorkTuning().readBlock;
+  const size_t runSize = input.BlockSize();
   while (true) {
     if (inBlock && runs) {
       // Row lines are taken as many at a time as the input has read, so that large blocks are
@@ -74,8 +74,9 @@ void ReadInput(LineReader& input, InputEvents& events) {
   events.End();
 }
 
-TableLoader::TableLoader(Database& database, Output* report, FilterForQuery filterFor)
-    : database_(database), report_(report), filterFor_(std::move(filterFor)) {}
+TableLoader::TableLoader(Database& database, Output* report, FilterForQuery filterFor,
+                         const WorkTuning& tuning)
+    : database_(database), report_(report), filterFor_(std::move(filterFor)), tuning_(tuning) {}
 
 void TableLoader::QueryLine(std::string_view line) {
   query_ = std::string(line);
@@ -103,13 +104,13 @@ void TableLoader::BlockStart(std::string_view line, const HeaderLine& /*header*/
 
 void TableLoader::RowRun(std::string_view lines, const InputPlace& place) {
   if (keep_) {
-    current_->AddRowLines(lines, database_.Store(), report_);
+    current_->AddRowLines(lines, database_.Store(), report_, tuning_);
     if (!reserved_ && current_->RowCount() >= kRowsBeforeEstimate) {
       ReserveForRest(place);
       reserved_ = true;
     }
   } else if (report_ != nullptr) {
-    current_->PrintRowLines(lines, *report_);
+    current_->PrintRowLines(lines, *report_, tuning_);
   }
 }
 

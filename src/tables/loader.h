@@ -26,6 +26,7 @@
 
 #include "support/line_reader.h"
 #include "support/output.h"
+#include "support/two_cores.h"
 #include "tables/database.h"
 #include "tables/row_line.h"
 #include "tables/table.h"
@@ -61,7 +62,8 @@ class InputEvents {
   virtual void End() {}
 };
 
-// Reads all of `input`, telling `events` what it reads.
+// Reads all of `input`, telling `events` what it reads. Runs are read input.BlockSize() bytes at a
+// time.
 void ReadInput(LineReader& input, InputEvents& events);
 
 // relalg's loading: keeps tables in a Database and, with a report, echoes the input's first part
@@ -76,7 +78,8 @@ class TableLoader : public InputEvents {
 
   // Without `filterFor`, keeps every table; with it, keeps the first table of each name that the
   // filter lets through, and echoes the others row by row without keeping them.
-  TableLoader(Database& database, Output* report, FilterForQuery filterFor = {});
+  TableLoader(Database& database, Output* report, FilterForQuery filterFor = {},
+              const WorkTuning& tuning = kDefaultWorkTuning);
 
   const std::string& Query() const { return query_; }
 
@@ -96,6 +99,7 @@ class TableLoader : public InputEvents {
   Database& database_;
   Output* report_;
   FilterForQuery filterFor_;
+  const WorkTuning tuning_;
   NameFilter filter_;
   std::string query_;
   std::unordered_set<std::string> seenNames_;

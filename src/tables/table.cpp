@@ -181,12 +181,13 @@ bool Table::LinePrintsAsRead(std::string_view line) const {
   return RowLinePrintsAsRead(line, numeric_);
 }
 
-void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo) {
+void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo,
+                        const WorkTuning& tuning) {
   const size_t firstRow = rowCount_;
   SecondHalf& second = CallersSecondHalf();
   std::vector<EchoFix>& fixes = second.fixes;
   std::vector<EchoFix>* wanted = echo != nullptr ? &fixes : nullptr;
-  if (lines.size() < CurrentWorkTuning().parallelMinimum) {
+  if (lines.size() < tuning.parallelMinimum) {
     rowCount_ += ParseRowLines(lines, 0, store, cells_, wanted);
   } else {
     // The first half goes straight into the table; the second half is parsed into cells of its
@@ -217,13 +218,13 @@ void Table::PrintRowLine(std::string_view line, Output& out) const {
   ::PrintRowLine(line, numeric_, out);
 }
 
-void Table::PrintRowLines(std::string_view lines, Output& out) const {
+void Table::PrintRowLines(std::string_view lines, Output& out, const WorkTuning& tuning) const {
   SecondHalf& scratch = CallersSecondHalf();
   std::vector<EchoFix>& fixes = scratch.fixes;
   auto check = [&](std::string_view part, size_t offset, std::vector<EchoFix>& to) {
     ReadLines(part, offset, &to, [&](std::string_view line) { return LinePrintsAsRead(line); });
   };
-  if (lines.size() < CurrentWorkTuning().parallelMinimum) {
+  if (lines.size() < tuning.parallelMinimum) {
     check(lines, 0, fixes);
   } else {
     const Halves halves = SplitLines(lines);
@@ -284,9 +285,9 @@ void Table::PrintHeader(Output& out) const {
 
 void Table::PrintRowAt(size_t position, Output& out) const { PrintRow(RowAt(position), out); }
 
-void Table::PrintTable(Output& out) const {
+void Table::PrintTable(Output& out, const WorkTuning& tuning) const {
   PrintHeader(out);
-  PrintRowsOf(rowCount_, header_.size(), RowCursor(*this), out);
+  PrintRowsOf(rowCount_, header_.size(), RowCursor(*this), out, tuning);
 }
 
 int Table::FirstNamed(const std::vector<attrData>& header, std::string_view name) {

@@ -18,6 +18,7 @@
 
 #include "support/large_memory.h"
 #include "support/output.h"
+#include "support/two_cores.h"
 #include "tables/row_line.h"
 #include "values/record.h"
 #include "values/value_store.h"
@@ -78,16 +79,18 @@ class Table {
   // addRow for each line of `lines`, every one ending with "\n" (and an optional "\r" before
   // it), each row then echoed to `echo` (if any) as PrintRowAt writes it. Large runs are split
   // between two threads; the second creates its values in store.Second().
-  void AddRowLines(std::string_view lines, ValueStore& store, Output* echo);
+  void AddRowLines(std::string_view lines, ValueStore& store, Output* echo,
+                   const WorkTuning& tuning = kDefaultWorkTuning);
 
   // Writes the header line, then one line per row.
-  void PrintTable(Output& out) const;
+  void PrintTable(Output& out, const WorkTuning& tuning = kDefaultWorkTuning) const;
   void PrintHeader(Output& out) const;
   void PrintRowAt(size_t position, Output& out) const;
   // Writes the row that `line` gives exactly as PrintTable would print it, without keeping it.
   void PrintRowLine(std::string_view line, Output& out) const;
   // PrintRowLine for each line of `lines`, which are given as for AddRowLines.
-  void PrintRowLines(std::string_view lines, Output& out) const;
+  void PrintRowLines(std::string_view lines, Output& out,
+                     const WorkTuning& tuning = kDefaultWorkTuning) const;
 
   // The classic row-at-a-time interface (defined with the other wrappers in eval/database.cpp).
   // addRow(line, store) is AppendRowLine.
