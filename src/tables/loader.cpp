@@ -87,10 +87,10 @@ void TableLoader::QueryLine(std::string_view line) {
   if (filterFor_) filter_ = filterFor_(query_);
 }
 
-void TableLoader::BlockStart(std::string_view line, const HeaderLine& /*header*/,
+void TableLoader::BlockStart(std::string_view /*line*/, const HeaderLine& header,
                              size_t /*lineNumber*/, const InputPlace& place) {
   FinishBlock();
-  current_.emplace(line);
+  current_.emplace(header);
   // Only the first table of a name can be found by a query, and only names that the query can
   // spell; the others are echoed and forgotten.
   keep_ = !filter_ || (seenNames_.insert(current_->Name()).second && filter_(current_->Name()));

@@ -142,12 +142,12 @@ HeaderLine ReadHeaderLine(std::string_view headerLine) {
   return header;
 }
 
-Table::Table(std::string_view headerLine) {
-  HeaderLine header = ReadHeaderLine(headerLine);
-  name_ = std::string(header.name);
+Table::Table(std::string_view headerLine) : Table(ReadHeaderLine(headerLine)) {}
+
+Table::Table(const HeaderLine& header) : name_(header.name) {
   header_.reserve(header.attributes.size());
-  for (DeclaredAttribute& declared : header.attributes) {
-    header_.push_back(attrData{std::string(declared.name), std::move(declared.type)});
+  for (const DeclaredAttribute& declared : header.attributes) {
+    header_.push_back(attrData{std::string(declared.name), declared.type});
   }
   NoteKinds();
 }

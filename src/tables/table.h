@@ -71,6 +71,8 @@ class Table {
 
   // A table without rows, declared by `headerLine`.
   explicit Table(std::string_view headerLine);
+  // The same, from a header line already read into its parts.
+  explicit Table(const HeaderLine& header);
   // A table without rows with the given attributes and name.
   Table(std::vector<attrData> header, std::string name);
 
