@@ -44,14 +44,11 @@ std::string ReportKeepingEveryTable(std::string_view input, int& status) {
 // The run of `input` with every piece of work split between the two threads: rows read `block`
 // bytes at a time, every table and sort split however small, rows printed a few at a time.
 int RunSplit(std::string_view input, size_t block, std::string& report, std::string& console) {
-  const WorkTuning oneThread = CurrentWorkTuning();
-  WorkTuning& tuning = CurrentWorkTuning();
+  WorkTuning tuning;
   tuning.readBlock = block;
   tuning.parallelMinimum = 1;
   tuning.printRows = 1 + block % 3;
-  const int status = RunInMemory(input, report, console);
-  tuning = oneThread;
-  return status;
+  return RunInMemory(input, report, console, tuning);
 }
 
 }  // namespace

@@ -196,12 +196,3 @@ std::string_view OutlineKindName(NodeKind kind) {
   return "unknown";
 }
 
-std::string HeaderLineText(std::string_view name, const std::vector<Table::attrData>& header) {
-  std::string text(name);
-  text += '(';
-  for (size_t i = 0; i < header.size(); ++i) {
-    if (i != 0) text += ", ";
-    text += header[i].name + ' ' + header[i].type;
-  }
-  return text + ')';
-}

@@ -71,5 +71,3 @@ std::optional<QueryOutline> OutlineQuery(std::FILE* file);
 
 // "operator", "table", "condition", ... : the kind of a node as the machine formats name it.
 std::string_view OutlineKindName(NodeKind kind);
-// "Student(id int, name char(20))".
-std::string HeaderLineText(std::string_view name, const std::vector<Table::attrData>& header);

@@ -17,12 +17,7 @@ std::string Shortened(std::string_view text) {
 std::string Rows(uint64_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
 std::string Header(const NodeOutcome& outcome) {
-  std::string text = outcome.name + "(";
-  for (size_t i = 0; i < outcome.header.size(); ++i) {
-    if (i != 0) text += ", ";
-    text += outcome.header[i].name + ' ' + outcome.header[i].type;
-  }
-  return text + ")";
+  return HeaderLineText(outcome.name, outcome.header);
 }
 
 class TreePrinter {
@@ -89,12 +84,7 @@ class TreePrinter {
       case NodeKind::kUnknownOperator:
         text_ += Shortened(tree_.Text(node.name)) + "(...)  (not an operator)\n";
         return;
-      case NodeKind::kUnion:
-      case NodeKind::kMinus:
-      case NodeKind::kProduct:
-      case NodeKind::kProject:
-      case NodeKind::kRename:
-      case NodeKind::kSelect:
+      default:  // an application of one of the operators (query/operators.h)
         text_ += std::string(tree_.Text(node.name));
         TableOutcome(id);
         // Children are printed in their written order: push the second first.

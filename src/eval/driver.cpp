@@ -15,7 +15,7 @@ constexpr std::string_view kTooFewArguments = "Nincs eleg parameter!";
 constexpr std::string_view kInputError = "Hiba az inputfajllal!\n";
 constexpr std::string_view kOutputError = "Hiba az outputfajllal!\n";
 constexpr std::string_view kQueryError = "Hiba a lekerdezesben: ";
-constexpr std::string_view kOutOfMemory = "Nincs eleg memoria!\n";
+
 constexpr std::string_view kSuccess = "Sikeres vegrehajtas.";
 
 struct FileCloser {
@@ -25,9 +25,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Loads the input, writes the report and says how the run ended. Write errors are left for the
 // caller to find in `out`.
-int Evaluate(LineReader& input, Output& out, std::string& console) {
+int Evaluate(LineReader& input, Output& out, std::string& console, const WorkTuning& tuning) {
   try {
-    DataBase database(input, &out);
+    DataBase database(input, &out, false, tuning);
     if (input.Failed()) {
       console = kInputError;
       return 2;
@@ -45,11 +45,11 @@ int Evaluate(LineReader& input, Output& out, std::string& console) {
     // A table or result larger than the memory the system grants (a product of two huge tables,
     // say). The report keeps what was written before.
     out.Flush();
-    console = kOutOfMemory;
+    console = std::string(kOutOfMemoryMessage) + '\n';
     return 1;
   } catch (const std::length_error&) {
     out.Flush();
-    console = kOutOfMemory;
+    console = std::string(kOutOfMemoryMessage) + '\n';
     return 1;
   }
   console = kSuccess;
@@ -61,8 +61,10 @@ bool SameFile(const char* input, const char* output) {
   return std::filesystem::equivalent(input, output, error) && !error;
 }
 
-int RunCommandLineUnguarded(int argc, const char* const* argv, std::string& console);
-int RunInMemoryUnguarded(std::string_view input, std::string& report, std::string& console);
+int RunCommandLineUnguarded(int argc, const char* const* argv, std::string& console,
+                            const WorkTuning& tuning);
+int RunInMemoryUnguarded(std::string_view input, std::string& report, std::string& console,
+                         const WorkTuning& tuning);
 
 // Runs `run`; memory that runs out outside the evaluation (the reader's and the report's buffers,
 // say) ends the run as it does inside it.
@@ -73,23 +75,27 @@ int GuardMemory(std::string& console, Run run) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  console = kOutOfMemory;
+  console = std::string(kOutOfMemoryMessage) + '\n';
   return 1;
 }
 
 }  // namespace
 
-int RunCommandLine(int argc, const char* const* argv, std::string& console) {
-  return GuardMemory(console, [&] { return RunCommandLineUnguarded(argc, argv, console); });
+int RunCommandLine(int argc, const char* const* argv, std::string& console,
+                   const WorkTuning& tuning) {
+  return GuardMemory(console,
+                     [&] { return RunCommandLineUnguarded(argc, argv, console, tuning); });
 }
 
-int RunInMemory(std::string_view input, std::string& report, std::string& console) {
-  return GuardMemory(console, [&] { return RunInMemoryUnguarded(input, report, console); });
+int RunInMemory(std::string_view input, std::string& report, std::string& console,
+                const WorkTuning& tuning) {
+  return GuardMemory(console, [&] { return RunInMemoryUnguarded(input, report, console, tuning); });
 }
 
 namespace {
 
-int RunCommandLineUnguarded(int argc, const char* const* argv, std::string& console) {
+int RunCommandLineUnguarded(int argc, const char* const* argv, std::string& console,
+                            const WorkTuning& tuning) {
   if (argc < 3) {
     console = kTooFewArguments;
     return 1;
@@ -112,12 +118,12 @@ int RunCommandLineUnguarded(int argc, const char* const* argv, std::string& cons
     console = kOutputError;
     return 1;
   }
-  LineReader reader(input.get());
+  LineReader reader(input.get(), tuning);
   int status;
   bool written;
   {
     Output out(output.get());
-    status = Evaluate(reader, out, console);
+    status = Evaluate(reader, out, console, tuning);
     written = out.Flush();
   }
   if (std::fclose(output.release()) != 0) written = false;
@@ -128,10 +134,11 @@ int RunCommandLineUnguarded(int argc, const char* const* argv, std::string& cons
   return status;
 }
 
-int RunInMemoryUnguarded(std::string_view input, std::string& report, std::string& console) {
-  LineReader reader(input);
+int RunInMemoryUnguarded(std::string_view input, std::string& report, std::string& console,
+                         const WorkTuning& tuning) {
+  LineReader reader(input, tuning);
   Output out(&report);
-  int status = Evaluate(reader, out, console);
+  int status = Evaluate(reader, out, console, tuning);
   out.Flush();
   return status;
 }
