@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 2048) return -1;
   // Work is split between two threads from a few entries on, so that the parts in which union and
   // difference merge, and their cut, are checked too.
-  static const bool splitEarly = [] {
-    CurrentWorkTuning().parallelMinimum = 48;
-    return true;
+  static const WorkTuning splitEarly = [] {
+    WorkTuning tuning;
+    tuning.parallelMinimum = 48;
+    return tuning;
   }();
-  (void)splitEarly;
   static const char* const kHeaders[] = {"T(a int)", "T(b char(3))", "T(a int, b char(3))",
                                          "T(b char(3), a int, c char(2))", "T()"};
   ByteChoices in(data, size);
@@ -53,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ValueStore store;
   Table first = MakeTable(in, store, header);
   Table second = MakeTable(in, store, header);
-  if (!SameTable(UnionOf(first, second), ReferenceUnion(first, second))) std::abort();
-  if (!SameTable(DifferenceOf(first, second), ReferenceMinus(first, second))) std::abort();
+  if (!SameTable(UnionOf(first, second, splitEarly), ReferenceUnion(first, second))) std::abort();
+  if (!SameTable(DifferenceOf(first, second, splitEarly), ReferenceMinus(first, second))) {
+    std::abort();
+  }
   if (!SameTable(ProductOf(first, second), ReferenceProduct(first, second))) std::abort();
   std::vector<int> columns;
   std::vector<Table::attrData> projected;

@@ -160,8 +160,8 @@ TEST(Operators, FastOperatorsMatchDefinitionsOnRandomTables) {
 // hold, worked on two threads from a few hundred entries on: keys shared once on each side, keys
 // shared by more rows, and the cut between the two threads' parts.
 TEST(Operators, UnionAndDifferenceMatchDefinitionsInTwoParts) {
-  const WorkTuning saved = CurrentWorkTuning();
-  CurrentWorkTuning().parallelMinimum = 64;
+  WorkTuning tuning;
+  tuning.parallelMinimum = 64;
   std::mt19937 random(12);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   auto rows = [&](int count, int ids) {
@@ -178,10 +178,9 @@ TEST(Operators, UnionAndDifferenceMatchDefinitionsInTwoParts) {
     Table first = Make(store, "F(id int, grp int, name char(1))", rows(150 + pick(100), ids));
     Table second = Make(store, "S(id int, grp int, name char(1))", rows(150 + pick(100), ids));
     SCOPED_TRACE("round " + std::to_string(round));
-    ASSERT_TRUE(SameTable(UnionOf(first, second), ReferenceUnion(first, second)));
-    ASSERT_TRUE(SameTable(DifferenceOf(first, second), ReferenceMinus(first, second)));
+    ASSERT_TRUE(SameTable(UnionOf(first, second, tuning), ReferenceUnion(first, second)));
+    ASSERT_TRUE(SameTable(DifferenceOf(first, second, tuning), ReferenceMinus(first, second)));
   }
-  CurrentWorkTuning() = saved;
 }
 
 // Tables large enough that sorting deals their keys into buckets in place before sorting each

@@ -1,11 +1,12 @@
 // Unit tables for the pieces whose faults would be hard to see end to end: the record order, the
-// reading of integers and the argument split.
+// reading of integers, row lines against their printed form, and the argument split.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "query/argument_split.h"
+#include "tables/row_line.h"
 #include "values/record.h"
 #include "values/value_store.h"
 
@@ -80,6 +81,73 @@ TEST(Values, ReadIntegerLikeAtoiWithSaturation) {
       {"+ 1", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadInteger(c.text), c.value) << c.text;
+}
+
+// The echo copies every row line that "prints as read" instead of printing its row. That shortcut
+// is right only while the test agrees with the printer: for every form of cell, and for lines
+// built from them, the line prints as read exactly when printing the row it reads gives the line
+// back. A change to how a value prints that the test does not follow fails here.
+TEST(RowLines, PrintsAsReadAgreesWithThePrinter) {
+  const std::vector<std::string> numbers = {
+      "0",  "7",   "-7",  "42",  "-0",         "+7",         "007",        " 7",         "7 ",
+      "7x", "",    "x",   "-",   "2147483647", "2147483648", "-2147483648", "-2147483649",
+      "999999999", "1000000000", "99999999999"};
+  const std::vector<std::string> texts = {"'a'", "''", "'a b'", "a",  "'a",    "a'",  "x'a'y",
+                                          "'",   "",   "'a'b'", " 'a'", "'a' ", "'it''s'"};
+  auto check = [](const std::string& line, const AttributeKinds& kinds) {
+    ValueStore store;
+    std::vector<ValueRef, LargeAllocator<ValueRef>> cells;
+    const bool readAsPrinted = ReadRowLine(line, kinds, store, cells);
+    std::string printed;
+    {
+      Output out(&printed);
+      PrintRow(Row(cells.data(), cells.size()), out);
+      out.Flush();
+    }
+    std::string echoed;
+    {
+      Output out(&echoed);
+      PrintRowLine(line, kinds, out);
+      out.Flush();
+    }
+    SCOPED_TRACE("line: " + line);
+    const bool printsAsRead = printed == line + "\n";
+    EXPECT_EQ(readAsPrinted, printsAsRead);
+    EXPECT_EQ(RowLinePrintsAsRead(line, kinds), printsAsRead);
+    EXPECT_EQ(echoed, printed) << "printing a line without keeping it prints its row";
+  };
+  for (const std::string& cell : numbers) {
+    check(cell, {1});
+    ValueStore store;
+    bool printsAsRead = true;
+    const ValueRef value = ReadCell(cell, true, store, printsAsRead);
+    std::string printed;
+    Output out(&printed);
+    PrintCell(*value, out);
+    out.Flush();
+    EXPECT_EQ(PrintsAsRead(FormOfCell(cell, true)), printed == cell) << cell;
+  }
+  for (const std::string& cell : texts) {
+    check(cell, {0});
+    ValueStore store;
+    bool printsAsRead = true;
+    const ValueRef value = ReadCell(cell, false, store, printsAsRead);
+    std::string printed;
+    Output out(&printed);
+    PrintCell(*value, out);
+    out.Flush();
+    EXPECT_EQ(PrintsAsRead(FormOfCell(cell, false)), printed == cell) << cell;
+  }
+  // Lines of two cells, and lines with too few or surplus cells.
+  for (const std::string& number : numbers) {
+    for (const std::string& text : texts) {
+      check(number + "," + text, {1, 0});
+      check(text + "," + number, {0, 1});
+    }
+  }
+  check("1", {1, 1});
+  check("1,2,3", {1, 1});
+  check("'a','b'", {0});
 }
 
 TEST(ArgumentSplit, CutsAtTheFirstCommaOutsideParentheses) {

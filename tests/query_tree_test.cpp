@@ -131,4 +131,52 @@ TEST(QueryTree, DeepNestingReadsWithoutRecursion) {
   EXPECT_EQ(tree.Text(tree.Node(node)), "S");
 }
 
+// The walk's orders: each node's text, "<" on entering and ">" on leaving.
+TEST(QueryTree, WalksInEachOrder) {
+  const std::string query = "project(union(R,select(S,AND(EQ(a,1),NOT(x)))),a)";
+  const QueryTree tree(query, FindTable);
+  auto walked = [&](QueryTree::Order order) {
+    std::string out;
+    tree.Walk(tree.Root(), order, [&](const QueryTree::Step& step) {
+      out += step.leaving ? ">" : "<";
+      out += std::string(tree.Text(tree.Node(step.node)).substr(0, 2));
+      return true;
+    });
+    return out;
+  };
+  EXPECT_EQ(walked(QueryTree::Order::kRead),
+            "<pr<un<R>R<se<S>S<AN<EQ>EQ<NO<x>x>NO>AN>se>un<a>a>pr");
+  // Evaluation: the second argument of union first; no conditions or lists.
+  EXPECT_EQ(walked(QueryTree::Order::kEvaluation), "<pr<un<se<S>S>se<R>R>un>pr");
+  EXPECT_EQ(walked(QueryTree::Order::kTables), "<pr<un<R>R<se<S>S>se>un>pr");
+}
+
+// Every operator of the table is read as an application of its kind, with its second argument
+// read as the table says.
+TEST(QueryTree, ReadsEveryOperatorOfTheTable) {
+  for (const OperatorInfo& info : kOperators) {
+    const std::string query = std::string(info.keyword) + "(R,S)";
+    const QueryTree tree(query, FindTable);
+    const QueryNode& root = tree.Node(tree.Root());
+    EXPECT_EQ(root.kind, info.kind) << query;
+    EXPECT_EQ(OperatorOf(root.kind), &info);
+    const NodeKind second = tree.Node(root.second).kind;
+    switch (info.second) {
+      case SecondArgument::kTable:
+        EXPECT_EQ(second, NodeKind::kTable) << query;
+        break;
+      case SecondArgument::kCondition:
+        EXPECT_EQ(second, NodeKind::kBadCondition) << query;
+        break;
+      case SecondArgument::kList:
+        EXPECT_EQ(second, NodeKind::kList) << query;
+        break;
+      case SecondArgument::kTarget:
+        EXPECT_EQ(second, NodeKind::kTarget) << query;
+        break;
+    }
+    EXPECT_TRUE(tree.Dump().starts_with(info.dumpName)) << query;
+  }
+}
+
 }  // namespace

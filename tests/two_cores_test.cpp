@@ -33,36 +33,20 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
        << outcome.report;
 }
 
-// Sets the process-wide settings for the lifetime of the object.
-class TuningScope {
- public:
-  explicit TuningScope(const WorkTuning& tuning) : saved_(CurrentWorkTuning()) {
-    CurrentWorkTuning() = tuning;
-  }
-  ~TuningScope() { CurrentWorkTuning() = saved_; }
-  TuningScope(const TuningScope&) = delete;
-  TuningScope& operator=(const TuningScope&) = delete;
-
- private:
-  WorkTuning saved_;
-};
-
 // Runs the program on `input` as a file, the way the command line does.
 Outcome RunFile(const ScratchDir& dir, const std::string& input, const WorkTuning& tuning) {
   WriteFile(dir / "input.txt", input);
   const std::string in = (dir / "input.txt").string(), out = (dir / "output.txt").string();
   const char* argv[] = {"relalg", in.c_str(), out.c_str()};
-  TuningScope scope(tuning);
   Outcome outcome;
-  outcome.status = RunCommandLine(3, argv, outcome.console);
+  outcome.status = RunCommandLine(3, argv, outcome.console, tuning);
   outcome.report = ReadFile(dir / "output.txt");
   return outcome;
 }
 
 Outcome RunMemory(const std::string& input, const WorkTuning& tuning) {
-  TuningScope scope(tuning);
   Outcome outcome;
-  outcome.status = RunInMemory(input, outcome.report, outcome.console);
+  outcome.status = RunInMemory(input, outcome.report, outcome.console, tuning);
   return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include "check/finding_table.h"
 #include "check/query_lint.h"
 #include "eval/database.h"
+#include "eval/driver.h"
 #include "support/line_reader.h"
 
 std::string Quoted(std::string_view name) {
@@ -90,8 +91,9 @@ void CheckLoaded(LineReader& reader, QueryCheckRequest& request, CheckResult& ch
     fits = false;
   }
   if (!fits) {
-    // relalg ends with "Nincs eleg memoria!" here too.
-    check.findings.push_back(NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {}));
+    // relalg ends with its out-of-memory message here too.
+    check.findings.push_back(NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1},
+                                        {std::string(kOutOfMemoryMessage)}));
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
     check.tree = std::move(query.tree);

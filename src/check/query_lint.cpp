@@ -1,5 +1,7 @@
 #include "check/query_lint.h"
 
+#include "eval/driver.h"
+
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -14,10 +16,6 @@
 
 namespace {
 
-constexpr std::string_view kOperators[] = {"union",   "minus",  "product",
-                                           "project", "rename", "select"};
-constexpr std::string_view kConditionKeywords[] = {"EQ",  "NEQ", "LT",  "LTE", "GT",
-                                                   "GTE", "NOT", "AND", "OR"};
 constexpr size_t kListedAttributes = 20;
 constexpr size_t kMostSuggestions = 100;
 constexpr size_t kMostQueryFindings = 50;
@@ -55,13 +53,7 @@ std::string QuotedList(const std::vector<std::string>& names) {
 }
 
 std::string HeaderText(std::string_view name, const std::vector<Table::attrData>& header) {
-  std::string text(name);
-  text += '(';
-  for (size_t i = 0; i < header.size(); ++i) {
-    if (i != 0) text += ", ";
-    text += header[i].name + ' ' + header[i].type;
-  }
-  return text + ')';
+  return HeaderLineText(name, header);
 }
 
 std::vector<std::string> AttributeNames(const std::vector<Table::attrData>& header) {
@@ -256,29 +248,10 @@ class QueryLinter {
 void QueryLinter::Run(const std::optional<QueryError>& failure) {
   failure_ = failure;
   // Table expressions, without recursion: the tree may be nested a million deep.
-  std::vector<NodeId> stack = {tree_.Root()};
-  while (!stack.empty()) {
-    NodeId id = stack.back();
-    stack.pop_back();
-    if (id == kNoNode) continue;
-    TableExpression(id);
-    const QueryNode& node = tree_.Node(id);
-    switch (node.kind) {
-      case NodeKind::kUnion:
-      case NodeKind::kMinus:
-      case NodeKind::kProduct:
-        stack.push_back(node.second);
-        stack.push_back(node.first);
-        break;
-      case NodeKind::kProject:
-      case NodeKind::kRename:
-      case NodeKind::kSelect:
-        stack.push_back(node.first);
-        break;
-      default:
-        break;
-    }
-  }
+  tree_.Walk(tree_.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
+    if (!step.leaving) TableExpression(step.node);
+    return true;
+  });
   Parentheses();
   if (failure_ && failure_->kind() == QueryError::Kind::kUndefined) {
     // Every failure has a node of its own above; this is the backstop.
@@ -395,7 +368,7 @@ void QueryLinter::NoTable(const QueryNode& node) {
 void QueryLinter::UnknownOperator(const QueryNode& node) {
   std::string_view name = Text(node.name);
   Extra extra;
-  std::vector<std::string> operators(std::begin(kOperators), std::end(kOperators));
+  std::vector<std::string> operators(kOperatorKeywords.begin(), kOperatorKeywords.end());
   if (std::string match = OnlyCaseMatch(name, operators); !match.empty()) {
     extra.fixes.push_back(QueryFix(node.name, match));
   } else {
@@ -530,17 +503,10 @@ void QueryLinter::Selection(const QueryNode& node) {
   const NodeOutcome* table = Outcome(node.first);
   if (node.second == kNoNode) return;
   // The parts of the condition, without recursion.
-  std::vector<NodeId> stack = {node.second};
-  while (!stack.empty()) {
-    NodeId id = stack.back();
-    stack.pop_back();
-    ConditionNode(id, table);
-    const QueryNode& part = tree_.Node(id);
-    if (part.kind == NodeKind::kNot || part.kind == NodeKind::kAnd || part.kind == NodeKind::kOr) {
-      if (part.second != kNoNode) stack.push_back(part.second);
-      if (part.first != kNoNode) stack.push_back(part.first);
-    }
-  }
+  tree_.Walk(node.second, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (!step.leaving) ConditionNode(step.node, table);
+    return true;
+  });
 }
 
 void QueryLinter::ConditionNode(NodeId id, const NodeOutcome* table) {
@@ -611,7 +577,7 @@ size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   TextSpan span = node.name.size() > 0 ? node.name : node.span;
   Extra extra;
   std::string_view trimmed = TrimSpaceLike(keyword);
-  std::vector<std::string> keywords(std::begin(kConditionKeywords), std::end(kConditionKeywords));
+  std::vector<std::string> keywords(kConditionKeywords.begin(), kConditionKeywords.end());
   std::string match = OnlyCaseMatch(trimmed, keywords);
   if (std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) match = trimmed;
   if (!match.empty() && node.name.size() > 0 && ReadsAsCondition(node, match)) {
@@ -839,9 +805,11 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   } catch (const QueryError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {
-    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, query.size()}, {}));
+    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, std::max<size_t>(query.size(), 1)},
+                                  {std::string(kOutOfMemoryMessage)}));
   } catch (const std::length_error&) {
-    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, query.size()}, {}));
+    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, std::max<size_t>(query.size(), 1)},
+                                  {std::string(kOutOfMemoryMessage)}));
   }
   QueryLinter(tree, trace, request, findings).Run(failure);
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);

@@ -17,12 +17,7 @@ std::string Shortened(std::string_view text) {
 std::string Rows(uint64_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
 std::string Header(const NodeOutcome& outcome) {
-  std::string text = outcome.name + "(";
-  for (size_t i = 0; i < outcome.header.size(); ++i) {
-    if (i != 0) text += ", ";
-    text += outcome.header[i].name + ' ' + outcome.header[i].type;
-  }
-  return text + ")";
+  return HeaderLineText(outcome.name, outcome.header);
 }
 
 class TreePrinter {

@@ -1,29 +1,31 @@
-// DataBase: the loaded input file, the report, and the evaluation of its query.
+// The classic interface: DataBase, and the record-level members of Table and Record.
 //
-// Loading reads the query line, skips the second line and reads the table blocks: a header line
-// and its row lines, blocks separated by empty lines. The report is the query line, every table
-// of the input, an empty line, and then the table that the query evaluates to; the driver has the
-// first part written while the input is read and WriteResult add the result.
+// The program is built from rooms with one job each: Database (tables/database.h) stores the
+// tables and finds one by name, the loader (tables/loader.h) reads the input and echoes it, the
+// evaluator (eval/evaluator.h) walks the query, and the kernels (eval/operator_kernels.h) apply
+// the operators. The names that the design of the language gives to these jobs stay available
+// here, as thin wrappers over those rooms, so that code written against them keeps working:
 //
-// Loading and the report are in database.cpp. Evaluation (Exec and the six operators) is in
-// evaluation.cpp: the query line is read once into a QueryTree, which Evaluate walks with an
-// explicit stack, in the order the language fixes (for union, minus and product the second
-// argument first).
+//   DataBase                  loading, the report, GetTable, Exec and the six operators
+//   Table::addRow, addRowExtra, RenameTable, FilteredTable, Record::PrintRow
+//                             row-at-a-time operations over a table's storage
+//
+// They are declared with their classes and defined in database.cpp. New code uses the rooms.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "eval/evaluator.h"
+#include "query/condition.h"
+#include "query/tree.h"
 #include "support/line_reader.h"
 #include "support/output.h"
-#include "query/tree.h"
+#include "tables/database.h"
 #include "tables/table.h"
-#include "values/value_store.h"
 
-struct ConditionCount;
 struct EvaluationTrace;
 
 class DataBase {
@@ -39,6 +41,8 @@ class DataBase {
   // With `onlyNameable`, keeps only the tables that the query can name even without a report,
   // as a checker that needs the query's result but not the report does.
   DataBase(LineReader& input, Output* report, bool onlyNameable);
+  // With the work cut as `tuning` says, for loading, the report and the operators.
+  DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning);
   DataBase(const DataBase&) = delete;
   DataBase& operator=(const DataBase&) = delete;
 
@@ -48,36 +52,23 @@ class DataBase {
   void WriteResult(Output& out) const;
 
   // The position of the first loaded table named exactly `name`, or -1.
-  int GetTable(std::string_view name) const;
-  const std::vector<Table>& Tables() const { return tables_; }
+  int GetTable(std::string_view name) const { return database_.Find(name); }
+  const std::vector<Table>& Tables() const { return database_.Tables(); }
+  const Database& Storage() const { return database_; }
   // The query line, as read.
   const std::string& Query() const { return query_; }
 
-  // A table that evaluation produced, or a loaded table used as it is: a table name costs no
-  // copy.
-  struct Evaluated {
-    std::optional<Table> owned;
-    const Table* loaded = nullptr;
-    const Table& get() const { return loaded != nullptr ? *loaded : *owned; }
-    bool has_value() const { return loaded != nullptr || owned.has_value(); }
-    void reset() {
-      owned.reset();
-      loaded = nullptr;
-    }
-  };
+  using Evaluated = ::Evaluated;
 
   // The table `expression` evaluates to. Throws QueryError.
   Table Exec(std::string_view expression) const;
-  // Evaluates `tree`, read with GetTable as its table lookup; with `trace`, records what every
-  // node gave. Throws QueryError, whose span() is where the failing piece stands in the tree's
-  // text.
+  // Evaluator::Evaluate and Evaluator::Print over the loaded tables.
   Evaluated Evaluate(const QueryTree& tree, EvaluationTrace* trace = nullptr) const;
-  // Evaluates `tree` and prints its table to `out` as PrintTable does. A union or difference at
-  // the root is printed as it is worked out, without a table of its own. Throws QueryError.
   void PrintEvaluation(const QueryTree& tree, Output& out) const;
 
-  // The operators. Each returns a new table and leaves its arguments unchanged; the second
-  // argument of project, rename and select is the node that the query reader made of it.
+  // The operators (operator_kernels.h). Each returns a new table and leaves its arguments
+  // unchanged; the second argument of project, rename and select is the node that the query
+  // reader made of it.
   Table Union(const Table& first, const Table& second) const;
   Table Minus(const Table& first, const Table& second) const;
   Table Product(const Table& first, const Table& second) const;
@@ -91,19 +82,8 @@ class DataBase {
                std::vector<ConditionCount>* counts = nullptr) const;
 
  private:
-  static constexpr size_t kRowsBeforeEstimate = 4096;
-  // Evaluate, and with `printRoot` PrintEvaluation: then the result is empty when the root's table
-  // has been printed already.
-  Evaluated Evaluate(const QueryTree& tree, EvaluationTrace* trace, Output* printRoot) const;
-  // Union and Minus printed to `out` row by row, without the header.
-  void PrintUnion(const Table& first, const Table& second, Output& out) const;
-  void PrintMinus(const Table& first, const Table& second, Output& out) const;
-  static void ReserveForRest(Table& table, const LineReader& input, size_t blockStart);
-
-  ValueStore store_;  // declared first: the tables point into it
+  Database database_;
+  const WorkTuning tuning_;
   bool echoed_;
   std::string query_;
-  std::vector<Table> tables_;
-  std::unordered_map<std::string_view, int> firstTableNamed_;
-  size_t longestName_ = 0;
 };

@@ -15,7 +15,7 @@ constexpr std::string_view kTooFewArguments = "Nincs eleg parameter!";
 constexpr std::string_view kInputError = "Hiba az inputfajllal!\n";
 constexpr std::string_view kOutputError = "Hiba az outputfajllal!\n";
 constexpr std::string_view kQueryError = "Hiba a lekerdezesben: ";
-constexpr std::string_view kOutOfMemory = "Nincs eleg memoria!\n";
+
 constexpr std::string_view kSuccess = "Sikeres vegrehajtas.";
 
 struct FileCloser {
@@ -25,9 +25,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Loads the input, writes the report and says how the run ended. Write errors are left for the
 // caller to find in `out`.
-int Evaluate(LineReader& input, Output& out, std::string& console) {
+int Evaluate(LineReader& input, Output& out, std::string& console, const WorkTuning& tuning) {
   try {
-    DataBase database(input, &out);
+    DataBase database(input, &out, false, tuning);
     if (input.Failed()) {
       console = kInputError;
       return 2;
@@ -45,11 +45,11 @@ int Evaluate(LineReader& input, Output& out, std::string& console) {
     // A table or result larger than the memory the system grants (a product of two huge tables,
     // say). The report keeps what was written before.
     out.Flush();
-    console = kOutOfMemory;
+    console = std::string(kOutOfMemoryMessage) + '\n';
     return 1;
   } catch (const std::length_error&) {
     out.Flush();
-    console = kOutOfMemory;
+    console = std::string(kOutOfMemoryMessage) + '\n';
     return 1;
   }
   console = kSuccess;
@@ -63,7 +63,8 @@ bool SameFile(const char* input, const char* output) {
 
 }  // namespace
 
-int RunCommandLine(int argc, const char* const* argv, std::string& console) {
+int RunCommandLine(int argc, const char* const* argv, std::string& console,
+                   const WorkTuning& tuning) {
   if (argc < 3) {
     console = kTooFewArguments;
     return 1;
@@ -86,12 +87,12 @@ int RunCommandLine(int argc, const char* const* argv, std::string& console) {
     console = kOutputError;
     return 1;
   }
-  LineReader reader(input.get());
+  LineReader reader(input.get(), tuning);
   int status;
   bool written;
   {
     Output out(output.get());
-    status = Evaluate(reader, out, console);
+    status = Evaluate(reader, out, console, tuning);
     written = out.Flush();
   }
   if (std::fclose(output.release()) != 0) written = false;
@@ -102,10 +103,11 @@ int RunCommandLine(int argc, const char* const* argv, std::string& console) {
   return status;
 }
 
-int RunInMemory(std::string_view input, std::string& report, std::string& console) {
-  LineReader reader(input);
+int RunInMemory(std::string_view input, std::string& report, std::string& console,
+                const WorkTuning& tuning) {
+  LineReader reader(input, tuning);
   Output out(&report);
-  int status = Evaluate(reader, out, console);
+  int status = Evaluate(reader, out, console, tuning);
   out.Flush();
   return status;
 }

@@ -14,10 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include "support/two_cores.h"
+
+// The message of a run that runs out of memory, as the console shows it (followed by a line
+// end); tools that say how relalg would end quote it from here.
+inline constexpr std::string_view kOutOfMemoryMessage = "Nincs eleg memoria!";
+
 // Runs the program on a command line (argv[0] is the program name); `console` receives what the
-// program prints. Returns the exit status.
-int RunCommandLine(int argc, const char* const* argv, std::string& console);
+// program prints. Returns the exit status. `tuning` says how large work is cut (see WorkTuning).
+int RunCommandLine(int argc, const char* const* argv, std::string& console,
+                   const WorkTuning& tuning = kDefaultWorkTuning);
 
 // Runs the program on an input held in memory, collecting the report in `report`; used by the
 // fuzz targets and the tests. Returns the exit status.
-int RunInMemory(std::string_view input, std::string& report, std::string& console);
+int RunInMemory(std::string_view input, std::string& report, std::string& console,
+                const WorkTuning& tuning = kDefaultWorkTuning);

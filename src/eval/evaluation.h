@@ -1,8 +1,11 @@
-// What evaluating a query saw, node by node, for the tools that explain a query to its author.
+// What evaluating a query saw and decided, node by node, for the tools that explain a query to
+// its author.
 //
-// DataBase::Evaluate fills an EvaluationTrace when it is given one: for every table expression it
-// reached, the header and the row count of its result; for every part of a condition, how many
-// rows reached it and for how many it held. Evaluation without a trace pays nothing for this.
+// The evaluator fills an EvaluationTrace when it is given one: for every table expression it
+// reached, the header and the row count of its result, or why it could not be evaluated; for
+// every part of a condition, how many rows reached it, for how many it held, and what compiling it
+// against the header decided (also when no row reached it). Evaluation without a trace pays
+// nothing for this.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +13,24 @@
 #include <vector>
 
 #include "query/condition.h"
+#include "query/error.h"
 #include "tables/table.h"
 
 struct NodeOutcome {
-  bool evaluated = false;
-  std::string name;  // the result's table name
+  bool evaluated = false;  // the result below is there
+  std::string name;        // the result's table name
   std::vector<Table::attrData> header;
   uint64_t rows = 0;
+  // Why evaluation failed at this node, when it did (reason kNone otherwise): the same facts as
+  // the QueryError it threw.
+  FailureFacts failure;
+  // project: for each requested name, the attribute it takes (the last of that name), as far as
+  // the names were found.
+  std::vector<int> columns;
 };
 
 struct EvaluationTrace {
-  std::vector<NodeOutcome> nodes;          // by NodeId; table expressions only
-  std::vector<ConditionCount> conditions;  // by NodeId; condition nodes only
+  std::vector<NodeOutcome> nodes;               // by NodeId; table expressions only
+  std::vector<ConditionCount> conditions;       // by NodeId; condition nodes only
+  std::vector<ConditionDecision> decisions;     // by NodeId; condition nodes only
 };

@@ -239,8 +239,8 @@ std::pair<SortedParts, SortedParts> SplitAtKey(const KeyedRows& first, const Key
 
 // RunBoth for work over `entries` sorted entries, when they are worth a second thread.
 template <typename Here, typename There>
-void RunBothIfLarge(size_t entries, Here&& here, There&& there) {
-  if (entries * sizeof(Keyed) >= CurrentWorkTuning().parallelMinimum) {
+void RunBothIfLarge(size_t entries, const WorkTuning& tuning, Here&& here, There&& there) {
+  if (entries * sizeof(Keyed) >= tuning.parallelMinimum) {
     RunBoth(here, there);
   } else {
     here();
@@ -250,11 +250,11 @@ void RunBothIfLarge(size_t entries, Here&& here, There&& there) {
 
 // Both tables sorted, on two threads when both are large.
 std::pair<KeyedRows, KeyedRows> SortedBoth(const Table& first, const Table& second,
-                                           const RowOrder& order) {
+                                           const RowOrder& order, const WorkTuning& tuning) {
   std::pair<KeyedRows, KeyedRows> sorted;
   auto sortFirst = [&] { sorted.first = SortedKeyed(first, order); };
   auto sortSecond = [&] { sorted.second = SortedKeyed(second, order); };
-  const size_t minimum = CurrentWorkTuning().parallelMinimum / sizeof(Keyed);
+  const size_t minimum = tuning.parallelMinimum / sizeof(Keyed);
   if (first.RowCount() >= minimum && second.RowCount() >= minimum) {
     RunBoth(sortFirst, sortSecond);
   } else {
@@ -288,10 +288,11 @@ void ForEachKeyGroup(const KeyedRows& first, const KeyedRows& second, SortedPart
 // first on this thread, the others on a second thread when the runs are large. Groups never
 // straddle the cut, so each thread deals with rows of its own.
 template <typename Visit>
-void ForEachKeyGroupInTwoParts(const KeyedRows& first, const KeyedRows& second, Visit visit) {
+void ForEachKeyGroupInTwoParts(const KeyedRows& first, const KeyedRows& second,
+                               const WorkTuning& tuning, Visit visit) {
   const std::pair<SortedParts, SortedParts> parts = SplitAtKey(first, second);
   RunBothIfLarge(
-      first.size() + second.size(), [&] { ForEachKeyGroup(first, second, parts.first, visit); },
+      first.size() + second.size(), tuning, [&] { ForEachKeyGroup(first, second, parts.first, visit); },
       [&] { ForEachKeyGroup(first, second, parts.second, visit); });
 }
 
@@ -305,7 +306,7 @@ using Partners = std::vector<uint32_t, LargeAllocator<uint32_t>>;
 // for ahead of time. Large tables are walked in two halves on two threads.
 template <typename Found>
 void ForEachEqualPartner(const Table& first, const Table& second, const RowOrder& order,
-                         const Partners& partners, Found found) {
+                         const Partners& partners, const WorkTuning& tuning, Found found) {
   auto walk = [&](size_t begin, size_t end) {
     constexpr size_t kCellsAhead = 128, kValuesAhead = 64;
     for (size_t i = begin; i < end; ++i) {
@@ -326,7 +327,7 @@ void ForEachEqualPartner(const Table& first, const Table& second, const RowOrder
   };
   const size_t half = partners.size() / 2;
   RunBothIfLarge(
-      partners.size(), [&] { walk(0, half); }, [&] { walk(half, partners.size()); });
+      partners.size(), tuning, [&] { walk(0, half); }, [&] { walk(half, partners.size()); });
 }
 
 }  // namespace
@@ -343,13 +344,9 @@ int RowOrder::Compare(Row left, Row right) const { return CompareFrom(left, righ
 
 int RowOrder::CompareFrom(Row left, Row right, size_t column) const {
   for (size_t i = column; i < numeric_.size(); ++i) {
-    if (left[i] == right[i]) continue;
-    if (numeric_[i]) {
-      int32_t a = NumberAt(left, i), b = NumberAt(right, i);
-      if (a != b) return a < b ? -1 : 1;
-    } else {
-      int order = TextAt(left, i).compare(TextAt(right, i));
-      if (order != 0) return order;
+    if (left[i] == right[i]) continue;  // the very same value
+    if (const int order = CompareCells(left[i], right[i], numeric_[i] != 0); order != 0) {
+      return order;
     }
   }
   return 0;
@@ -396,12 +393,12 @@ bool HaveSameKinds(const Table& first, const Table& second) {
   return true;
 }
 
-Insertions UnionInsertions(const Table& first, const Table& second) {
+Insertions UnionInsertions(const Table& first, const Table& second, const WorkTuning& tuning) {
   RowOrder order(first.Header());
   // The rows of `second` that go in: equal to no row of `first`, in record order, each once. Both
   // tables sorted, a merge finds them, in two parts on two threads.
   // (Named references rather than a structured binding: lambdas below capture them.)
-  std::pair<KeyedRows, KeyedRows> sorted = SortedBoth(first, second, order);
+  std::pair<KeyedRows, KeyedRows> sorted = SortedBoth(first, second, order, tuning);
   KeyedRows& sortedFirst = sorted.first;
   KeyedRows& sortedSecond = sorted.second;
   // Walked by keys alone, most rows of `second` are decided at once; a row whose key one row of
@@ -411,7 +408,7 @@ Insertions UnionInsertions(const Table& first, const Table& second) {
   std::vector<uint8_t> goesIn(second.RowCount(), 0);
   Partners partners(first.RowCount(), 0);
   ForEachKeyGroupInTwoParts(
-      sortedFirst, sortedSecond, [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
+      sortedFirst, sortedSecond, tuning, [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
         if (sBegin == sEnd) return;
         if (sEnd - sBegin == 1 && fEnd - fBegin <= 1) {
           goesIn[sortedSecond[sBegin].position] = 1;
@@ -437,7 +434,7 @@ Insertions UnionInsertions(const Table& first, const Table& second) {
         }
       });
   // A row of `second` that equals its partner in `first` stays out.
-  ForEachEqualPartner(first, second, order, partners,
+  ForEachEqualPartner(first, second, order, partners, tuning,
                       [&](size_t, size_t partner) { goesIn[partner] = 0; });
   Partners().swap(partners);
   KeyedRows incoming;
@@ -496,8 +493,8 @@ void UnionCursor::Skip() {
   }
 }
 
-Table UnionOf(const Table& first, const Table& second) {
-  const Insertions insertions = UnionInsertions(first, second);
+Table UnionOf(const Table& first, const Table& second, const WorkTuning& tuning) {
+  const Insertions insertions = UnionInsertions(first, second, tuning);
   Table result(first.Header(), first.Name());
   const size_t rows = first.RowCount() + insertions.size();
   result.ReserveRows(rows);
@@ -506,7 +503,8 @@ Table UnionOf(const Table& first, const Table& second) {
   return result;
 }
 
-RemovedRows DifferenceRemoved(const Table& first, const Table& second) {
+RemovedRows DifferenceRemoved(const Table& first, const Table& second,
+                              const WorkTuning& tuning) {
   RowOrder order(first.Header());
   // Both tables sorted, equal rows of `first` in the order of their positions: a merge pairs each
   // row of `second` with the earliest equal row of `first` that is still unpaired. Walked by keys
@@ -516,13 +514,13 @@ RemovedRows DifferenceRemoved(const Table& first, const Table& second) {
   // here, by comparing rows. The walk runs in two parts on two threads, which mark rows of their
   // own.
   // (Named references rather than a structured binding: lambdas below capture them.)
-  std::pair<KeyedRows, KeyedRows> sorted = SortedBoth(first, second, order);
+  std::pair<KeyedRows, KeyedRows> sorted = SortedBoth(first, second, order, tuning);
   KeyedRows& sortedFirst = sorted.first;
   KeyedRows& sortedSecond = sorted.second;
   RemovedRows removed(first.RowCount(), 0);
   Partners partners(first.RowCount(), 0);
   ForEachKeyGroupInTwoParts(
-      sortedFirst, sortedSecond, [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
+      sortedFirst, sortedSecond, tuning, [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
         if (fBegin == fEnd || sBegin == sEnd) return;
         if (fEnd - fBegin == 1 && sEnd - sBegin == 1) {
           partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;
@@ -542,7 +540,7 @@ RemovedRows DifferenceRemoved(const Table& first, const Table& second) {
       });
   KeyedRows().swap(sortedFirst);
   KeyedRows().swap(sortedSecond);
-  ForEachEqualPartner(first, second, order, partners,
+  ForEachEqualPartner(first, second, order, partners, tuning,
                       [&](size_t position, size_t) { removed[position] = 1; });
   return removed;
 }
@@ -557,8 +555,8 @@ void KeptCursor::Skip() {
   ++position_;
 }
 
-Table DifferenceOf(const Table& first, const Table& second) {
-  const RemovedRows removed = DifferenceRemoved(first, second);
+Table DifferenceOf(const Table& first, const Table& second, const WorkTuning& tuning) {
+  const RemovedRows removed = DifferenceRemoved(first, second, tuning);
   const size_t rows = static_cast<size_t>(std::count(removed.begin(), removed.end(), 0));
   Table result(first.Header(), first.Name());
   result.ReserveRows(rows);
@@ -606,10 +604,4 @@ Table SelectionOf(const Table& table, const Condition& condition) {
     if (condition.Holds(table.RowAt(row))) result.AppendRow(table.RowAt(row));
   }
   return result;
-}
-
-Table Table::FilteredTable(std::string_view condition) const {
-  if (RowCount() == 0) return Table(Header(), Name());
-  const QueryTree tree = QueryTree::Condition(condition);
-  return SelectionOf(*this, Condition(tree, tree.Root(), Header()));
 }

@@ -12,6 +12,7 @@
 
 #include "query/condition.h"
 #include "support/large_memory.h"
+#include "support/two_cores.h"
 #include "values/record.h"
 #include "tables/table.h"
 
@@ -42,7 +43,8 @@ bool HaveSameKinds(const Table& first, const Table& second);
 
 // The union of `first` and `second`: first's rows in first's order, and each row of `second` that
 // equals no row already there inserted in front of the first row it is not greater than.
-Table UnionOf(const Table& first, const Table& second);
+Table UnionOf(const Table& first, const Table& second,
+              const WorkTuning& tuning = kDefaultWorkTuning);
 
 // The union as insertions into `first`: row `position` of `second` goes in front of row `before`
 // of `first` (at the end when `before` is first's row count). Insertions come in result order.
@@ -51,7 +53,8 @@ struct Insertion {
   uint32_t position;
 };
 using Insertions = std::vector<Insertion, LargeAllocator<Insertion>>;
-Insertions UnionInsertions(const Table& first, const Table& second);
+Insertions UnionInsertions(const Table& first, const Table& second,
+                           const WorkTuning& tuning = kDefaultWorkTuning);
 
 // Yields the rows of the union that `insertions` describe, in order.
 class UnionCursor {
@@ -71,11 +74,13 @@ class UnionCursor {
 
 // `first` less `second`: each row of `second` removes the earliest row of `first` equal to it
 // that is still present; the rest keep first's order.
-Table DifferenceOf(const Table& first, const Table& second);
+Table DifferenceOf(const Table& first, const Table& second,
+                   const WorkTuning& tuning = kDefaultWorkTuning);
 
 // The difference as the rows of `first` that it removes: 1 at their positions.
 using RemovedRows = std::vector<uint8_t>;
-RemovedRows DifferenceRemoved(const Table& first, const Table& second);
+RemovedRows DifferenceRemoved(const Table& first, const Table& second,
+                              const WorkTuning& tuning = kDefaultWorkTuning);
 
 // Yields the rows of a table that are not removed, in order.
 class KeptCursor {

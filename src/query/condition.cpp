@@ -1,17 +1,26 @@
 #include "query/condition.h"
 
+#include <array>
 #include <unordered_map>
 
 #include "query/error.h"
 
-// Compiles the condition nodes of a query tree into a Condition's program. Work waits on an
-// explicit stack of tasks (compile a node, emit NOT, emit a jump, patch a jump's target, close a
-// counted node) instead of recursing, so the nesting depth costs heap, not stack.
+// Compiles the condition nodes of a query tree into a Condition's program, in one walk over them
+// (QueryTree::Walk, which keeps its own stack, so the nesting depth costs heap, not stack).
+//
+//   NOT c          c; not
+//   AND/OR c1, c2  c1; jump past c2 when c1 decides; c2
+//   counted node   enter; ...; leave
 class ConditionCompiler {
  public:
   ConditionCompiler(const QueryTree& tree, const std::vector<Table::attrData>& header,
-                    bool counting, std::vector<Condition::Instruction>& program)
-      : tree_(tree), header_(header), counting_(counting), program_(program) {
+                    bool counting, std::vector<Condition::Instruction>& program,
+                    std::vector<ConditionDecision>* decisions)
+      : tree_(tree),
+        header_(header),
+        counting_(counting),
+        program_(program),
+        decisions_(decisions) {
     if (header.size() > 16) {
       for (size_t i = header.size(); i-- > 0;) columns_[header[i].name] = static_cast<int>(i);
     }
@@ -22,20 +31,38 @@ class ConditionCompiler {
  private:
   using Instruction = Condition::Instruction;
   using Op = Condition::Op;
-  struct Task {
-    enum Kind { kCompile, kNot, kJump, kPatch, kLeave } kind;
-    NodeId node = kNoNode;  // kCompile, kLeave
-    size_t slot = 0;        // kJump, kPatch
-    bool ifTrue = false;    // kJump
-  };
 
-  void Compile(NodeId id);
+  void Enter(const QueryTree::Step& step);
+  void Leave(const QueryTree::Step& step);
   void CompileComparison(const QueryNode& node);
-  void Fail(const QueryNode& node) {
+  void Fail(const QueryNode& node, FailureFacts facts) {
     Instruction instruction(Op::kFail);
     instruction.failText = tree_.Text(node);
-    instruction.failSpan = node.span;
+    facts.span = node.span;
+    instruction.failure = facts;
     program_.push_back(instruction);
+    Decide({.failure = facts.reason});
+  }
+  // Fail for a node the reader could not read as a condition.
+  void FailUnread(const QueryNode& node) {
+    switch (node.flaw) {
+      case ConditionFlaw::kNoSecondOperand:
+        return Fail(node, {.reason = FailureReason::kNoSecondCondition,
+                           .involved = {node.name, {}},
+                           .involvedCount = 1});
+      case ConditionFlaw::kNoComma:
+        return Fail(node, {.reason = FailureReason::kNoOperandComma,
+                           .involved = {node.name, {}},
+                           .involvedCount = 1});
+      default:
+        return Fail(node, {.reason = FailureReason::kNotACondition});
+    }
+  }
+  // Records the decision for the node being compiled.
+  void Decide(ConditionDecision decision) {
+    if (decisions_ == nullptr) return;
+    decision.decided = true;
+    (*decisions_)[current_] = decision;
   }
   int Column(std::string_view name) const {
     if (columns_.empty()) return Table::FirstNamed(header_, name);
@@ -47,64 +74,56 @@ class ConditionCompiler {
   const std::vector<Table::attrData>& header_;
   const bool counting_;
   std::vector<Instruction>& program_;
+  std::vector<ConditionDecision>* decisions_;
+  NodeId current_ = kNoNode;  // the node being compiled
   std::unordered_map<std::string_view, int> columns_;  // first position of each name, wide tables
-  std::vector<Task> tasks_;
-  std::vector<size_t> jumps_;  // slot -> position of the jump waiting for its target
+  // The jumps of the AND and OR nodes being compiled, innermost last, waiting for their targets.
+  std::vector<size_t> jumps_;
 };
 
 void ConditionCompiler::Run(NodeId root) {
-  tasks_.push_back({Task::kCompile, root});
-  while (!tasks_.empty()) {
-    Task task = tasks_.back();
-    tasks_.pop_back();
-    switch (task.kind) {
-      case Task::kCompile:
-        Compile(task.node);
-        break;
-      case Task::kNot:
-        program_.emplace_back(Op::kNot);
-        break;
-      case Task::kJump:
-        jumps_[task.slot] = program_.size();
-        program_.emplace_back(task.ifTrue ? Op::kJumpIfTrue : Op::kJumpIfFalse);
-        break;
-      case Task::kPatch:
-        program_[jumps_[task.slot]].target = program_.size();
-        break;
-      case Task::kLeave:
-        program_.emplace_back(Op::kLeave).target = task.node;
-        break;
+  tree_.Walk(root, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (step.leaving) {
+      Leave(step);
+    } else {
+      Enter(step);
     }
-  }
+    return true;
+  });
 }
 
-void ConditionCompiler::Compile(NodeId id) {
-  const QueryNode& node = tree_.Node(id);
-  if (counting_) {
-    program_.emplace_back(Op::kEnter).target = id;
-    tasks_.push_back({Task::kLeave, id});  // after everything the node pushes below
+void ConditionCompiler::Enter(const QueryTree::Step& step) {
+  // The second operand of AND or OR runs only when the first has not decided.
+  if (step.index == 1) {
+    const NodeKind parent = tree_.Node(step.parent).kind;
+    if (parent == NodeKind::kAnd || parent == NodeKind::kOr) {
+      jumps_.push_back(program_.size());
+      program_.emplace_back(parent == NodeKind::kOr ? Op::kJumpIfTrue : Op::kJumpIfFalse);
+    }
   }
+  const QueryNode& node = tree_.Node(step.node);
+  current_ = step.node;
+  if (counting_) program_.emplace_back(Op::kEnter).target = step.node;
   switch (node.kind) {
     case NodeKind::kNot:
-      tasks_.push_back({Task::kNot});
-      tasks_.push_back({Task::kCompile, node.first});
-      return;
     case NodeKind::kAnd:
-    case NodeKind::kOr: {
-      // first; jump past second when the first decides; second
-      size_t slot = jumps_.size();
-      jumps_.push_back(0);
-      tasks_.push_back({Task::kPatch, kNoNode, slot});
-      tasks_.push_back({Task::kCompile, node.second});
-      tasks_.push_back({Task::kJump, kNoNode, slot, node.kind == NodeKind::kOr});
-      tasks_.push_back({Task::kCompile, node.first});
-      return;
-    }
+    case NodeKind::kOr:
+      return Decide({});  // compiled as the walk goes through the operands
     case NodeKind::kComparison:
       return CompileComparison(node);
     default:
-      return Fail(node);
+      return FailUnread(node);
   }
+}
+
+void ConditionCompiler::Leave(const QueryTree::Step& step) {
+  const NodeKind kind = tree_.Node(step.node).kind;
+  if (kind == NodeKind::kNot) program_.emplace_back(Op::kNot);
+  if (kind == NodeKind::kAnd || kind == NodeKind::kOr) {
+    program_[jumps_.back()].target = program_.size();
+    jumps_.pop_back();
+  }
+  if (counting_) program_.emplace_back(Op::kLeave).target = step.node;
 }
 
 void ConditionCompiler::CompileComparison(const QueryNode& node) {
@@ -118,13 +137,27 @@ void ConditionCompiler::CompileComparison(const QueryNode& node) {
 
   // The kind comes from the first operand when it is an attribute, else from the second; with
   // neither there is no kind, and two attributes must agree on it.
-  if (left.column < 0 && right.column < 0) return Fail(node);
+  const std::array<TextSpan, 2> operands = {node.left, node.right};
+  if (left.column < 0 && right.column < 0) {
+    return Fail(node, {.reason = FailureReason::kNoAttributeOperand,
+                       .involved = operands,
+                       .involvedCount = 2});
+  }
   bool numeric =
       header_[static_cast<size_t>(left.column >= 0 ? left.column : right.column)].IsNumeric();
   if (left.column >= 0 && right.column >= 0 &&
       header_[static_cast<size_t>(right.column)].IsNumeric() != numeric) {
-    return Fail(node);
+    Fail(node, {.reason = FailureReason::kOperandKindsDiffer,
+                .involved = operands,
+                .involvedCount = 2,
+                .column = left.column});
+    Decide({.failure = FailureReason::kOperandKindsDiffer,
+                  .leftColumn = left.column,
+                  .rightColumn = right.column,
+                  .numeric = numeric});
+    return;
   }
+  Decide({.leftColumn = left.column, .rightColumn = right.column, .numeric = numeric});
   if (numeric) {
     left.number = ReadInteger(left.text);
     right.number = ReadInteger(right.text);
@@ -138,9 +171,10 @@ void ConditionCompiler::CompileComparison(const QueryNode& node) {
 }
 
 Condition::Condition(const QueryTree& tree, NodeId root, const std::vector<Table::attrData>& header,
-                     std::vector<ConditionCount>* counts)
+                     std::vector<ConditionCount>* counts,
+                     std::vector<ConditionDecision>* decisions)
     : counts_(counts) {
-  ConditionCompiler(tree, header, counts != nullptr, program_).Run(root);
+  ConditionCompiler(tree, header, counts != nullptr, program_, decisions).Run(root);
 }
 
 template <typename T>
@@ -203,7 +237,7 @@ bool Condition::Holds(Row row) const {
         holds = true;
         break;
       case Op::kFail:
-        throw QueryError::Undefined(instruction.failText, instruction.failSpan);
+        throw QueryError::Undefined(instruction.failText, instruction.failure);
       case Op::kNot:
         holds = !holds;
         break;

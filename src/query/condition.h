@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "query/error.h"
 #include "query/tree.h"
 #include "values/record.h"
 #include "tables/table.h"
@@ -26,13 +27,27 @@ struct ConditionCount {
   uint64_t held = 0;
 };
 
+// What compiling decided for one condition node against the attributes, whether or not a row
+// reaches it: the same decision a row that reaches it meets.
+struct ConditionDecision {
+  bool decided = false;  // the node was compiled
+  FailureReason failure = FailureReason::kNone;  // why a row that reaches it fails, if it does
+  // Comparisons: the attribute each operand names (the first of that name), -1 for a literal;
+  // whether the values compare as numbers (from the first operand that names an attribute).
+  int leftColumn = -1, rightColumn = -1;
+  bool numeric = false;
+};
+
 class Condition {
  public:
   // Compiles the condition node `root` of `tree` for rows with the attributes `header`. With
   // `counts` (indexed by NodeId, as large as the tree), every evaluation also counts, for each
   // condition node, the rows that reached it and those it held for.
+  // With `decisions` (indexed by NodeId, as large as the tree), records what was decided for
+  // each condition node.
   Condition(const QueryTree& tree, NodeId root, const std::vector<Table::attrData>& header,
-            std::vector<ConditionCount>* counts = nullptr);
+            std::vector<ConditionCount>* counts = nullptr,
+            std::vector<ConditionDecision>* decisions = nullptr);
   // True when `row`, a row with the compiled-for attributes, satisfies the condition.
   bool Holds(Row row) const;
 
@@ -59,8 +74,8 @@ class Condition {
     Relation relation = Relation::kEq;
     size_t target = 0;          // jumps; kEnter and kLeave: the node
     Operand left, right;        // comparisons
-    std::string_view failText;  // kFail: the piece, at failSpan
-    TextSpan failSpan;
+    std::string_view failText;  // kFail: the piece, at failure.span
+    FailureFacts failure;
   };
   friend class ConditionCompiler;
 

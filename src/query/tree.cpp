@@ -11,25 +11,18 @@ constexpr size_t npos = std::string_view::npos;
 
 enum class PieceKind : uint8_t { kExpression, kCondition, kList, kTarget };
 
-std::optional<NodeKind> OperatorKeyword(std::string_view name) {
-  static constexpr std::pair<std::string_view, NodeKind> kKeywords[] = {
-      {"union", NodeKind::kUnion},     {"minus", NodeKind::kMinus},
-      {"product", NodeKind::kProduct}, {"project", NodeKind::kProject},
-      {"rename", NodeKind::kRename},   {"select", NodeKind::kSelect}};
-  for (const auto& [text, kind] : kKeywords) {
-    if (name == text) return kind;
+PieceKind PieceOf(SecondArgument second) {
+  switch (second) {
+    case SecondArgument::kTable:
+      return PieceKind::kExpression;
+    case SecondArgument::kCondition:
+      return PieceKind::kCondition;
+    case SecondArgument::kList:
+      return PieceKind::kList;
+    case SecondArgument::kTarget:
+      return PieceKind::kTarget;
   }
-  return std::nullopt;
-}
-
-Relation ComparisonKeyword(std::string_view keyword) {
-  static constexpr std::pair<std::string_view, Relation> kRelations[] = {
-      {"EQ", Relation::kEq},   {"NEQ", Relation::kNeq}, {"LT", Relation::kLt},
-      {"LTE", Relation::kLte}, {"GT", Relation::kGt},   {"GTE", Relation::kGte}};
-  for (const auto& [text, relation] : kRelations) {
-    if (keyword == text) return relation;
-  }
-  return Relation::kNone;
+  return PieceKind::kExpression;
 }
 
 }  // namespace
@@ -129,20 +122,16 @@ class QueryReader {
     const TextSpan name{nameBegin, nameEnd};
     const TextSpan first{split->firstBegin, split->firstEnd};
     const TextSpan second{split->secondBegin, split->secondEnd};
-    std::optional<NodeKind> keyword = OperatorKeyword(Text(name));
-    if (!keyword) {
+    const OperatorInfo* keyword = FindOperator(Text(name));
+    if (keyword == nullptr) {
       return Add({.kind = NodeKind::kUnknownOperator,
                   .span = span,
                   .name = name,
                   .left = first,
                   .right = second});
     }
-    const NodeId id = Add({.kind = *keyword, .span = span, .name = name});
-    PieceKind secondKind = PieceKind::kExpression;
-    if (*keyword == NodeKind::kProject) secondKind = PieceKind::kList;
-    if (*keyword == NodeKind::kRename) secondKind = PieceKind::kTarget;
-    if (*keyword == NodeKind::kSelect) secondKind = PieceKind::kCondition;
-    Later(secondKind, second, id, true);
+    const NodeId id = Add({.kind = keyword->kind, .span = span, .name = name});
+    Later(PieceOf(keyword->second), second, id, true);
     Later(PieceKind::kExpression, first, id, false);
     return id;
   }
@@ -158,12 +147,12 @@ class QueryReader {
     // Without a ")" a condition's body runs to its end.
     const size_t close = index_->LastClose(open + 1, span.end);
     const size_t bodyEnd = close == TextIndex::npos ? span.end : close;
-    if (keyword == "NOT") {
+    if (keyword == kNotKeyword) {
       const NodeId id = Add({.kind = NodeKind::kNot, .span = span, .name = keywordSpan});
       Later(PieceKind::kCondition, {open + 1, bodyEnd}, id, false);
       return id;
     }
-    if (keyword == "AND" || keyword == "OR") {
+    if (keyword == kAndKeyword || keyword == kOrKeyword) {
       std::optional<ArgumentSplit> split = SplitArguments(*index_, span.begin, open, span.end);
       if (!split) {
         return Add({.kind = NodeKind::kBadCondition,
@@ -171,7 +160,7 @@ class QueryReader {
                     .span = span,
                     .name = keywordSpan});
       }
-      const NodeId id = Add({.kind = keyword == "AND" ? NodeKind::kAnd : NodeKind::kOr,
+      const NodeId id = Add({.kind = keyword == kAndKeyword ? NodeKind::kAnd : NodeKind::kOr,
                              .span = span,
                              .name = keywordSpan});
       Later(PieceKind::kCondition, {split->secondBegin, split->secondEnd}, id, true);
@@ -188,7 +177,7 @@ class QueryReader {
                   .name = keywordSpan});
     }
     return Add({.kind = NodeKind::kComparison,
-                .relation = ComparisonKeyword(keyword),
+                .relation = FindRelation(keyword),
                 .span = span,
                 .name = keywordSpan,
                 .left = {open + 1, comma},
@@ -276,7 +265,8 @@ QueryTree QueryTree::Target(std::string_view target) {
 
 namespace {
 
-const char* KindName(const QueryNode& node) {
+std::string_view KindName(const QueryNode& node) {
+  if (const OperatorInfo* info = OperatorOf(node.kind)) return info->dumpName;
   switch (node.kind) {
     case NodeKind::kTable:
       return "table";
@@ -284,46 +274,18 @@ const char* KindName(const QueryNode& node) {
       return "unsplittable";
     case NodeKind::kUnknownOperator:
       return "unknown";
-    case NodeKind::kUnion:
-      return "union";
-    case NodeKind::kMinus:
-      return "minus";
-    case NodeKind::kProduct:
-      return "product";
-    case NodeKind::kProject:
-      return "project";
-    case NodeKind::kRename:
-      return "rename";
-    case NodeKind::kSelect:
-      return "select";
     case NodeKind::kList:
       return "list";
     case NodeKind::kTarget:
       return node.hasOpen ? "target" : "target-without-paren";
     case NodeKind::kNot:
-      return "NOT";
+      return kNotKeyword;
     case NodeKind::kAnd:
-      return "AND";
+      return kAndKeyword;
     case NodeKind::kOr:
-      return "OR";
+      return kOrKeyword;
     case NodeKind::kComparison:
-      switch (node.relation) {
-        case Relation::kEq:
-          return "EQ";
-        case Relation::kNeq:
-          return "NEQ";
-        case Relation::kLt:
-          return "LT";
-        case Relation::kLte:
-          return "LTE";
-        case Relation::kGt:
-          return "GT";
-        case Relation::kGte:
-          return "GTE";
-        case Relation::kNone:
-          return "holds";
-      }
-      return "?";
+      return node.relation == Relation::kNone ? "holds" : RelationKeyword(node.relation);
     case NodeKind::kBadCondition:
       switch (node.flaw) {
         case ConditionFlaw::kNoParenthesis:
@@ -336,8 +298,9 @@ const char* KindName(const QueryNode& node) {
           break;
       }
       return "bad";
+    default:
+      return "?";
   }
-  return "?";
 }
 
 void AppendSpan(std::string& out, TextSpan span) {
@@ -357,71 +320,84 @@ void AppendPiece(std::string& out, std::string_view text, TextSpan span) {
 
 }  // namespace
 
-std::string QueryTree::Dump() const {
-  // Written from an explicit stack: an entry is a node to open or a text to append.
-  std::string out;
-  struct Step {
-    NodeId node;
-    const char* text;
-  };
-  std::vector<Step> steps = {{root_, nullptr}};
-  while (!steps.empty()) {
-    Step step = steps.back();
-    steps.pop_back();
-    if (step.text != nullptr) {
-      out += step.text;
-      continue;
-    }
-    if (step.node == kNoNode) {
-      out += "-";
-      continue;
-    }
-    const QueryNode& node = nodes_[step.node];
-    out += KindName(node);
-    if (node.kind == NodeKind::kTable || node.kind == NodeKind::kUnsplittable) {
-      AppendPiece(out, Text(node), node.span);
-      continue;
-    }
-    AppendSpan(out, node.span);
-    if (node.kind == NodeKind::kUnknownOperator) {
-      out += ':';
-      AppendPiece(out, Text(node.name), node.name);
-    } else if (node.kind == NodeKind::kComparison) {
-      out += '(';
-      AppendPiece(out, Text(node.left), node.left);
-      out += ',';
-      AppendPiece(out, Text(node.right), node.right);
-      out += ')';
-    } else if (node.kind == NodeKind::kList || node.kind == NodeKind::kTarget) {
-      out += "[";
-      if (node.kind == NodeKind::kTarget) {
-        AppendPiece(out, Text(node.name), node.name);
-        out += ':';
-      }
-      bool firstName = true;
-      for (TextSpan name : Names(node)) {
-        if (!firstName) out += ",";
-        AppendPiece(out, Text(name), name);
-        firstName = false;
-      }
-      out += "]";
-    } else if (node.first != kNoNode) {
-      steps.push_back({kNoNode, ")"});
-      if (node.second != kNoNode) {
-        steps.push_back({node.second, nullptr});
-        steps.push_back({kNoNode, ","});
-      }
-      steps.push_back({node.first, nullptr});
-      steps.push_back({kNoNode, "("});
-    }
+QueryTree::Children QueryTree::ChildrenOf(NodeId id) const {
+  Children children;
+  const QueryNode& node = nodes_[id];
+  for (NodeId child : {node.first, node.second}) {
+    if (child != kNoNode) children.ids[children.count++] = child;
   }
+  return children;
+}
+
+QueryTree::Children QueryTree::EvaluatedChildrenOf(NodeId id) const {
+  Children children;
+  const QueryNode& node = nodes_[id];
+  const OperatorInfo* info = OperatorOf(node.kind);
+  if (info == nullptr) return children;
+  if (info->second == SecondArgument::kTable) children.ids[children.count++] = node.second;
+  children.ids[children.count++] = node.first;
+  return children;
+}
+
+namespace {
+
+// A node's own part of the dump: its kind and span, and the texts that are no nodes of their own.
+void AppendNode(std::string& out, const QueryTree& tree, const QueryNode& node) {
+  out += KindName(node);
+  if (node.kind == NodeKind::kTable || node.kind == NodeKind::kUnsplittable) {
+    AppendPiece(out, tree.Text(node), node.span);
+    return;
+  }
+  AppendSpan(out, node.span);
+  if (node.kind == NodeKind::kUnknownOperator) {
+    out += ':';
+    AppendPiece(out, tree.Text(node.name), node.name);
+  } else if (node.kind == NodeKind::kComparison) {
+    out += '(';
+    AppendPiece(out, tree.Text(node.left), node.left);
+    out += ',';
+    AppendPiece(out, tree.Text(node.right), node.right);
+    out += ')';
+  } else if (node.kind == NodeKind::kList || node.kind == NodeKind::kTarget) {
+    out += "[";
+    if (node.kind == NodeKind::kTarget) {
+      AppendPiece(out, tree.Text(node.name), node.name);
+      out += ':';
+    }
+    bool firstName = true;
+    for (TextSpan name : tree.Names(node)) {
+      if (!firstName) out += ",";
+      AppendPiece(out, tree.Text(name), name);
+      firstName = false;
+    }
+    out += "]";
+  }
+}
+
+}  // namespace
+
+std::string QueryTree::Dump() const {
+  std::string out;
+  if (root_ == kNoNode) return "-";
+  Walk(root_, Order::kRead, [&](const Step& step) {
+    const bool hasChildren = ChildrenOf(step.node).count != 0;
+    if (step.leaving) {
+      if (hasChildren) out += ')';
+      return true;
+    }
+    if (step.index != 0) out += ',';
+    AppendNode(out, *this, nodes_[step.node]);
+    if (hasChildren) out += '(';
+    return true;
+  });
   return out;
 }
 
 TableNameCandidates::TableNameCandidates(std::string_view query) {
-  // Every piece that the argument split cuts out when it splits everything it can. A query
-  // longer than a megabyte, or with very many pieces (nested thousands deep), keeps every table
-  // rather than spend time and memory on the filter.
+  // The table expressions of the query read as if no table were loaded: whatever tables are
+  // loaded, reading looks up no other texts, as it splits the same pieces the same way and stops
+  // at some of them. A query longer than a megabyte, or with very many pieces (nested thousands
+  // deep), keeps every table rather than spend time and memory on the filter.
   constexpr size_t kMaxPieces = size_t{1} << 16;
   constexpr size_t kMaxQuery = size_t{1} << 20;
   const size_t budget = 16 * query.size() + 4096;  // bytes hashed at most
@@ -429,25 +405,20 @@ TableNameCandidates::TableNameCandidates(std::string_view query) {
     everything_ = true;
     return;
   }
-  const TextIndex index(query);
-  std::vector<TextSpan> pieces = {{0, query.size()}};
+  const QueryTree tree(query, [](std::string_view) { return -1; });
   size_t hashed = 0;
-  while (!pieces.empty()) {
-    TextSpan piece = pieces.back();
-    pieces.pop_back();
+  tree.Walk(tree.Root(), QueryTree::Order::kEvaluation, [&](const QueryTree::Step& step) {
+    if (step.leaving || everything_) return false;
+    const std::string_view piece = tree.Text(tree.Node(step.node));
     hashed += piece.size();
     if (names_.size() >= kMaxPieces || hashed > budget) {
       everything_ = true;
       names_.clear();
-      return;
+      return false;
     }
-    names_.insert(query.substr(piece.begin, piece.size()));
-    std::optional<ArgumentSplit> split =
-        SplitArguments(index, piece.begin, index.NextOpen(piece.begin, piece.end), piece.end);
-    if (!split) continue;
-    pieces.push_back({split->firstBegin, split->firstEnd});
-    pieces.push_back({split->secondBegin, split->secondEnd});
-  }
+    names_.insert(piece);
+    return true;
+  });
 }
 
 bool TableNameCandidates::MayName(std::string_view name) const {

@@ -16,6 +16,10 @@
 //                its last ")"; K is the untrimmed text before the first "(", and a K that is not
 //                EQ, NEQ, LT, LTE, GT or GTE is an unrecognised keyword, which holds for every row
 //
+// The children of a node and the walk over them (Children, Walk, PostOrder) are the one way the
+// program goes through a tree: which children an operator has, and in which order evaluation
+// reaches them, follow from the table of operators (operators.h).
+//
 // Nothing here fails. Pieces that cannot be read become nodes of their own (kUnsplittable,
 // kUnknownOperator, kBadCondition) and evaluation fails only when it reaches one, so the order in
 // which failures show, and their texts, are those of a reading done piece by piece during
@@ -23,6 +27,7 @@
 // how to look a name up. Reading never recurses and costs O(n log n) in the query's length.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,37 +35,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "query/operators.h"
 #include "support/text_span.h"
 
 using NodeId = uint32_t;
 inline constexpr NodeId kNoNode = UINT32_MAX;
-
-enum class NodeKind : uint8_t {
-  // Table expressions.
-  kTable,            // a loaded table's name; `table` is its position among the loaded tables
-  kUnsplittable,     // names no table and has no comma to split at (or nothing after it)
-  kUnknownOperator,  // splits, but its operator name is not one of the six keywords
-  kUnion,
-  kMinus,
-  kProduct,
-  kProject,
-  kRename,
-  kSelect,
-  // Second arguments of project and rename.
-  kList,    // projection list: `names`
-  kTarget,  // rename target: `name` is the new table name, `names` the attribute names
-  // Conditions.
-  kNot,
-  kAnd,
-  kOr,
-  kComparison,    // `name` is the keyword, `left` and `right` the operand texts
-  kBadCondition,  // cannot be evaluated: see `flaw`
-};
-
-// The relation of a comparison, or kNone for a keyword that is not one of the six.
-enum class Relation : uint8_t { kEq, kNeq, kLt, kLte, kGt, kGte, kNone };
 
 // Why a condition cannot be evaluated.
 enum class ConditionFlaw : uint8_t {
@@ -112,6 +94,46 @@ class QueryTree {
     return std::span<const TextSpan>(names_).subspan(node.namesBegin, node.namesCount);
   }
 
+  // The children of a node in reading order: the arguments of an application (first, second),
+  // the operand conditions of NOT, AND and OR. Leaves have none.
+  struct Children {
+    std::array<NodeId, 2> ids = {kNoNode, kNoNode};
+    size_t count = 0;
+    const NodeId* begin() const { return ids.data(); }
+    const NodeId* end() const { return ids.data() + count; }
+  };
+  Children ChildrenOf(NodeId id) const;
+  // The table expressions that evaluating node `id` evaluates first, in the order it does: both
+  // arguments of union, minus and product, the second first; the first argument of project,
+  // rename and select. None for every other node.
+  Children EvaluatedChildrenOf(NodeId id) const;
+
+  enum class Order : uint8_t {
+    kRead,        // every child, as ChildrenOf gives them
+    kEvaluation,  // table expressions only, as EvaluatedChildrenOf gives them
+    kTables,      // table expressions only, first argument first
+  };
+  // One step of a walk: entering a node (before its children) or leaving it (after them).
+  struct Step {
+    NodeId node;
+    NodeId parent;   // kNoNode for the node the walk starts at
+    uint32_t index;  // the node's place among its parent's children in the walk's order
+    bool leaving;
+  };
+  // Walks the subtree of `root` depth-first with an explicit stack, so that nesting costs heap,
+  // not stack. visit(step) is called on entering each node, and returns whether to go into its
+  // children; then again on leaving it, after its children (whether or not they were visited).
+  template <typename Visit>
+  void Walk(NodeId root, Order order, Visit&& visit) const;
+  // The walk's leaving steps alone: every node after its children.
+  template <typename Visit>
+  void PostOrder(NodeId root, Order order, Visit&& visit) const {
+    Walk(root, order, [&](const Step& step) {
+      if (step.leaving) visit(step);
+      return true;
+    });
+  }
+
   // A compact one-line form of the tree with each node's kind and span, for tests and debugging:
   // union@0-10(table{R}@6-7,table{S}@8-9).
   std::string Dump() const;
@@ -127,6 +149,33 @@ class QueryTree {
 
   friend class QueryReader;
 };
+
+template <typename Visit>
+void QueryTree::Walk(NodeId root, Order order, Visit&& visit) const {
+  if (root == kNoNode) return;
+  std::vector<Step> steps = {{root, kNoNode, 0, false}};
+  while (!steps.empty()) {
+    const Step step = steps.back();
+    steps.pop_back();
+    if (step.leaving) {
+      visit(step);
+      continue;
+    }
+    const bool descend = visit(step);
+    steps.push_back({step.node, step.parent, step.index, true});
+    if (!descend) continue;
+    Children children;
+    if (order == Order::kRead) {
+      children = ChildrenOf(step.node);
+    } else {
+      children = EvaluatedChildrenOf(step.node);
+      if (order == Order::kTables && children.count == 2) std::swap(children.ids[0], children.ids[1]);
+    }
+    for (size_t i = children.count; i-- > 0;) {
+      steps.push_back({children.ids[i], step.node, static_cast<uint32_t>(i), false});
+    }
+  }
+}
 
 // The texts that reading `query` could look up as table names, whatever tables are loaded: every
 // piece the argument split can cut out of it. Used while loading, before the tables are known, to

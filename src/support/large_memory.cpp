@@ -14,7 +14,7 @@
 #if RELALG_HUGE_PAGES
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePage = kHugePageBytes;
 // Below this a request goes to the heap: a huge page would mostly stay empty.
 constexpr size_t kLargeThreshold = kHugePage;
 

@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <new>
 
+// The page sizes that the allocators of large blocks (here and the ValueSpace) work in.
+inline constexpr size_t kSmallPageBytes = size_t{4} << 10;
+inline constexpr size_t kHugePageBytes = size_t{2} << 20;
+
 // Memory for `bytes` bytes, aligned to at least alignof(std::max_align_t). Throws std::bad_alloc.
 void* AllocateLarge(size_t bytes);
 // Frees what AllocateLarge(bytes) returned, given the same size.

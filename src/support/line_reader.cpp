@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-LineReader::LineReader(std::FILE* file) : file_(file) {
+LineReader::LineReader(std::FILE* file, const WorkTuning& tuning)
+    : blockSize_(tuning.readBlock), file_(file) {
   // The size is only a hint for reserving memory; a stream that cannot seek has none.
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long size = std::ftell(file);
@@ -17,7 +18,8 @@ LineReader::LineReader(std::FILE* file) : file_(file) {
   buffer_.resize(size_ != 0 && size_ < blockSize_ ? size_ + 1 : blockSize_);
 }
 
-LineReader::LineReader(std::string_view data) : pending_(data), size_(data.size()), atEnd_(true) {}
+LineReader::LineReader(std::string_view data, const WorkTuning& tuning)
+    : blockSize_(tuning.readBlock), pending_(data), size_(data.size()), atEnd_(true) {}
 
 bool LineReader::Next(std::string_view& line) {
   size_t searched = 0;
@@ -27,10 +29,9 @@ bool LineReader::Next(std::string_view& line) {
                                                    : nullptr;
     if (found != nullptr) {
       size_t length = static_cast<size_t>(static_cast<const char*>(found) - pending_.data());
-      line = pending_.substr(0, length);
+      line = LineContent(pending_.substr(0, length));
       pending_.remove_prefix(length + 1);
       offset_ += length + 1;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       return true;
     }
     searched = pending_.size();
@@ -74,11 +75,10 @@ std::string_view LineReader::NextLines(size_t wanted) {
   size_t end = pending_.rfind('\n');
   if (end == std::string_view::npos) return {};
   std::string_view run = pending_.substr(0, end + 1);
-  if (run[0] == '\n' || (run.size() >= 2 && run[0] == '\r' && run[1] == '\n')) return {};
+  if (EmptyLineAt(run, 0)) return {};
   for (size_t lineEnd = run.find('\n'); lineEnd + 1 < run.size();
        lineEnd = run.find('\n', lineEnd + 1)) {
-    const char next = run[lineEnd + 1];
-    if (next == '\n' || (next == '\r' && lineEnd + 2 < run.size() && run[lineEnd + 2] == '\n')) {
+    if (EmptyLineAt(run, lineEnd + 1)) {
       run = run.substr(0, lineEnd + 1);
       break;
     }

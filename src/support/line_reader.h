@@ -13,12 +13,27 @@
 
 #include "support/two_cores.h"
 
+// The line-end rule, written once: a line ends at "\n", and a "\r" right before the "\n" belongs
+// to the line end, so that CR LF files read like LF files.
+//
+// The line whose bytes before its "\n" are `withoutNewline`, without the rest of its line end.
+inline std::string_view LineContent(std::string_view withoutNewline) {
+  if (!withoutNewline.empty() && withoutNewline.back() == '\r') withoutNewline.remove_suffix(1);
+  return withoutNewline;
+}
+// True when an empty line and its line end ("\n" or "\r\n") begin at `position` of `text`.
+inline bool EmptyLineAt(std::string_view text, size_t position) {
+  return position < text.size() &&
+         (text[position] == '\n' ||
+          (text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n'));
+}
+
 class LineReader {
  public:
   // Reads `file`, which the caller opened and closes.
-  explicit LineReader(std::FILE* file);
+  explicit LineReader(std::FILE* file, const WorkTuning& tuning = kDefaultWorkTuning);
   // Reads the bytes of `data`, which must outlive the reader.
-  explicit LineReader(std::string_view data);
+  explicit LineReader(std::string_view data, const WorkTuning& tuning = kDefaultWorkTuning);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -34,13 +49,15 @@ class LineReader {
   bool Failed() const { return failed_; }
   // How many bytes the lines handed out so far took, line ends included.
   size_t Offset() const { return offset_; }
+  // The bytes read from the file at a time (WorkTuning::readBlock).
+  size_t BlockSize() const { return blockSize_; }
   // The input's size when it is known in advance (a regular file or memory), otherwise 0.
   size_t Size() const { return size_; }
 
  private:
   bool Refill();
 
-  size_t blockSize_ = CurrentWorkTuning().readBlock;  // declared first: buffer_ is sized by it
+  size_t blockSize_;  // declared first: buffer_ is sized by it
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
   std::string_view pending_;  // bytes read but not yet handed out

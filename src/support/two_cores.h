@@ -15,8 +15,9 @@
 #include <mutex>
 #include <thread>
 
-// How loading, printing and sorting cut their work; the defaults suit large inputs, and the tests
-// shrink them to reach every boundary with small ones.
+// How loading, printing and sorting cut their work. It is passed, as a const value, to everything
+// that cuts work (loading, the report, the kernels); the defaults suit large inputs, and the tests
+// pass smaller ones to reach every boundary with small inputs.
 struct WorkTuning {
   // Bytes read from the input file at a time.
   size_t readBlock = size_t{1} << 20;
@@ -26,11 +27,8 @@ struct WorkTuning {
   size_t printRows = 8192;
 };
 
-// The settings the whole program uses; change them only while no work runs.
-inline WorkTuning& CurrentWorkTuning() {
-  static WorkTuning tuning;
-  return tuning;
-}
+// The settings the programs use.
+inline constexpr WorkTuning kDefaultWorkTuning{};
 
 // The process's second thread, started on first use and kept: starting a thread for every run
 // of lines or piece of a report would cost more than many of those pieces take.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/output.h"
+#include "tables/row_line.h"
 #include "values/record.h"
 #include "support/two_cores.h"
 
@@ -17,13 +18,14 @@
 // PrintRow writes it. A large stream is printed in pieces of rows: this thread writes one piece
 // while a second one formats the next into text of its own, which follows it.
 template <typename Cursor>
-void PrintRowsOf(size_t count, size_t attributes, Cursor cursor, Output& out) {
-  const size_t piece = std::max<size_t>(CurrentWorkTuning().printRows, 1);
+void PrintRowsOf(size_t count, size_t attributes, Cursor cursor, Output& out,
+                 const WorkTuning& tuning) {
+  const size_t piece = std::max<size_t>(tuning.printRows, 1);
   auto printSome = [](Cursor& from, size_t rows, Output& to) {
     for (size_t i = 0; i < rows; ++i) PrintRow(from.Next(), to);
   };
   size_t row = 0;
-  if (count * attributes * 8 >= CurrentWorkTuning().parallelMinimum) {
+  if (count * attributes * 8 >= tuning.parallelMinimum) {
     // The calling thread's buffer, named through a reference so that the second thread writes
     // into it rather than into a thread-local buffer of its own.
     thread_local std::string callersText;

@@ -1,11 +1,11 @@
 #include "tables/table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <utility>
 
 #include "support/line_reader.h"
+#include "tables/row_line.h"
 #include "tables/row_printing.h"
 #include "support/two_cores.h"
 
@@ -34,70 +34,7 @@ std::string TypeText(std::string_view declaration) {
   return std::string(last == npos ? std::string_view() : type.substr(0, last + 1));
 }
 
-// A textual row-line cell read as a text: with two quotes or more, the cell from the first quote
-// to the last already is the quoted form of the text between them; otherwise the text is what
-// follows the only quote, or the whole cell, and it still needs its quotes.
-struct TextCell {
-  std::string_view bytes;
-  bool quoted;
-};
-
-TextCell ReadTextCell(std::string_view cell) {
-  size_t first = cell.find('\'');
-  if (first == npos) return {cell, false};
-  size_t last = cell.rfind('\'');
-  if (last == first) return {cell.substr(first + 1), false};
-  return {cell.substr(first, last - first + 1), true};
-}
-
-// True when WriteInt prints `value`, which ReadInteger read from `cell`, as `cell` itself: no
-// sign but a minus, no leading zeros or spaces, nothing after the digits, no saturation.
-bool PrintsAsInteger(std::string_view cell, int32_t value) {
-  const size_t signs = !cell.empty() && cell[0] == '-' ? 1 : 0;
-  const size_t digits = cell.size() - signs;
-  if (digits == 0 || digits > 10) return false;
-  if (cell[signs] == '0') return cell.size() == 1;
-  for (size_t i = signs; i < cell.size(); ++i) {
-    if (cell[i] < '0' || cell[i] > '9') return false;
-  }
-  if (digits < 10) return true;
-  // Ten digits may lie beyond the 32-bit range and have been saturated.
-  char printed[12];
-  const auto [end, error] = std::to_chars(printed, printed + sizeof(printed), value);
-  return error == std::errc() && std::string_view(printed, end - printed) == cell;
-}
-
-// Reads a numeric cell in the form that WriteInt prints, up to nine digits: an optional minus and
-// digits without a leading zero, or "0". False for every other cell, left to ReadInteger.
-bool ReadPlainInteger(std::string_view cell, int32_t& value) {
-  const bool negative = !cell.empty() && cell[0] == '-';
-  const size_t digits = cell.size() - negative;
-  if (digits == 0 || digits > 9 || (cell[negative] == '0' && cell.size() != 1)) return false;
-  int32_t magnitude = 0;
-  for (size_t i = negative; i < cell.size(); ++i) {
-    const unsigned digit = static_cast<unsigned char>(cell[i]) - unsigned{'0'};
-    if (digit > 9) return false;
-    magnitude = magnitude * 10 + static_cast<int32_t>(digit);
-  }
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
-// Calls visit(line) for each line of `lines`, every one ending with "\n", without its line end
-// (a "\r" before the "\n" belongs to the line end too).
-template <typename Visit>
-void ForEachLine(std::string_view lines, Visit visit) {
-  size_t start = 0;
-  while (start < lines.size()) {
-    size_t end = lines.find('\n', start);
-    std::string_view line = lines.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    visit(line);
-    start = end + 1;
-  }
-}
-
-// The two parts of `lines` (given as for ForEachLine), cut after the line end nearest past two
+// The two parts of `lines` (each ending with "\n"), cut after the line end nearest past two
 // fifths. The calling thread takes the smaller part: its rows go into fresh memory, and it has the
 // run's echo and the next read to do besides.
 struct Halves {
@@ -127,7 +64,7 @@ SecondHalf& CallersSecondHalf() {
   return secondHalf;
 }
 
-// Calls read(line) for each line of `lines` (given as for ForEachLine), which says whether the line
+// Calls read(line) for each line of `lines` (each ending with "\n"), which says whether the line
 // is exactly what its row prints. Notes in `fixes` (if given) each line whose echo is not the line
 // as it stands up to its "\n", at `offset` plus its place in `lines`. Returns how many lines.
 template <typename Read>
@@ -137,9 +74,9 @@ size_t ReadLines(std::string_view lines, size_t offset, std::vector<Table::EchoF
   size_t start = 0;
   while (start < lines.size()) {
     const size_t end = lines.find('\n', start);
-    size_t lineEnd = end;
-    if (lineEnd > start && lines[lineEnd - 1] == '\r') --lineEnd;
-    const bool printsAsRead = read(lines.substr(start, lineEnd - start));
+    const std::string_view line = LineContent(lines.substr(start, end - start));
+    const size_t lineEnd = start + line.size();
+    const bool printsAsRead = read(line);
     if (fixes != nullptr && (!printsAsRead || lineEnd != end)) {
       fixes->push_back(Table::EchoFix{offset + start, offset + lineEnd, count, printsAsRead});
     }
@@ -166,13 +103,6 @@ void EchoLines(std::string_view lines, std::span<const Table::EchoFix> fixes, Ou
     }
   }
   out.Write(lines.substr(copyFrom));
-}
-
-// True when a textual cell is exactly the quoted form of its text: a quote first and last, and
-// no longer than a text may be.
-bool IsQuotedForm(std::string_view cell) {
-  return cell.size() >= 2 && cell.front() == '\'' && cell.back() == '\'' &&
-         cell.size() <= UINT32_MAX;
 }
 
 }  // namespace
@@ -212,12 +142,12 @@ HeaderLine ReadHeaderLine(std::string_view headerLine) {
   return header;
 }
 
-Table::Table(std::string_view headerLine) {
-  HeaderLine header = ReadHeaderLine(headerLine);
-  name_ = std::string(header.name);
+Table::Table(std::string_view headerLine) : Table(ReadHeaderLine(headerLine)) {}
+
+Table::Table(const HeaderLine& header) : name_(header.name) {
   header_.reserve(header.attributes.size());
-  for (DeclaredAttribute& declared : header.attributes) {
-    header_.push_back(attrData{std::string(declared.name), std::move(declared.type)});
+  for (const DeclaredAttribute& declared : header.attributes) {
+    header_.push_back(attrData{std::string(declared.name), declared.type});
   }
   NoteKinds();
 }
@@ -233,33 +163,10 @@ void Table::NoteKinds() {
 }
 
 bool Table::ParseRow(std::string_view line, ValueStore& store, Cells& cells) const {
-  bool printsAsRead = !header_.empty();
-  const char* lineEnd = line.data() + line.size();
-  const char* lastCellEnd = line.data();
-  ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
-    lastCellEnd = cell.data() + cell.size();
-    // Most cells are already in their printed form, which reads most simply.
-    if (numeric_[i]) {
-      int32_t number;
-      if (!ReadPlainInteger(cell, number)) {
-        number = ReadInteger(cell);
-        printsAsRead = printsAsRead && PrintsAsInteger(cell, number);
-      }
-      cells.push_back(store.MakeNumber(number));
-    } else if (IsQuotedForm(cell)) {
-      cells.push_back(store.MakeQuoted(cell));
-    } else {
-      const TextCell text = ReadTextCell(cell);
-      cells.push_back(text.quoted ? store.MakeQuoted(text.bytes) : store.MakeString(text.bytes));
-      printsAsRead = false;
-    }
-  });
-  // Cells follow each other with one comma between them, so the line is the printed row exactly
-  // when every cell is and the last one reaches the line's end.
-  return printsAsRead && lastCellEnd == lineEnd;
+  return ReadRowLine(line, numeric_, store, cells);
 }
 
-void Table::addRow(std::string_view line, ValueStore& store) {
+void Table::AppendRowLine(std::string_view line, ValueStore& store) {
   ParseRow(line, store, cells_);
   ++rowCount_;
 }
@@ -271,24 +178,16 @@ size_t Table::ParseRowLines(std::string_view lines, size_t offset, ValueStore& s
 }
 
 bool Table::LinePrintsAsRead(std::string_view line) const {
-  bool printsAsRead = !header_.empty();
-  const char* lastCellEnd = line.data();
-  ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
-    lastCellEnd = cell.data() + cell.size();
-    int32_t number;
-    printsAsRead = printsAsRead && (numeric_[i] ? ReadPlainInteger(cell, number) ||
-                                                      PrintsAsInteger(cell, ReadInteger(cell))
-                                                : IsQuotedForm(cell));
-  });
-  return printsAsRead && lastCellEnd == line.data() + line.size();
+  return RowLinePrintsAsRead(line, numeric_);
 }
 
-void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo) {
+void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo,
+                        const WorkTuning& tuning) {
   const size_t firstRow = rowCount_;
   SecondHalf& second = CallersSecondHalf();
   std::vector<EchoFix>& fixes = second.fixes;
   std::vector<EchoFix>* wanted = echo != nullptr ? &fixes : nullptr;
-  if (lines.size() < CurrentWorkTuning().parallelMinimum) {
+  if (lines.size() < tuning.parallelMinimum) {
     rowCount_ += ParseRowLines(lines, 0, store, cells_, wanted);
   } else {
     // The first half goes straight into the table; the second half is parsed into cells of its
@@ -316,27 +215,16 @@ void Table::AddRowLines(std::string_view lines, ValueStore& store, Output* echo)
 }
 
 void Table::PrintRowLine(std::string_view line, Output& out) const {
-  ForEachCell(line, header_.size(), [&](size_t i, std::string_view cell) {
-    if (i != 0) out.Put(',');
-    if (numeric_[i]) {
-      out.WriteInt(ReadInteger(cell));
-      return;
-    }
-    TextCell text = ReadTextCell(cell);
-    if (!text.quoted) out.Put('\'');
-    out.Write(text.bytes);
-    if (!text.quoted) out.Put('\'');
-  });
-  out.Put('\n');
+  ::PrintRowLine(line, numeric_, out);
 }
 
-void Table::PrintRowLines(std::string_view lines, Output& out) const {
+void Table::PrintRowLines(std::string_view lines, Output& out, const WorkTuning& tuning) const {
   SecondHalf& scratch = CallersSecondHalf();
   std::vector<EchoFix>& fixes = scratch.fixes;
   auto check = [&](std::string_view part, size_t offset, std::vector<EchoFix>& to) {
     ReadLines(part, offset, &to, [&](std::string_view line) { return LinePrintsAsRead(line); });
   };
-  if (lines.size() < CurrentWorkTuning().parallelMinimum) {
+  if (lines.size() < tuning.parallelMinimum) {
     check(lines, 0, fixes);
   } else {
     const Halves halves = SplitLines(lines);
@@ -350,8 +238,6 @@ void Table::PrintRowLines(std::string_view lines, Output& out) const {
   });
 }
 
-void Table::addRow(const Record& record) { AppendRow(record.Values()); }
-
 void Table::AppendRow(Row cells) {
   cells_.insert(cells_.end(), cells.begin(), cells.end());
   ++rowCount_;
@@ -363,32 +249,45 @@ void Table::AppendJoined(Row left, Row right) {
   ++rowCount_;
 }
 
-void Table::addRowExtra(const Record& record) {
-  size_t position = 0;
-  while (position < rowCount_ && CompareRows(record.Values(), RowAt(position)) > 0) ++position;
-  if (position < rowCount_ && CompareRows(record.Values(), RowAt(position)) == 0) return;
+void Table::InsertRow(size_t position, Row cells) {
   cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(position * header_.size()),
-                record.Values().begin(), record.Values().end());
+                cells.begin(), cells.end());
   ++rowCount_;
 }
 
-void Table::PrintHeader(Output& out) const {
-  out.Write(name_);
+void WriteHeaderLine(std::string_view name, const std::vector<Table::attrData>& header,
+                     Output& out) {
+  out.Write(name);
   out.Put('(');
-  for (size_t i = 0; i < header_.size(); ++i) {
+  for (size_t i = 0; i < header.size(); ++i) {
     if (i != 0) out.Write(", ");
-    out.Write(header_[i].name);
+    out.Write(header[i].name);
     out.Put(' ');
-    out.Write(header_[i].type);
+    out.Write(header[i].type);
   }
-  out.Write(")\n");
+  out.Put(')');
+}
+
+std::string HeaderLineText(std::string_view name, const std::vector<Table::attrData>& header) {
+  std::string text;
+  {
+    Output out(&text);
+    WriteHeaderLine(name, header, out);
+    out.Flush();
+  }
+  return text;
+}
+
+void Table::PrintHeader(Output& out) const {
+  WriteHeaderLine(name_, header_, out);
+  out.Put('\n');
 }
 
 void Table::PrintRowAt(size_t position, Output& out) const { PrintRow(RowAt(position), out); }
 
-void Table::PrintTable(Output& out) const {
+void Table::PrintTable(Output& out, const WorkTuning& tuning) const {
   PrintHeader(out);
-  PrintRowsOf(rowCount_, header_.size(), RowCursor(*this), out);
+  PrintRowsOf(rowCount_, header_.size(), RowCursor(*this), out, tuning);
 }
 
 int Table::FirstNamed(const std::vector<attrData>& header, std::string_view name) {

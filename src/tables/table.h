@@ -18,6 +18,8 @@
 
 #include "support/large_memory.h"
 #include "support/output.h"
+#include "support/two_cores.h"
+#include "tables/row_line.h"
 #include "values/record.h"
 #include "values/value_store.h"
 
@@ -38,26 +40,6 @@ struct HeaderLine {
   std::vector<DeclaredAttribute> attributes;
 };
 HeaderLine ReadHeaderLine(std::string_view headerLine);
-
-// Calls visit(i, cell) for the cell of each attribute i of a row line. The search for a cell's
-// end begins one past its start, so a cell's first byte never ends it; a line that runs out early
-// gives empty cells for the remaining attributes. Returns where the cell after the last
-// attribute's would begin: a value below line.size() means the line holds surplus cells.
-template <typename Visit>
-size_t ForEachCell(std::string_view line, size_t attributes, Visit visit) {
-  size_t start = 0;
-  for (size_t i = 0; i < attributes; ++i) {
-    std::string_view cell;
-    size_t end = std::string_view::npos;
-    if (start < line.size()) {
-      end = line.find(',', start + 1);
-      cell = line.substr(start, end == std::string_view::npos ? end : end - start);
-    }
-    visit(i, cell);
-    start = end == std::string_view::npos ? line.size() : end + 1;
-  }
-  return start;
-}
 
 class Table;
 
@@ -89,30 +71,37 @@ class Table {
 
   // A table without rows, declared by `headerLine`.
   explicit Table(std::string_view headerLine);
+  // The same, from a header line already read into its parts.
+  explicit Table(const HeaderLine& header);
   // A table without rows with the given attributes and name.
   Table(std::vector<attrData> header, std::string name);
 
   // Parses a row line into new values from `store` and appends the row.
-  void addRow(std::string_view line, ValueStore& store);
+  void AppendRowLine(std::string_view line, ValueStore& store);
   // addRow for each line of `lines`, every one ending with "\n" (and an optional "\r" before
   // it), each row then echoed to `echo` (if any) as PrintRowAt writes it. Large runs are split
   // between two threads; the second creates its values in store.Second().
-  void AddRowLines(std::string_view lines, ValueStore& store, Output* echo);
-  // Appends `record`, which must have one value per attribute, of the attribute's kind.
-  void addRow(const Record& record);
-  // Sorted insertion without duplicates: `record` goes in front of the first row that it is not
-  // greater than, or at the end; it is dropped when it equals that row.
-  void addRowExtra(const Record& record);
+  void AddRowLines(std::string_view lines, ValueStore& store, Output* echo,
+                   const WorkTuning& tuning = kDefaultWorkTuning);
 
   // Writes the header line, then one line per row.
-  void PrintTable(Output& out) const;
+  void PrintTable(Output& out, const WorkTuning& tuning = kDefaultWorkTuning) const;
   void PrintHeader(Output& out) const;
   void PrintRowAt(size_t position, Output& out) const;
   // Writes the row that `line` gives exactly as PrintTable would print it, without keeping it.
   void PrintRowLine(std::string_view line, Output& out) const;
   // PrintRowLine for each line of `lines`, which are given as for AddRowLines.
-  void PrintRowLines(std::string_view lines, Output& out) const;
+  void PrintRowLines(std::string_view lines, Output& out,
+                     const WorkTuning& tuning = kDefaultWorkTuning) const;
 
+  // The classic row-at-a-time interface (defined with the other wrappers in eval/database.cpp).
+  // addRow(line, store) is AppendRowLine.
+  void addRow(std::string_view line, ValueStore& store);
+  // Appends `record`, which must have one value per attribute, of the attribute's kind.
+  void addRow(const Record& record);
+  // Sorted insertion without duplicates: `record` goes in front of the first row that it is not
+  // greater than, or at the end; it is dropped when it equals that row.
+  void addRowExtra(const Record& record);
   // The position of the first attribute named exactly `name`, or -1.
   int GetAttrIndex(std::string_view name) const { return FirstNamed(header_, name); }
   static int FirstNamed(const std::vector<attrData>& header, std::string_view name);
@@ -126,16 +115,14 @@ class Table {
   // (surplus names are ignored). Returns false, leaving the table unchanged, when `names` holds
   // fewer names than the table has attributes.
   [[nodiscard]] bool RenameTable(std::string_view name, std::span<const std::string_view> names);
-  // The same for a rename target given as text, "T(x, y)"; false also when it has no "(". Read
-  // by the query reader, so defined beside the evaluation of rename.
+  // The same for a rename target given as text, "T(x, y)"; false also when it has no "(".
   [[nodiscard]] bool RenameTable(std::string_view target);
 
   // The rows that satisfy `condition`, given as text, in this table's order, under this table's
   // name and attributes. Throws QueryError when a row reaches a piece of the condition that
   // cannot be evaluated. The program selects through the kernel in row_algorithms.h with the
   // condition nodes of its query; this entry reads a condition text of its own, for the tests
-  // and fuzz targets that check the compiled conditions against a row-at-a-time reading. It is
-  // defined beside that kernel.
+  // and fuzz targets that check the compiled conditions against a row-at-a-time reading.
   Table FilteredTable(std::string_view condition) const;
 
   // A row line of a run whose echo differs from the line up to its "\n": its row is printed
@@ -156,6 +143,8 @@ class Table {
   }
   void ReserveRows(size_t rows) { cells_.reserve(rows * header_.size()); }
   void AppendRow(Row cells);
+  // Inserts a row in front of row `position` (at the end when it is RowCount()).
+  void InsertRow(size_t position, Row cells);
   void AppendJoined(Row left, Row right);
 
  private:
@@ -181,3 +170,9 @@ class Table {
 };
 
 Row RowCursor::Next() { return table_->RowAt(next_++); }
+
+// The header line of a table as it prints, without its line end: R(a int, b char(10)). Every
+// header that the program or a tool shows is written by it.
+void WriteHeaderLine(std::string_view name, const std::vector<Table::attrData>& header,
+                     Output& out);
+std::string HeaderLineText(std::string_view name, const std::vector<Table::attrData>& header);

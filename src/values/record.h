@@ -39,9 +39,19 @@ class Record {
   std::vector<ValueRef> values_;
 };
 
-// Writes the values of `row` separated by "," and a line end; a row without values is an empty
-// line. Tables and records print their rows with it.
-void PrintRow(Row row, Output& out);
+// The record order of two cells of the same kind (numeric when `numeric`): numbers by value,
+// texts by their quoted forms compared as unsigned bytes. Every comparison of rows, here and in
+// the kernels' RowOrder, compares cells with it.
+inline int CompareCells(ValueRef left, ValueRef right, bool numeric) {
+  if (numeric) {
+    const int32_t a = static_cast<const Number*>(left.get())->GetValue();
+    const int32_t b = static_cast<const Number*>(right.get())->GetValue();
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
+  // char_traits<char> compares like memcmp: as unsigned bytes.
+  return static_cast<const String*>(left.get())->GetValue().compare(
+      static_cast<const String*>(right.get())->GetValue());
+}
 
 // Negative, zero or positive as `left` comes before, equals or comes after `right` in the record
 // order. Positions are walked over `left`, each compared with the kind of the left value. Rows of

@@ -64,8 +64,8 @@ class ValueSpaceReservation {
   }
 
  private:
-  static constexpr size_t kPage = size_t{4} << 10;
-  static constexpr size_t kHugePage = size_t{2} << 20;
+  static constexpr size_t kPage = kSmallPageBytes;
+  static constexpr size_t kHugePage = kHugePageBytes;
   // What 32-bit handles in units of ValueSpace::kAlignment reach.
   static constexpr size_t kMaxSpace = (size_t{1} << 32) * ValueSpace::kAlignment;
   static constexpr size_t kLeastSpace = size_t{64} << 20;
