@@ -1,8 +1,8 @@
 // The file's findings: lines that load, but very likely not as their author meant.
 //
-// The lines are walked exactly as loading walks them (line 1 the query, line 2 skipped, blocks of
-// a header line and row lines separated by empty lines) and cut with the loader's own header-line
-// and cell readers. Per-row findings are capped: the first few of each kind in each table, then
+// The findings are drawn from the loader's own events (ReadInput): the first two lines, each
+// block's header line as read, each row line and its cells with their kinds and forms, and the
+// empty lines; the block grammar is the loader's and is not walked here again. Per-row findings are capped: the first few of each kind in each table, then
 // one note with the count, so a file of a million bad rows costs a million checks but only a
 // handful of findings. One pass, linear in the file.
 #pragma once
