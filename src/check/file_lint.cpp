@@ -469,6 +469,10 @@ void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts*
   LintFile(reader, findings, facts);
 }
 
+std::unique_ptr<InputEvents> FileLintEvents(std::vector<Finding>& findings, FileFacts* facts) {
+  return std::make_unique<FileLinter>(findings, facts);
+}
+
 void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts) {
   FileLinter linter(findings, facts);
   ReadInput(reader, linter);

@@ -7,12 +7,14 @@
 // handful of findings. One pass, linear in the file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/finding.h"
 #include "support/line_reader.h"
+#include "tables/loader.h"
 
 // An attribute declared with a type that looks numeric but reads as text, and the index of the
 // file's finding on it: a number compared with the attribute follows from that finding.
@@ -35,3 +37,7 @@ bool LooksNumericButIsNot(std::string_view declaration);
 void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts = nullptr);
 // The same over the lines `reader` hands out, from the input's first line.
 void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts = nullptr);
+// The same as events to be told by a pass that also loads the input (see BothEvents): the
+// findings are complete once it has been told End().
+std::unique_ptr<InputEvents> FileLintEvents(std::vector<Finding>& findings,
+                                            FileFacts* facts = nullptr);
