@@ -1,7 +1,5 @@
 #include "check/query_lint.h"
 
-#include "eval/driver.h"
-
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -9,7 +7,10 @@
 
 #include "check/finding_table.h"
 #include "check/tree_print.h"
+#include "eval/driver.h"
+#include "eval/evaluation.h"
 #include "query/argument_split.h"
+#include "query/condition.h"
 #include "query/error.h"
 #include "query/tree.h"
 #include "support/edit_distance.h"
@@ -76,13 +77,6 @@ std::string AttributeList(const std::vector<Table::attrData>& header) {
 size_t CountNamed(const std::vector<Table::attrData>& header, std::string_view name) {
   return static_cast<size_t>(std::count_if(
       header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
-}
-
-int FirstNamed(const std::vector<Table::attrData>& header, std::string_view name) {
-  for (size_t i = 0; i < header.size(); ++i) {
-    if (header[i].name == name) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 // Whether a text reads as a number: optional spaces, a sign, digits.
@@ -236,6 +230,9 @@ class QueryLinter {
   // Whether the condition at `node` with `keyword` for its own reads as a condition throughout:
   // a fix that makes the arguments of "and(" conditions must find conditions there.
   bool ReadsAsCondition(const QueryNode& node, std::string_view keyword);
+  // Whether `condition` compiles against `header` with no piece that fails: what the condition
+  // compiler decides, so that a fix never trades a slip for an error.
+  bool CompilesAgainst(std::string_view condition, const std::vector<Table::attrData>& header);
   // A literal operand of a comparison of the given kind.
   void Operand(const QueryNode& node, TextSpan operand, const NodeOutcome& table, bool numeric,
                int attribute);
@@ -594,6 +591,19 @@ bool QueryLinter::ReadsAsCondition(const QueryNode& node, std::string_view keywo
   return true;
 }
 
+bool QueryLinter::CompilesAgainst(std::string_view condition,
+                                  const std::vector<Table::attrData>& header) {
+  constexpr size_t kLongestTried = 4096;  // a longer condition gets no fix rather than a cost
+  if (condition.size() > kLongestTried || conditionsLeft_ == 0) return false;
+  --conditionsLeft_;
+  const QueryTree tree = QueryTree::Condition(condition);
+  std::vector<ConditionDecision> decisions(tree.NodeCount());
+  Condition(tree, tree.Root(), header, nullptr, &decisions);
+  return std::none_of(decisions.begin(), decisions.end(), [](const ConditionDecision& decision) {
+    return decision.failure != FailureReason::kNone;
+  });
+}
+
 size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   std::string_view keyword = Text(node.name);
   TextSpan span = node.name.size() > 0 ? node.name : node.span;
@@ -702,11 +712,9 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
                                   std::string(span == node.right ? trimmed : Text(node.right)) +
                                   ")";
     Extra extra;
-    // The fix writes the whole comparison, which needs its ")" in place, and compares two
-    // attributes, which must be of one kind.
-    const bool sameKind =
-        header[static_cast<size_t>(FirstNamed(header, trimmed))].IsNumeric() == numeric;
-    if (Text(node.span).ends_with(')') && sameKind) {
+    // The fix writes the whole comparison, which needs its ")" in place, and must compare as the
+    // condition compiler would have it (two attributes of one kind).
+    if (Text(node.span).ends_with(')') && CompilesAgainst(corrected, header)) {
       extra.fixes.push_back(QueryFix(node.span, corrected));
     }
     Report(FindingId::kSpaceMakesLiteral, span,
