@@ -84,12 +84,7 @@ class TreePrinter {
       case NodeKind::kUnknownOperator:
         text_ += Shortened(tree_.Text(node.name)) + "(...)  (not an operator)\n";
         return;
-      case NodeKind::kUnion:
-      case NodeKind::kMinus:
-      case NodeKind::kProduct:
-      case NodeKind::kProject:
-      case NodeKind::kRename:
-      case NodeKind::kSelect:
+      default:  // an application of one of the operators (query/operators.h)
         text_ += std::string(tree_.Text(node.name));
         TableOutcome(id);
         // Children are printed in their written order: push the second first.
