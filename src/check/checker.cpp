@@ -110,8 +110,8 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, QueryCheckRequest& re
       return false;
     }
     // relalg ends with its out-of-memory message here too.
-    check.findings.push_back(NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1},
-                                        {std::string(kOutOfMemoryMessage)}));
+    check.findings.push_back(
+        NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {std::string(kOutOfMemoryMessage)}));
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
     check.tree = std::move(query.tree);

@@ -167,9 +167,9 @@ class FileLinter : public InputEvents {
   // line as a whole waits for the last of them.
   struct Row {
     std::string_view line;
-    bool open = false;       // a row line whose cells are being read
-    bool checkRest = true;   // false after a cell that cuts the row: the rest are shifted
-    size_t cells = 0;        // cells the line has, up to the attributes
+    bool open = false;              // a row line whose cells are being read
+    bool checkRest = true;          // false after a cell that cuts the row: the rest are shifted
+    size_t cells = 0;               // cells the line has, up to the attributes
     std::string_view surplus = {};  // the text after the last attribute's cell
   };
 

@@ -2,9 +2,9 @@
 //
 // The findings are drawn from the loader's own events (ReadInput): the first two lines, each
 // block's header line as read, each row line and its cells with their kinds and forms, and the
-// empty lines; the block grammar is the loader's and is not walked here again. Per-row findings are capped: the first few of each kind in each table, then
-// one note with the count, so a file of a million bad rows costs a million checks but only a
-// handful of findings. One pass, linear in the file.
+// empty lines; the block grammar is the loader's and is not walked here again. Per-row findings
+// are capped: the first few of each kind in each table, then one note with the count, so a file
+// of a million bad rows costs a million checks but only a handful of findings. Linear in the file.
 #pragma once
 
 #include <memory>

@@ -837,10 +837,12 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   } catch (const QueryError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {
-    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, std::max<size_t>(query.size(), 1)},
+    findings.push_back(NewFinding(FindingId::kResultDoesNotFit,
+                                  {1, 1, std::max<size_t>(query.size(), 1)},
                                   {std::string(kOutOfMemoryMessage)}));
   } catch (const std::length_error&) {
-    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, std::max<size_t>(query.size(), 1)},
+    findings.push_back(NewFinding(FindingId::kResultDoesNotFit,
+                                  {1, 1, std::max<size_t>(query.size(), 1)},
                                   {std::string(kOutOfMemoryMessage)}));
   }
   QueryLinter(tree, trace, request, findings).Run(failure);
