@@ -8,6 +8,7 @@
 #include "eval/database.h"
 #include "eval/evaluation.h"
 #include "query/error.h"
+#include "support/output.h"
 #include "tables/loader.h"
 
 namespace {
@@ -165,6 +166,42 @@ TEST(EngineFacts, LoaderTellsWhatItReads) {
             "blank 0 []\n"
             "block 0 0 [S()]\n"
             "end []\n");
+}
+
+// A checker loads the tables and reads the file's cells in one pass (BothEvents): the loader then
+// takes every row line on its own instead of in runs. Its tables, and the other consumer's
+// events, must be what each gets alone, blocks large enough for runs included.
+TEST(EngineFacts, LoadingWhileTellingAnotherGivesTheSameTables) {
+  std::string large = "R\n\nR(a int, b char(9))\n";
+  for (int i = 0; i < 50000; ++i) {
+    large += std::to_string(i % 977 - 400) + (i % 7 == 0 ? ", 'x" : ",'y") + std::to_string(i) +
+             "'\n";
+  }
+  const std::string inputs[] = {
+      InputWith("R"),
+      "R\r\n--\nR(a int, b char(2))\n1,'x'\n+2,y,z\n007,\n\nS()\n'q'\n",
+      "R\n\nR(a int)\n1\n\n\nR(b int)\n2",
+      large};
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 60));
+    auto report = [](LineReader& reader, InputEvents* also) {
+      DataBase database(reader, nullptr, false, kDefaultWorkTuning, also);
+      std::string printed;
+      Output out(&printed);
+      database.WriteResult(out);
+      out.Flush();
+      return printed;
+    };
+    LineReader alone(input);
+    const std::string expected = report(alone, nullptr);
+    Recorder cells(InputEvents::Detail::kCells);
+    LineReader both(input);
+    EXPECT_EQ(report(both, &cells), expected);
+    Recorder cellsAlone(InputEvents::Detail::kCells);
+    LineReader again(input);
+    ReadInput(again, cellsAlone);
+    EXPECT_EQ(cells.events, cellsAlone.events);
+  }
 }
 
 }  // namespace

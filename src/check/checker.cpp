@@ -1,6 +1,9 @@
 #include "check/checker.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -8,6 +11,7 @@
 #include "check/finding_table.h"
 #include "check/query_lint.h"
 #include "eval/database.h"
+#include "eval/driver.h"
 #include "support/line_reader.h"
 
 std::string Quoted(std::string_view name) {
@@ -75,29 +79,46 @@ void FoldConsequences(std::vector<Finding>& findings) {
   std::erase_if(findings, [&](const Finding& f) { return f.followsFrom != Finding::kRootCause; });
 }
 
-// The query's part of a check, over a second reading of the input; the file's findings and
-// facts are already in `check` and `request`.
-void CheckLoaded(LineReader& reader, QueryCheckRequest& request, CheckResult& check,
-                 std::optional<ResultRows>* result) {
+// A fresh reading of the input from its first byte, for `use`; false on a read error.
+using Reread = std::function<bool(const std::function<void(LineReader&)>& use)>;
+
+// The file's findings and the query's, from one pass over `reader` that loads the tables and
+// tells the file's linter what it reads. When the tables do not fit, that pass stopped partway,
+// and the file's findings are taken again over a fresh reading. False on a read error.
+bool CheckLoaded(LineReader& reader, const Reread& reread, QueryCheckRequest& request,
+                 CheckResult& check, std::optional<ResultRows>* result) {
   // Only the tables the query can name are kept, as relalg keeps them.
   std::optional<DataBase> database;
   bool fits = true;
-  try {
-    database.emplace(reader, nullptr, true);
-  } catch (const std::bad_alloc&) {
-    fits = false;
-  } catch (const std::length_error&) {
-    fits = false;
+  const size_t findingsBefore = check.findings.size();
+  {
+    std::unique_ptr<InputEvents> fileLinter = FileLintEvents(check.findings, &request.file);
+    try {
+      database.emplace(reader, nullptr, true, kDefaultWorkTuning, fileLinter.get());
+    } catch (const std::bad_alloc&) {
+      fits = false;
+    } catch (const std::length_error&) {
+      fits = false;
+    }
   }
+  if (reader.Failed()) return false;
   if (!fits) {
-    // relalg ends with "Nincs eleg memoria!" here too.
-    check.findings.push_back(NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {}));
+    check.findings.erase(check.findings.begin() + static_cast<std::ptrdiff_t>(findingsBefore),
+                         check.findings.end());
+    request.file = FileFacts();
+    if (!reread([&](LineReader& again) { LintFile(again, check.findings, &request.file); })) {
+      return false;
+    }
+    // relalg ends with its out-of-memory message here too.
+    check.findings.push_back(
+        NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {std::string(kOutOfMemoryMessage)}));
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
     check.tree = std::move(query.tree);
     if (result != nullptr) *result = std::move(query.result);
   }
   SettleFindings(check.findings);
+  return true;
 }
 
 }  // namespace
@@ -115,9 +136,15 @@ CheckResult CheckInputUnguarded(std::string_view input, bool wantTree,
   QueryCheckRequest request;
   request.wantTree = wantTree;
   request.wantResult = result != nullptr;
-  LintFile(input, check.findings, &request.file);
   LineReader reader(input);
-  CheckLoaded(reader, request, check, result);
+  CheckLoaded(
+      reader,
+      [&](const std::function<void(LineReader&)>& use) {
+        LineReader again(input);
+        use(again);
+        return true;
+      },
+      request, check, result);
   return check;
 }
 
@@ -127,15 +154,16 @@ std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, bool wantTree,
   QueryCheckRequest request;
   request.wantTree = wantTree;
   request.wantResult = result != nullptr;
-  {
-    LineReader reader(file);
-    LintFile(reader, check.findings, &request.file);
-    if (reader.Failed()) return std::nullopt;
-  }
-  if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
   LineReader reader(file);
-  CheckLoaded(reader, request, check, result);
-  if (reader.Failed()) return std::nullopt;
+  const Reread reread = [&](const std::function<void(LineReader&)>& use) {
+    // Only when the tables do not fit; a file that cannot be read again ends the check as a
+    // read error does.
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    LineReader again(file);
+    use(again);
+    return !again.Failed();
+  };
+  if (!CheckLoaded(reader, reread, request, check, result)) return std::nullopt;
   return check;
 }
 

@@ -8,6 +8,8 @@
 
 #include "check/finding_table.h"
 #include "support/line_reader.h"
+#include "tables/loader.h"
+#include "tables/row_line.h"
 #include "tables/table.h"
 #include "values/value.h"
 
@@ -86,17 +88,50 @@ bool LooksLikeRow(std::string_view line) {
   return c == '\'' || c == '-' || c == '+' || (c >= '0' && c <= '9');
 }
 
-class FileLinter {
+// The file's findings, from what the loader reads: its events for the first two lines, each
+// block's header line, each row line and each of its cells (with the kind its attribute gives it
+// and the form it is written in), and the empty lines.
+class FileLinter : public InputEvents {
  public:
   FileLinter(std::vector<Finding>& findings, FileFacts* facts)
       : findings_(findings), facts_(facts) {}
 
-  void Run(LineReader& reader);
+  Detail RowDetail() const override { return Detail::kCells; }
+  void QueryLine(std::string_view line) override { query_ = std::string(line); }
+  void SeparatorLine(std::string_view line) override {
+    lineNumber_ = 2;
+    FirstLines(query_, line);
+  }
+  void BlockStart(std::string_view line, const HeaderLine& header, size_t lineNumber,
+                  const InputPlace& /*place*/) override {
+    FinishRow();
+    lineNumber_ = lineNumber;
+    HeaderLineFound(line, header, afterEmptyLine_);
+    afterEmptyLine_ = false;
+  }
+  void RowLine(std::string_view line, size_t lineNumber) override {
+    FinishRow();
+    lineNumber_ = lineNumber;
+    StartRow(line);
+  }
+  void Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) override;
+  void SurplusCells(std::string_view rest) override { row_.surplus = rest; }
+  void BlankLine(size_t lineNumber) override {
+    FinishRow();
+    lineNumber_ = lineNumber;
+    EndBlock();
+    emptyLineBefore_ = lineNumber_;
+    afterEmptyLine_ = true;
+  }
+  void End() override {
+    FinishRow();
+    EndBlock();
+  }
 
  private:
   struct Block {
     std::string name;
-    std::vector<bool> numeric;
+    size_t attributes = 0;
     std::array<size_t, kRowProblemCount> counts{};
     std::array<size_t, kRowProblemCount> firstHidden{};  // line of the first finding left out
     // Per attribute: the index of the finding on its numeric-looking type, or kRootCause.
@@ -128,51 +163,39 @@ class FileLinter {
     return count < kShownPerKind;
   }
 
-  void FirstLines(std::string_view query, bool haveSecond, std::string_view second);
-  void HeaderLineFound(std::string_view line, bool afterEmptyLine);
-  void RowLine(std::string_view line);
+  // The row line being read: its cells come as events after it, and what is said about the
+  // line as a whole waits for the last of them.
+  struct Row {
+    std::string_view line;
+    bool open = false;              // a row line whose cells are being read
+    bool checkRest = true;          // false after a cell that cuts the row: the rest are shifted
+    size_t cells = 0;               // cells the line has, up to the attributes
+    std::string_view surplus = {};  // the text after the last attribute's cell
+  };
+
+  void FirstLines(std::string_view query, std::string_view second);
+  void HeaderLineFound(std::string_view line, const HeaderLine& header, bool afterEmptyLine);
+  void StartRow(std::string_view line);
+  void FinishRow();
+  void NumericCell(std::string_view line, std::string_view cell, CellForm form);
   // Returns false when the rest of the row is not worth checking.
-  bool Cell(std::string_view line, size_t attribute, std::string_view cell);
-  void NumericCell(std::string_view line, std::string_view cell);
-  bool TextCell(std::string_view line, size_t attribute, std::string_view cell);
+  bool TextCell(std::string_view line, size_t attribute, std::string_view cell, CellForm form);
   void EndBlock();
 
   std::vector<Finding>& findings_;
+  std::string query_;
   size_t lineNumber_ = 0;
   bool inBlock_ = false;
+  bool afterEmptyLine_ = false;
   Block block_;
+  Row row_;
   size_t emptyLineBefore_ = 0;  // the last empty line seen, 0 for none
   std::unordered_map<std::string, size_t> firstTableLine_;
   FileFacts* facts_;
 };
 
-void FileLinter::Run(LineReader& reader) {
-  std::string_view line;
-  std::string query;
-  if (reader.Next(line)) query = std::string(line);
-  std::string_view second;
-  bool haveSecond = reader.Next(second);
-  lineNumber_ = haveSecond ? 2 : 1;
-  FirstLines(query, haveSecond, second);
-  bool afterEmptyLine = false;
-  while (haveSecond && reader.Next(line)) {
-    ++lineNumber_;
-    if (line.empty()) {
-      EndBlock();
-      emptyLineBefore_ = lineNumber_;
-      afterEmptyLine = true;
-    } else if (!inBlock_) {
-      HeaderLineFound(line, afterEmptyLine);
-      afterEmptyLine = false;
-    } else {
-      RowLine(line);
-    }
-  }
-  EndBlock();
-}
-
-void FileLinter::FirstLines(std::string_view query, bool haveSecond, std::string_view second) {
-  if (!haveSecond || OnlySpaces(second)) return;  // an empty or blank separator is harmless
+void FileLinter::FirstLines(std::string_view query, std::string_view second) {
+  if (OnlySpaces(second)) return;  // an empty or blank separator is harmless
   if (query.empty() || IsLineComment(query)) {
     ReportAt(FindingId::kQueryNotOnLineOne, 1, 1, query.size(),
              {query.empty() ? "empty" : "a comment"},
@@ -191,14 +214,12 @@ void FileLinter::FirstLines(std::string_view query, bool haveSecond, std::string
   }
 }
 
-void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
-  HeaderLine header = ReadHeaderLine(line);
+void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header,
+                                 bool afterEmptyLine) {
   inBlock_ = true;
   block_ = Block();
   block_.name = std::string(header.name);
-  for (const DeclaredAttribute& attribute : header.attributes) {
-    block_.numeric.push_back(attribute.type == "int");
-  }
+  block_.attributes = header.attributes.size();
   block_.typeFinding.assign(header.attributes.size(), Finding::kRootCause);
   block_.numbersAsText.assign(header.attributes.size(), 0);
   if (OnlySpaces(line)) {
@@ -255,7 +276,7 @@ void FileLinter::HeaderLineFound(std::string_view line, bool afterEmptyLine) {
   }
 }
 
-void FileLinter::RowLine(std::string_view line) {
+void FileLinter::StartRow(std::string_view line) {
   if (LooksLikeHeader(line)) {
     if (Shown(kHeaderAsRow)) {
       Report(FindingId::kHeaderReadAsRow, 1, line.size(), {Quoted(block_.name)}, {},
@@ -263,22 +284,39 @@ void FileLinter::RowLine(std::string_view line) {
     }
     return;
   }
-  const size_t attributes = block_.numeric.size();
-  if (attributes == 0) {
+  if (block_.attributes == 0) {
     if (Shown(kCellCount)) {
       Report(FindingId::kRowWithoutAttributes, 1, line.size(), {Quoted(block_.name)},
              {"declare the attributes in the header line"});
     }
     return;
   }
-  bool checkRest = true;
-  size_t cells = 0;
-  size_t next = ForEachCell(line, attributes, [&](size_t i, std::string_view cell) {
-    if (cell.data() == nullptr) return;  // the line ran out
-    ++cells;
-    if (checkRest) checkRest = Cell(line, i, cell);
-  });
-  if (!checkRest) return;  // the cells after a cut are shifted: counting them says nothing new
+  row_ = Row{line, true};
+}
+
+void FileLinter::Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) {
+  if (!row_.open || cell.data() == nullptr) return;  // a line not read by cells, or ran out
+  ++row_.cells;
+  if (!row_.checkRest) return;
+  if (numeric) {
+    NumericCell(row_.line, cell, form);
+  } else {
+    row_.checkRest = TextCell(row_.line, attribute, cell, form);
+  }
+}
+
+void FileLinter::FinishRow() {
+  if (!row_.open) return;
+  const Row row = row_;
+  row_ = Row{};
+  // The cells after a cut are shifted: counting them says nothing new.
+  if (!row.checkRest) return;
+  const std::string_view line = row.line;
+  const size_t attributes = block_.attributes;
+  const size_t cells = row.cells;
+  const size_t next = row.surplus.data() == nullptr
+                          ? line.size()
+                          : static_cast<size_t>(row.surplus.data() - line.data());
   if (cells < attributes && Shown(kCellCount)) {
     Report(FindingId::kTooFewCells, line.size() + 1, 1,
            {std::to_string(cells) + (cells == 1 ? " cell" : " cells"), Quoted(block_.name),
@@ -290,15 +328,8 @@ void FileLinter::RowLine(std::string_view line) {
   }
 }
 
-bool FileLinter::Cell(std::string_view line, size_t attribute, std::string_view cell) {
-  if (block_.numeric[attribute]) {
-    NumericCell(line, cell);
-    return true;
-  }
-  return TextCell(line, attribute, cell);
-}
-
-void FileLinter::NumericCell(std::string_view line, std::string_view cell) {
+void FileLinter::NumericCell(std::string_view line, std::string_view cell, CellForm form) {
+  if (form == CellForm::kPlainNumber) return;  // exactly as the number prints: nothing to say
   size_t i = cell.find_first_not_of(' ');
   size_t digitsBegin = i;
   if (i != npos && (cell[i] == '+' || cell[i] == '-')) digitsBegin = ++i;
@@ -343,9 +374,11 @@ void FileLinter::NumericCell(std::string_view line, std::string_view cell) {
   }
 }
 
-bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_view cell) {
-  size_t first = cell.find('\'');
-  if (first == npos) {
+bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_view cell,
+                          CellForm form) {
+  if (form == CellForm::kQuoted) return true;  // the quoted form: nothing to say
+  const size_t first = cell.find('\'');
+  if (form == CellForm::kUnquoted) {
     std::string_view trimmed = cell.substr(std::min(cell.find_first_not_of(' '), cell.size()));
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     if (StartsWithOtherQuote(trimmed)) {
@@ -372,9 +405,9 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
     }
     return true;
   }
-  size_t last = cell.rfind('\'');
+  const size_t last = cell.rfind('\'');
   const bool cellEndsAtComma = ColumnOf(line, cell) - 1 + cell.size() < line.size();
-  if (first == last) {
+  if (form == CellForm::kOneQuote) {
     if (OnlySpaces(cell.substr(0, first)) && cellEndsAtComma) {
       if (Shown(kCommaInQuotes)) {
         Report(FindingId::kCommaInQuotes, ColumnOf(line, cell) + cell.size(), 1, {},
@@ -433,9 +466,14 @@ bool LooksNumericButIsNot(std::string_view declaration) {
 
 void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts) {
   LineReader reader(input);
-  FileLinter(findings, facts).Run(reader);
+  LintFile(reader, findings, facts);
+}
+
+std::unique_ptr<InputEvents> FileLintEvents(std::vector<Finding>& findings, FileFacts* facts) {
+  return std::make_unique<FileLinter>(findings, facts);
 }
 
 void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts) {
-  FileLinter(findings, facts).Run(reader);
+  FileLinter linter(findings, facts);
+  ReadInput(reader, linter);
 }

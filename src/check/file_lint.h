@@ -1,18 +1,20 @@
 // The file's findings: lines that load, but very likely not as their author meant.
 //
-// The lines are walked exactly as loading walks them (line 1 the query, line 2 skipped, blocks of
-// a header line and row lines separated by empty lines) and cut with the loader's own header-line
-// and cell readers. Per-row findings are capped: the first few of each kind in each table, then
-// one note with the count, so a file of a million bad rows costs a million checks but only a
-// handful of findings. One pass, linear in the file.
+// The findings are drawn from the loader's own events (ReadInput): the first two lines, each
+// block's header line as read, each row line and its cells with their kinds and forms, and the
+// empty lines; the block grammar is the loader's and is not walked here again. Per-row findings
+// are capped: the first few of each kind in each table, then one note with the count, so a file
+// of a million bad rows costs a million checks but only a handful of findings. Linear in the file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/finding.h"
 #include "support/line_reader.h"
+#include "tables/loader.h"
 
 // An attribute declared with a type that looks numeric but reads as text, and the index of the
 // file's finding on it: a number compared with the attribute follows from that finding.
@@ -35,3 +37,7 @@ bool LooksNumericButIsNot(std::string_view declaration);
 void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts = nullptr);
 // The same over the lines `reader` hands out, from the input's first line.
 void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts = nullptr);
+// The same as events to be told by a pass that also loads the input (see BothEvents): the
+// findings are complete once it has been told End().
+std::unique_ptr<InputEvents> FileLintEvents(std::vector<Finding>& findings,
+                                            FileFacts* facts = nullptr);

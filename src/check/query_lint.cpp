@@ -1,7 +1,5 @@
 #include "check/query_lint.h"
 
-#include "eval/driver.h"
-
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -9,7 +7,10 @@
 
 #include "check/finding_table.h"
 #include "check/tree_print.h"
+#include "eval/driver.h"
+#include "eval/evaluation.h"
 #include "query/argument_split.h"
+#include "query/condition.h"
 #include "query/error.h"
 #include "query/tree.h"
 #include "support/edit_distance.h"
@@ -76,13 +77,6 @@ std::string AttributeList(const std::vector<Table::attrData>& header) {
 size_t CountNamed(const std::vector<Table::attrData>& header, std::string_view name) {
   return static_cast<size_t>(std::count_if(
       header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
-}
-
-int FirstNamed(const std::vector<Table::attrData>& header, std::string_view name) {
-  for (size_t i = 0; i < header.size(); ++i) {
-    if (header[i].name == name) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 // Whether a text reads as a number: optional spaces, a sign, digits.
@@ -191,6 +185,15 @@ class QueryLinter {
     if (id == kNoNode || id >= trace_.nodes.size() || !trace_.nodes[id].evaluated) return nullptr;
     return &trace_.nodes[id];
   }
+  // What compiling the condition node `id` against its table's header decided, if it was compiled.
+  const ConditionDecision* Decision(NodeId id) const {
+    if (id >= trace_.decisions.size() || !trace_.decisions[id].decided) return nullptr;
+    return &trace_.decisions[id];
+  }
+  // Why evaluation failed at table expression `id`, as the evaluator decided it.
+  FailureReason FailureAt(NodeId id) const {
+    return id < trace_.nodes.size() ? trace_.nodes[id].failure.reason : FailureReason::kNone;
+  }
   ConditionCount Count(NodeId id) const {
     return id < trace_.conditions.size() ? trace_.conditions[id] : ConditionCount{};
   }
@@ -216,20 +219,26 @@ class QueryLinter {
   void TableExpression(NodeId id);
   void NoTable(const QueryNode& node);
   void UnknownOperator(const QueryNode& node);
-  void Shapes(const QueryNode& node);
-  void Projection(const QueryNode& node);
-  void Renaming(const QueryNode& node);
+  void Shapes(NodeId id);
+  void Projection(NodeId id);
+  void Renaming(NodeId id);
   void Selection(const QueryNode& node);
   void ConditionNode(NodeId id, const NodeOutcome* table);
-  void Comparison(const QueryNode& node, const NodeOutcome* table, bool reached);
+  void Comparison(NodeId id, const NodeOutcome* table, bool reached);
   // The unrecognised keyword of a comparison; returns the finding's index.
   size_t UnknownKeyword(const QueryNode& node);
   // Whether the condition at `node` with `keyword` for its own reads as a condition throughout:
   // a fix that makes the arguments of "and(" conditions must find conditions there.
   bool ReadsAsCondition(const QueryNode& node, std::string_view keyword);
+  // Whether `condition` compiles against `header` with no piece that fails: what the condition
+  // compiler decides, so that a fix never trades a slip for an error.
+  bool CompilesAgainst(std::string_view condition, const std::vector<Table::attrData>& header);
   // A literal operand of a comparison of the given kind.
-  void Operand(const QueryNode& node, TextSpan operand, const NodeOutcome& table, bool numeric);
-  void TextOperand(const QueryNode& node, TextSpan operand, const NodeOutcome& table);
+  void Operand(const QueryNode& node, TextSpan operand, const NodeOutcome& table, bool numeric,
+               int attribute);
+  // `attribute`: the attribute the other operand names, -1 when it names none.
+  void TextOperand(const QueryNode& node, TextSpan operand, const NodeOutcome& table,
+                   int attribute);
   void BadCondition(const QueryNode& node, bool reached);
 
   const QueryTree& tree_;
@@ -320,13 +329,13 @@ void QueryLinter::TableExpression(NodeId id) {
       break;
     case NodeKind::kUnion:
     case NodeKind::kMinus:
-      Shapes(node);
+      Shapes(id);
       break;
     case NodeKind::kProject:
-      Projection(node);
+      Projection(id);
       break;
     case NodeKind::kRename:
-      Renaming(node);
+      Renaming(id);
       break;
     case NodeKind::kSelect:
       Selection(node);
@@ -399,35 +408,42 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
                 node.name.size() > 0 ? node.name : node.span, {Quoted(name)}, std::move(extra));
 }
 
-void QueryLinter::Shapes(const QueryNode& node) {
+void QueryLinter::Shapes(NodeId id) {
+  const QueryNode& node = tree_.Node(id);
   const NodeOutcome* first = Outcome(node.first);
   const NodeOutcome* second = Outcome(node.second);
   if (first == nullptr || second == nullptr) return;
-  bool same = first->header.size() == second->header.size();
-  for (size_t i = 0; same && i < first->header.size(); ++i) {
-    same = first->header[i].IsNumeric() == second->header[i].IsNumeric();
-  }
-  if (same) return;
+  if (FailureAt(id) != FailureReason::kShapesDiffer) return;
   ReportFailing(node, true, FindingId::kShapesDiffer, node.span, {std::string(Text(node.name))},
                 {{"first:  " + HeaderText(first->name, first->header),
                   "second: " + HeaderText(second->name, second->header)}});
 }
 
-void QueryLinter::Projection(const QueryNode& node) {
+void QueryLinter::Projection(NodeId id) {
+  const QueryNode& node = tree_.Node(id);
   const NodeOutcome* table = Outcome(node.first);
   if (table == nullptr || node.second == kNoNode) return;
   const QueryNode& list = tree_.Node(node.second);
   std::span<const TextSpan> names = tree_.Names(list);
   const std::string has = Quoted(table->name) + " has " + AttributeList(table->header);
-  if (names.empty()) {
+  if (FailureAt(id) == FailureReason::kEmptyProjection) {
     ReportFailing(node, true, FindingId::kProjectNoAttribute,
                   list.span.size() > 0 ? list.span : node.span, {}, {{has}});
     return;
   }
+  // The evaluator took the names up to the first that no attribute has (its `columns`) and
+  // stopped there; names past that one it never looked up, and get the same lookup here so that
+  // every unknown name is named at once.
+  const FailureReason failure = FailureAt(id);
+  if (failure != FailureReason::kNone && failure != FailureReason::kNoSuchAttribute) return;
+  if (failure == FailureReason::kNone && Outcome(id) == nullptr) return;  // out of memory
+  const size_t taken = trace_.nodes[id].columns.size();
   const std::vector<std::string> attributeNames = AttributeNames(table->header);
-  for (TextSpan span : names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const TextSpan span = names[i];
     std::string_view name = Text(span);
-    size_t count = CountNamed(table->header, name);
+    const bool found = i < taken || (i > taken && CountNamed(table->header, name) > 0);
+    const size_t count = found ? CountNamed(table->header, name) : 0;
     if (count == 1) continue;
     if (count > 1) {
       Report(FindingId::kSharedAttributeName, span,
@@ -460,16 +476,19 @@ void QueryLinter::Projection(const QueryNode& node) {
   }
 }
 
-void QueryLinter::Renaming(const QueryNode& node) {
+void QueryLinter::Renaming(NodeId id) {
+  const QueryNode& node = tree_.Node(id);
   const NodeOutcome* table = Outcome(node.first);
   if (table == nullptr || node.second == kNoNode) return;
   const QueryNode& target = tree_.Node(node.second);
   std::span<const TextSpan> names = tree_.Names(target);
   const size_t wanted = table->header.size();
-  if (!target.hasOpen || names.size() < wanted) {
+  const FailureReason failure = FailureAt(id);
+  if (failure == FailureReason::kTargetWithoutParenthesis ||
+      failure == FailureReason::kTooFewNames) {
     const TextSpan span = target.span.size() > 0 ? target.span : node.span;
     Extra extra{{Quoted(table->name) + " has " + AttributeList(table->header)}};
-    if (!target.hasOpen) {
+    if (failure == FailureReason::kTargetWithoutParenthesis) {
       ReportFailing(node, true, FindingId::kRenameWithoutParenthesis, span, {}, std::move(extra));
     } else {
       ReportFailing(node, true, FindingId::kRenameTooFewNames, span,
@@ -528,7 +547,7 @@ void QueryLinter::ConditionNode(NodeId id, const NodeOutcome* table) {
       break;
     }
     case NodeKind::kComparison:
-      Comparison(node, table, reached);
+      Comparison(id, table, reached);
       break;
     case NodeKind::kBadCondition:
       BadCondition(node, reached);
@@ -572,12 +591,25 @@ bool QueryLinter::ReadsAsCondition(const QueryNode& node, std::string_view keywo
   return true;
 }
 
+bool QueryLinter::CompilesAgainst(std::string_view condition,
+                                  const std::vector<Table::attrData>& header) {
+  constexpr size_t kLongestTried = 4096;  // a longer condition gets no fix rather than a cost
+  if (condition.size() > kLongestTried || conditionsLeft_ == 0) return false;
+  --conditionsLeft_;
+  const QueryTree tree = QueryTree::Condition(condition);
+  std::vector<ConditionDecision> decisions(tree.NodeCount());
+  Condition(tree, tree.Root(), header, nullptr, &decisions);
+  return std::none_of(decisions.begin(), decisions.end(), [](const ConditionDecision& decision) {
+    return decision.failure != FailureReason::kNone;
+  });
+}
+
 size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   std::string_view keyword = Text(node.name);
   TextSpan span = node.name.size() > 0 ? node.name : node.span;
   Extra extra;
   std::string_view trimmed = TrimSpaceLike(keyword);
-  std::vector<std::string> keywords(std::begin(kConditionKeywords), std::end(kConditionKeywords));
+  std::vector<std::string> keywords(kConditionKeywords.begin(), kConditionKeywords.end());
   std::string match = OnlyCaseMatch(trimmed, keywords);
   if (std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) match = trimmed;
   if (!match.empty() && node.name.size() > 0 && ReadsAsCondition(node, match)) {
@@ -593,7 +625,8 @@ size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   return Report(FindingId::kUnknownConditionKeyword, span, {Quoted(keyword)}, std::move(extra));
 }
 
-void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bool reached) {
+void QueryLinter::Comparison(NodeId id, const NodeOutcome* table, bool reached) {
+  const QueryNode& node = tree_.Node(id);
   size_t keywordFinding = Finding::kRootCause;
   bool logicalKeyword = false;  // "and(", "Or (": the operands are conditions, not operands
   if (node.relation == Relation::kNone) {
@@ -602,13 +635,14 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
     logicalKeyword = SameIgnoringCase(trimmed, "AND") || SameIgnoringCase(trimmed, "OR") ||
                      SameIgnoringCase(trimmed, "NOT");
   }
-  if (table == nullptr) return;
+  // What the condition compiler decided for this comparison against the table's header: the
+  // attribute each operand names, the kind the values compare as, or why it cannot compare.
+  const ConditionDecision* decision = Decision(id);
+  if (table == nullptr || decision == nullptr) return;
   const std::vector<Table::attrData>& header = table->header;
   const std::string_view left = Text(node.left);
   const std::string_view right = Text(node.right);
-  const int leftColumn = FirstNamed(header, left);
-  const int rightColumn = FirstNamed(header, right);
-  if (leftColumn < 0 && rightColumn < 0) {
+  if (decision->failure == FailureReason::kNoAttributeOperand) {
     Extra extra;
     for (TextSpan span : {node.left, node.right}) {
       if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
@@ -638,10 +672,10 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
     }
     return;
   }
-  const bool numeric =
-      header[static_cast<size_t>(leftColumn >= 0 ? leftColumn : rightColumn)].IsNumeric();
-  if (leftColumn >= 0 && rightColumn >= 0 &&
-      header[static_cast<size_t>(rightColumn)].IsNumeric() != numeric) {
+  const int leftColumn = decision->leftColumn;
+  const int rightColumn = decision->rightColumn;
+  const bool numeric = decision->numeric;
+  if (decision->failure == FailureReason::kOperandKindsDiffer) {
     ReportFailing(node, reached, FindingId::kKindsDiffer, node.span, {},
                   {{Quoted(left) + " is " + (numeric ? "a number" : "a text") + ", " +
                     Quoted(right) + " " + (numeric ? "a text" : "a number")}});
@@ -658,13 +692,13 @@ void QueryLinter::Comparison(const QueryNode& node, const NodeOutcome* table, bo
       }
       continue;
     }
-    Operand(node, span, *table, numeric);
+    Operand(node, span, *table, numeric, span == node.left ? rightColumn : leftColumn);
   }
 }
 
 // A literal operand of a comparison whose kind is known.
 void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcome& table,
-                          bool numeric) {
+                          bool numeric, int attribute) {
   const std::vector<Table::attrData>& header = table.header;
   std::string_view text = Text(span);
   std::string_view trimmed = TrimSpaceLike(text);
@@ -678,11 +712,9 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
                                   std::string(span == node.right ? trimmed : Text(node.right)) +
                                   ")";
     Extra extra;
-    // The fix writes the whole comparison, which needs its ")" in place, and compares two
-    // attributes, which must be of one kind.
-    const bool sameKind =
-        header[static_cast<size_t>(FirstNamed(header, trimmed))].IsNumeric() == numeric;
-    if (Text(node.span).ends_with(')') && sameKind) {
+    // The fix writes the whole comparison, which needs its ")" in place, and must compare as the
+    // condition compiler would have it (two attributes of one kind).
+    if (Text(node.span).ends_with(')') && CompilesAgainst(corrected, header)) {
       extra.fixes.push_back(QueryFix(node.span, corrected));
     }
     Report(FindingId::kSpaceMakesLiteral, span,
@@ -693,7 +725,7 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
     return;
   }
   if (!numeric) {
-    TextOperand(node, span, table);
+    TextOperand(node, span, table, attribute);
     return;
   }
   if (IsNumberLiteral(text) || (edgeSpace && IsNumberLiteral(trimmed))) return;
@@ -726,12 +758,12 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
 }
 
 // A literal operand of a textual comparison: a literal matches only in its quoted form.
-void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOutcome& table) {
+void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOutcome& table,
+                              int attribute) {
   const std::vector<Table::attrData>& header = table.header;
   std::string_view text = Text(span);
   std::string_view trimmed = TrimSpaceLike(text);
   if (IsSingleQuoted(text)) return;
-  const int attribute = FirstNamed(header, Text(span == node.left ? node.right : node.left));
   TextSpan trimmedSpan = {
       span.begin + static_cast<size_t>(trimmed.data() - text.data()),
       span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
@@ -807,10 +839,14 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
     failure = error;
   } catch (const std::bad_alloc&) {
     check.outOfMemory = true;
-    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, query.size()}, {}));
+    findings.push_back(NewFinding(FindingId::kResultDoesNotFit,
+                                  {1, 1, std::max<size_t>(query.size(), 1)},
+                                  {std::string(kOutOfMemoryMessage)}));
   } catch (const std::length_error&) {
     check.outOfMemory = true;
-    findings.push_back(NewFinding(FindingId::kResultDoesNotFit, {1, 1, query.size()}, {}));
+    findings.push_back(NewFinding(FindingId::kResultDoesNotFit,
+                                  {1, 1, std::max<size_t>(query.size(), 1)},
+                                  {std::string(kOutOfMemoryMessage)}));
   }
   QueryLinter(tree, trace, request, findings).Run(failure);
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);

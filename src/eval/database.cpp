@@ -24,12 +24,21 @@ DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
     : DataBase(input, report, onlyNameable, kDefaultWorkTuning) {}
 
 DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning)
+    : DataBase(input, report, onlyNameable, tuning, nullptr) {}
+
+DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning,
+                   InputEvents* alsoTell)
     : tuning_(tuning), echoed_(report != nullptr) {
   const bool filter = report != nullptr || onlyNameable;
   TableLoader loader(database_, report,
                      filter ? TableLoader::FilterForQuery(NameableBy) : TableLoader::FilterForQuery(),
                      tuning_);
-  ReadInput(input, loader);
+  if (alsoTell == nullptr) {
+    ReadInput(input, loader);
+  } else {
+    BothEvents both(loader, *alsoTell);
+    ReadInput(input, both);
+  }
   query_ = loader.Query();
 }
 

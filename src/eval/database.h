@@ -23,6 +23,7 @@
 #include "query/tree.h"
 #include "support/line_reader.h"
 #include "support/output.h"
+#include "tables/loader.h"
 #include "tables/database.h"
 #include "tables/table.h"
 
@@ -43,6 +44,10 @@ class DataBase {
   DataBase(LineReader& input, Output* report, bool onlyNameable);
   // With the work cut as `tuning` says, for loading, the report and the operators.
   DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning);
+  // The same, telling `alsoTell` what the loading reads in the same pass over the bytes (as a
+  // checker takes the file's findings while the tables load).
+  DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning,
+           InputEvents* alsoTell);
   DataBase(const DataBase&) = delete;
   DataBase& operator=(const DataBase&) = delete;
 

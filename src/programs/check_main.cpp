@@ -150,7 +150,8 @@ struct Totals {
 };
 
 // Checks one input and prints what it found; returns its exit status. A regular file is read
-// twice from the disk rather than held in memory; standard input is held.
+// from the disk rather than held in memory (once to load and check it, and again up to the last
+// line a finding shows); standard input is held.
 int CheckOneUnguarded(const std::string& path, const Options& options, const ResultRows* expected,
              bool summaryOnly, Totals& totals) {
   const std::string name = path == "-" ? "<stdin>" : path;

@@ -16,6 +16,7 @@
 // Line numbers count from 1: the query line is line 1.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -60,6 +61,59 @@ class InputEvents {
   virtual void BlankLine(size_t /*lineNumber*/) {}
   // The end of the input (or a read error: ask the LineReader).
   virtual void End() {}
+};
+
+// Tells two consumers the same events, so that both take what they need from one pass over the
+// bytes. Row lines come in the finer detail the two ask for; a consumer that asked for runs then
+// gets every row line on its own (RowLine), which it takes as it takes a line between runs.
+class BothEvents : public InputEvents {
+ public:
+  BothEvents(InputEvents& first, InputEvents& second) : first_(first), second_(second) {}
+
+  Detail RowDetail() const override {
+    return std::max(first_.RowDetail(), second_.RowDetail());
+  }
+  void QueryLine(std::string_view line) override {
+    first_.QueryLine(line);
+    second_.QueryLine(line);
+  }
+  void SeparatorLine(std::string_view line) override {
+    first_.SeparatorLine(line);
+    second_.SeparatorLine(line);
+  }
+  void BlockStart(std::string_view line, const HeaderLine& header, size_t lineNumber,
+                  const InputPlace& place) override {
+    first_.BlockStart(line, header, lineNumber, place);
+    second_.BlockStart(line, header, lineNumber, place);
+  }
+  void RowRun(std::string_view lines, const InputPlace& place) override {
+    first_.RowRun(lines, place);
+    second_.RowRun(lines, place);
+  }
+  void RowLine(std::string_view line, size_t lineNumber) override {
+    first_.RowLine(line, lineNumber);
+    second_.RowLine(line, lineNumber);
+  }
+  void Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) override {
+    first_.Cell(attribute, cell, numeric, form);
+    second_.Cell(attribute, cell, numeric, form);
+  }
+  void SurplusCells(std::string_view rest) override {
+    first_.SurplusCells(rest);
+    second_.SurplusCells(rest);
+  }
+  void BlankLine(size_t lineNumber) override {
+    first_.BlankLine(lineNumber);
+    second_.BlankLine(lineNumber);
+  }
+  void End() override {
+    first_.End();
+    second_.End();
+  }
+
+ private:
+  InputEvents& first_;
+  InputEvents& second_;
 };
 
 // Reads all of `input`, telling `events` what it reads. Runs are read input.BlockSize() bytes at a
