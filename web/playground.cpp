@@ -29,12 +29,11 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "check/assist.h"
 #include "check/checker.h"
@@ -113,8 +112,8 @@ Json FindingsJson(const std::vector<Finding>& findings) {
       fixes.push_back(Json::array({i, fix.line, fix.column, fix.length, fix.replacement}));
     }
   }
-  return {{"line", line}, {"col", col}, {"length", length}, {"severity", severity},
-          {"message", message}, {"id", id}, {"notes", notes}, {"fixes", fixes}};
+  return {{"line", line},       {"col", col}, {"length", length}, {"severity", severity},
+          {"message", message}, {"id", id},   {"notes", notes},   {"fixes", fixes}};
 }
 
 // --- Tables and the tree -------------------------------------------------------------------------
@@ -155,22 +154,38 @@ Json FirstRows(const Table& table, size_t most) {
 
 const char* KindName(NodeKind kind) {
   switch (kind) {
-    case NodeKind::kTable: return "table";
-    case NodeKind::kUnsplittable: return "unsplittable";
-    case NodeKind::kUnknownOperator: return "unknown-operator";
-    case NodeKind::kUnion: return "union";
-    case NodeKind::kMinus: return "minus";
-    case NodeKind::kProduct: return "product";
-    case NodeKind::kProject: return "project";
-    case NodeKind::kRename: return "rename";
-    case NodeKind::kSelect: return "select";
-    case NodeKind::kList: return "list";
-    case NodeKind::kTarget: return "target";
-    case NodeKind::kNot: return "NOT";
-    case NodeKind::kAnd: return "AND";
-    case NodeKind::kOr: return "OR";
-    case NodeKind::kComparison: return "comparison";
-    case NodeKind::kBadCondition: return "bad-condition";
+    case NodeKind::kTable:
+      return "table";
+    case NodeKind::kUnsplittable:
+      return "unsplittable";
+    case NodeKind::kUnknownOperator:
+      return "unknown-operator";
+    case NodeKind::kUnion:
+      return "union";
+    case NodeKind::kMinus:
+      return "minus";
+    case NodeKind::kProduct:
+      return "product";
+    case NodeKind::kProject:
+      return "project";
+    case NodeKind::kRename:
+      return "rename";
+    case NodeKind::kSelect:
+      return "select";
+    case NodeKind::kList:
+      return "list";
+    case NodeKind::kTarget:
+      return "target";
+    case NodeKind::kNot:
+      return "NOT";
+    case NodeKind::kAnd:
+      return "AND";
+    case NodeKind::kOr:
+      return "OR";
+    case NodeKind::kComparison:
+      return "comparison";
+    case NodeKind::kBadCondition:
+      return "bad-condition";
   }
   return "unknown";
 }
@@ -380,8 +395,8 @@ val Analyse(const val& text) {
 std::string Check(const val& text) {
   try {
     const CheckResult checked = CheckInput(text.as<std::string>(), /*wantTree=*/false);
-    return Dump({{"findings", FindingsJson(checked.findings)},
-                 {"findingCount", checked.findings.size()}});
+    return Dump(
+        {{"findings", FindingsJson(checked.findings)}, {"findingCount", checked.findings.size()}});
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
@@ -433,9 +448,8 @@ Json ConditionParts(const Table& table, const QueryTree& tree, NodeId condition)
     Visit visit = std::move(stack.back());
     stack.pop_back();
     const QueryNode& node = tree.Node(visit.part);
-    Json entry = {{"id", visit.part},
-                  {"text", Piece(tree.Text(node))},
-                  {"reached", visit.reached.size()}};
+    Json entry = {
+        {"id", visit.part}, {"text", Piece(tree.Text(node))}, {"reached", visit.reached.size()}};
     try {
       std::vector<uint32_t> held = RowsWhereHolds(table, visit.reached, tree, visit.part);
       entry["held"] = held.size();
@@ -560,10 +574,14 @@ const InputOutline& OutlineFor(const std::string& input, bool evaluate) {
 
 const char* CompletionKindName(Completion::Kind kind) {
   switch (kind) {
-    case Completion::Kind::kOperator: return "keyword";
-    case Completion::Kind::kConditionKeyword: return "function";
-    case Completion::Kind::kTable: return "class";
-    case Completion::Kind::kAttribute: return "property";
+    case Completion::Kind::kOperator:
+      return "keyword";
+    case Completion::Kind::kConditionKeyword:
+      return "function";
+    case Completion::Kind::kTable:
+      return "class";
+    case Completion::Kind::kAttribute:
+      return "property";
   }
   return "text";
 }

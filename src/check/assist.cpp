@@ -68,10 +68,10 @@ std::string Rows(uint64_t count) { return std::to_string(count) + (count == 1 ? 
 
 // One open parenthesis between the query's start and the cursor.
 struct Frame {
-  std::string_view word;  // the text before "(", without the spaces before it
-  size_t open = 0;        // where "(" stands
-  size_t argument = 0;    // which argument the cursor is in
-  size_t firstEnd = npos; // the comma that ends the first argument
+  std::string_view word;   // the text before "(", without the spaces before it
+  size_t open = 0;         // where "(" stands
+  size_t argument = 0;     // which argument the cursor is in
+  size_t firstEnd = npos;  // the comma that ends the first argument
 };
 
 struct CursorContext {
@@ -382,8 +382,8 @@ class QueryHover {
     switch (node.kind) {
       case NodeKind::kTable: {
         const TableSummary& table = outline_.tables[static_cast<size_t>(node.table)];
-        hover.text = "table " + HeaderLineText(table.name, table.header) + "\n" +
-                     Rows(table.rows) + ", declared on line " + std::to_string(table.line);
+        hover.text = "table " + HeaderLineText(table.name, table.header) + "\n" + Rows(table.rows) +
+                     ", declared on line " + std::to_string(table.line);
         return hover;
       }
       case NodeKind::kUnsplittable:
@@ -392,8 +392,9 @@ class QueryHover {
       case NodeKind::kUnknownOperator:
         hover.begin = node.name.begin;
         hover.end = node.name.end;
-        hover.text = "not an operator: the six are union, minus, product, project, rename and "
-                     "select (lower case)";
+        hover.text =
+            "not an operator: the six are union, minus, product, project, rename and "
+            "select (lower case)";
         return hover;
       case NodeKind::kUnion:
       case NodeKind::kMinus:
@@ -417,8 +418,8 @@ class QueryHover {
         } else if (seen->reached == 0) {
           hover.text += "reached by no row";
         } else {
-          hover.text += "reached by " + Rows(seen->reached) + ", held for " +
-                        std::to_string(seen->held);
+          hover.text +=
+              "reached by " + Rows(seen->reached) + ", held for " + std::to_string(seen->held);
         }
         return hover;
       case NodeKind::kList:

@@ -22,8 +22,8 @@
 struct Completion {
   enum class Kind { kOperator, kConditionKeyword, kTable, kAttribute };
   Kind kind = Kind::kOperator;
-  std::string label;   // what the list shows and filters by: "select", "EQ", "Student", "city"
-  std::string insert;  // the text to insert; a snippet when `snippet` is set
+  std::string label;     // what the list shows and filters by: "select", "EQ", "Student", "city"
+  std::string insert;    // the text to insert; a snippet when `snippet` is set
   bool snippet = false;  // `insert` has fields ${1:TABLE} in the form editors share
   std::string detail;    // "select(TABLE, CONDITION)", "Student(id int, ...), 4 rows", "int"
   std::string documentation;  // a sentence on what it does, or empty

@@ -10,8 +10,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr size_t kListedRows = 100;   // missing and surplus rows given in JSON
-constexpr size_t kFailureRows = 10;   // and in a JUnit failure text
+constexpr size_t kListedRows = 100;  // missing and surplus rows given in JSON
+constexpr size_t kFailureRows = 10;  // and in a JUnit failure text
 constexpr std::string_view kUnclassified = "unclassified";
 
 // Texts are bytes; a document holds UTF-8, so a byte that is not part of one becomes U+FFFD.
@@ -32,8 +32,9 @@ std::string_view RuleId(const Finding& finding) {
 }
 
 size_t Count(const InputReport& input, Finding::Severity severity) {
-  return static_cast<size_t>(std::count_if(input.findings.begin(), input.findings.end(),
-                                           [&](const Finding& f) { return f.severity == severity; }));
+  return static_cast<size_t>(
+      std::count_if(input.findings.begin(), input.findings.end(),
+                    [&](const Finding& f) { return f.severity == severity; }));
 }
 
 Json FixJson(const Fix& fix) {
@@ -47,22 +48,18 @@ Json FixJson(const Fix& fix) {
 Json FindingJson(const Finding& finding) {
   Json fixes = Json::array();
   for (const Fix& fix : finding.fixes) fixes.push_back(FixJson(fix));
-  return Json{{"id", std::string(finding.id)},
-              {"severity", SeverityName(finding.severity)},
-              {"line", finding.line},
-              {"column", finding.column},
-              {"endLine", finding.line},
-              {"endColumn", finding.column + finding.length},
-              {"message", finding.message},
-              {"notes", finding.notes},
+  return Json{{"id", std::string(finding.id)}, {"severity", SeverityName(finding.severity)},
+              {"line", finding.line},          {"column", finding.column},
+              {"endLine", finding.line},       {"endColumn", finding.column + finding.length},
+              {"message", finding.message},    {"notes", finding.notes},
               {"fixes", std::move(fixes)}};
 }
 
 Json HeaderJson(const std::vector<Table::attrData>& header) {
   Json attributes = Json::array();
   for (const Table::attrData& attribute : header) {
-    attributes.push_back(
-        Json{{"name", attribute.name}, {"type", attribute.type}, {"numeric", attribute.type == "int"}});
+    attributes.push_back(Json{
+        {"name", attribute.name}, {"type", attribute.type}, {"numeric", attribute.type == "int"}});
   }
   return attributes;
 }
@@ -77,8 +74,8 @@ Json TreeJson(const QueryOutline& outline) {
               {"kind", OutlineKindName(node.kind)}};
     const bool named = node.name.size() > 0 && node.kind != NodeKind::kTarget;
     std::string_view query = outline.query;
-    json["operator"] = named ? Json(std::string(query.substr(node.name.begin, node.name.size())))
-                             : Json(nullptr);
+    json["operator"] =
+        named ? Json(std::string(query.substr(node.name.begin, node.name.size()))) : Json(nullptr);
     json["text"] = std::string(query.substr(node.span.begin, node.span.size()));
     json["column"] = node.span.begin + 1;
     json["endColumn"] = node.span.end + 1;
@@ -108,7 +105,9 @@ Json RowsJson(const std::vector<std::string>& rows) {
 }
 
 Json VerdictJson(const Verdict& verdict) {
-  return Json{{"outcome", verdict.failed ? "fails" : verdict.matches ? "matches" : "differs"},
+  return Json{{"outcome", verdict.failed    ? "fails"
+                          : verdict.matches ? "matches"
+                                            : "differs"},
               {"kindsDiffer", verdict.kindsDiffer},
               {"rows", verdict.rows},
               {"expectedRows", verdict.expectedRows},
@@ -147,7 +146,8 @@ std::string UriOf(std::string_view path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string uri;
   for (unsigned char c : path) {
-    const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    const bool alphanumeric =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (alphanumeric || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
       uri += static_cast<char>(c);
     } else {
@@ -227,7 +227,7 @@ Verdict MakeVerdict(const ResultRows* expected, const std::optional<ResultRows>&
 }
 
 std::map<size_t, std::string> FindingLinesIn(std::string_view input,
-                                            const std::vector<Finding>& findings) {
+                                             const std::vector<Finding>& findings) {
   std::map<size_t, std::string> lines;
   for (const Finding& finding : findings) lines[finding.line];
   size_t number = 1, begin = 0;
@@ -284,25 +284,26 @@ std::string RenderSarif(const std::vector<InputReport>& inputs, const RunFacts& 
   for (const InputReport& input : inputs) {
     const Json artifact{{"uri", UriOf(input.name)}};
     if (input.unreadable) {
-      notifications.push_back(Json{{"level", "error"},
-                                   {"message", Json{{"text", "cannot read " + input.name}}},
-                                   {"locations", Json::array({Json{{"physicalLocation",
-                                                                    Json{{"artifactLocation",
-                                                                          artifact}}}}})}});
+      notifications.push_back(
+          Json{{"level", "error"},
+               {"message", Json{{"text", "cannot read " + input.name}}},
+               {"locations",
+                Json::array({Json{{"physicalLocation", Json{{"artifactLocation", artifact}}}}})}});
       continue;
     }
     for (const Finding& finding : input.findings) {
       std::string text = finding.message;
       for (const std::string& note : finding.notes) text += "\nnote: " + note;
-      Json result{{"ruleId", std::string(RuleId(finding))},
-                  {"ruleIndex", ruleIndex(RuleId(finding))},
-                  {"level", SarifLevel(finding.severity)},
-                  {"message", Json{{"text", text}}},
-                  {"locations",
-                   Json::array({Json{{"physicalLocation",
-                                      Json{{"artifactLocation", artifact},
-                                           {"region", Region(input, finding.line, finding.column,
-                                                             finding.length)}}}}})}};
+      Json result{
+          {"ruleId", std::string(RuleId(finding))},
+          {"ruleIndex", ruleIndex(RuleId(finding))},
+          {"level", SarifLevel(finding.severity)},
+          {"message", Json{{"text", text}}},
+          {"locations",
+           Json::array({Json{
+               {"physicalLocation",
+                Json{{"artifactLocation", artifact},
+                     {"region", Region(input, finding.line, finding.column, finding.length)}}}}})}};
       if (!finding.fixes.empty()) {
         Json replacements = Json::array();
         for (const Fix& fix : finding.fixes) {
@@ -326,16 +327,13 @@ std::string RenderSarif(const std::vector<InputReport>& inputs, const RunFacts& 
   }
   Json invocation{{"executionSuccessful", run.status != 4}, {"exitCode", run.status}};
   if (!notifications.empty()) invocation["toolExecutionNotifications"] = notifications;
-  Json driver{{"name", "relalg-check"},
-              {"version", run.toolVersion},
-              {"rules", std::move(rules)}};
-  Json document{
-      {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
-      {"version", "2.1.0"},
-      {"runs", Json::array({Json{{"tool", Json{{"driver", std::move(driver)}}},
-                                 {"invocations", Json::array({std::move(invocation)})},
-                                 {"columnKind", "unicodeCodePoints"},
-                                 {"results", std::move(results)}}})}};
+  Json driver{{"name", "relalg-check"}, {"version", run.toolVersion}, {"rules", std::move(rules)}};
+  Json document{{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+                {"version", "2.1.0"},
+                {"runs", Json::array({Json{{"tool", Json{{"driver", std::move(driver)}}},
+                                           {"invocations", Json::array({std::move(invocation)})},
+                                           {"columnKind", "unicodeCodePoints"},
+                                           {"results", std::move(results)}}})}};
   return Dump(document);
 }
 
@@ -350,8 +348,11 @@ std::string ValidUtf8(std::string_view text) {
   while (i < text.size()) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t length = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
     bool ok = length > 0 && i + length <= text.size();
     for (size_t k = 1; ok && k < length; ++k) ok = (byte(i + k) & 0xC0) == 0x80;
     if (ok && length == 3) {
@@ -379,14 +380,25 @@ std::string Xml(std::string_view text) {
   std::string xml;
   for (unsigned char c : ValidUtf8(text)) {
     switch (c) {
-      case '&': xml += "&amp;"; break;
-      case '<': xml += "&lt;"; break;
-      case '>': xml += "&gt;"; break;
-      case '"': xml += "&quot;"; break;
+      case '&':
+        xml += "&amp;";
+        break;
+      case '<':
+        xml += "&lt;";
+        break;
+      case '>':
+        xml += "&gt;";
+        break;
+      case '"':
+        xml += "&quot;";
+        break;
       case '\t':
       case '\n':
-      case '\r': xml += static_cast<char>(c); break;
-      default: xml += c < 0x20 ? '?' : static_cast<char>(c);
+      case '\r':
+        xml += static_cast<char>(c);
+        break;
+      default:
+        xml += c < 0x20 ? '?' : static_cast<char>(c);
     }
   }
   return xml;
@@ -394,8 +406,8 @@ std::string Xml(std::string_view text) {
 
 std::string FindingLine(const InputReport& input, const Finding& finding) {
   std::string line = input.name + ':' + std::to_string(finding.line) + ':' +
-                     std::to_string(finding.column) + ": " + SeverityName(finding.severity) +
-                     ": " + finding.message;
+                     std::to_string(finding.column) + ": " + SeverityName(finding.severity) + ": " +
+                     finding.message;
   if (!finding.id.empty()) line += " [" + std::string(finding.id) + "]";
   return line + '\n';
 }
@@ -413,8 +425,8 @@ std::string FailureText(const InputReport& input, std::string& message) {
     if (verdict.matches) return {};
     message = verdict.description.substr(0, verdict.description.find('\n'));
     text = message + '\n';
-    for (auto [label, rows] : {std::pair{"missing ", &verdict.missing},
-                               std::pair{"surplus ", &verdict.surplus}}) {
+    for (auto [label, rows] :
+         {std::pair{"missing ", &verdict.missing}, std::pair{"surplus ", &verdict.surplus}}) {
       for (size_t i = 0; i < rows->size() && i < kFailureRows; ++i) {
         text += std::string(label) + (*rows)[i] + '\n';
       }
@@ -469,8 +481,8 @@ std::string RenderJunit(const std::vector<InputReport>& inputs, const RunFacts&)
   }
   const std::string counts = "tests=\"" + std::to_string(inputs.size()) + "\" failures=\"" +
                              std::to_string(failures) + "\" errors=\"0\"";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"relalg-check\" " +
-         counts + ">\n  <testsuite name=\"relalg-check\" " + counts + " skipped=\"0\">\n" + cases +
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"relalg-check\" " + counts +
+         ">\n  <testsuite name=\"relalg-check\" " + counts + " skipped=\"0\">\n" + cases +
          "  </testsuite>\n</testsuites>\n";
 }
 
@@ -494,8 +506,7 @@ std::string RenderCsv(const std::vector<InputReport>& inputs, const RunFacts&) {
     }
     std::string first = input.findings.empty() ? "" : std::string(RuleId(input.findings.front()));
     csv += CsvCell(input.name) + ',' + verdict + ',' + std::to_string(errors) + ',' +
-           std::to_string(warnings) + ',' + missing + ',' + surplus + ',' + CsvCell(first) +
-           "\r\n";
+           std::to_string(warnings) + ',' + missing + ',' + surplus + ',' + CsvCell(first) + "\r\n";
   }
   return csv;
 }

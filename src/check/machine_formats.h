@@ -34,14 +34,14 @@ struct Verdict {
 };
 
 struct InputReport {
-  std::string name;        // as given on the command line, "<stdin>" for "-"
+  std::string name;         // as given on the command line, "<stdin>" for "-"
   bool unreadable = false;  // the input could not be read: nothing else is set
   std::vector<Finding> findings;
   std::map<size_t, std::string> lines;  // the lines the findings point at
-  int status = 0;         // relalg-check's exit status for this input alone
-  int relalgStatus = 0;   // the exit status relalg gives on this input
-  std::optional<QueryOutline> tree;  // with --tree
-  std::optional<Verdict> verdict;    // with --expect
+  int status = 0;                       // relalg-check's exit status for this input alone
+  int relalgStatus = 0;                 // the exit status relalg gives on this input
+  std::optional<QueryOutline> tree;     // with --tree
+  std::optional<Verdict> verdict;       // with --expect
 };
 
 // The exit status relalg gives on an input with these findings: 1 when it fails (the checker's
@@ -50,13 +50,13 @@ int RelalgStatus(const std::vector<Finding>& findings);
 
 // The lines of `input` that `findings` point at, by number.
 std::map<size_t, std::string> FindingLinesIn(std::string_view input,
-                                            const std::vector<Finding>& findings);
+                                             const std::vector<Finding>& findings);
 
 Verdict MakeVerdict(const ResultRows* expected, const std::optional<ResultRows>& result);
 
 struct RunFacts {
   std::string toolVersion;
-  int status = 0;  // the run's exit status
+  int status = 0;         // the run's exit status
   bool compared = false;  // --expect was given
 };
 

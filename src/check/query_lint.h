@@ -14,9 +14,9 @@
 #include "query/error.h"
 
 struct QueryCheckRequest {
-  bool wantTree = false;    // fill `tree`
-  bool wantResult = false;  // fill `result` when the query succeeds
-  bool wantTrace = false;   // hand back `trace`, what every node of the query gave
+  bool wantTree = false;       // fill `tree`
+  bool wantResult = false;     // fill `result` when the query succeeds
+  bool wantTrace = false;      // hand back `trace`, what every node of the query gave
   bool keepEvaluated = false;  // hand back the result table itself in `evaluated`
   // Every table name of the file, for suggestions (the database may keep only the tables the
   // query can name), and the file's findings that query findings can follow from.
@@ -30,7 +30,7 @@ struct QueryCheck {
   // evaluation (the page): the error that ended it, or that it ran out of memory.
   std::optional<QueryError> failure;
   bool outOfMemory = false;
-  EvaluationTrace trace;  // when asked for
+  EvaluationTrace trace;          // when asked for
   DataBase::Evaluated evaluated;  // when asked for and the query succeeds
 };
 

@@ -20,7 +20,8 @@ class NumberedLines {
     size_t end = rest_.find('\n');
     line = rest_.substr(0, end);
     rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
-    if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r' && end != std::string_view::npos)
+      line.remove_suffix(1);
     ++number_;
     return true;
   }
@@ -195,4 +196,3 @@ std::string_view OutlineKindName(NodeKind kind) {
   }
   return "unknown";
 }
-

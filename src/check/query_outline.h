@@ -25,8 +25,8 @@ struct TableSummary {
   std::string name;
   std::vector<Table::attrData> header;
   uint64_t rows = 0;
-  size_t line = 0;         // the header line, 1-based
-  bool shadowed = false;   // an earlier table has the same name, so no query reaches this one
+  size_t line = 0;        // the header line, 1-based
+  bool shadowed = false;  // an earlier table has the same name, so no query reaches this one
 };
 
 // The tables of `input` in their order, read as loading reads the blocks.
@@ -37,12 +37,12 @@ const TableSummary* FindTable(const std::vector<TableSummary>& tables, std::stri
 inline constexpr size_t kNoParent = static_cast<size_t>(-1);
 
 struct OutlineNode {
-  NodeId id = kNoNode;         // in the tree read from `QueryOutline::query`
+  NodeId id = kNoNode;  // in the tree read from `QueryOutline::query`
   NodeKind kind = NodeKind::kUnsplittable;
-  size_t parent = kNoParent;   // index into QueryOutline::nodes
+  size_t parent = kNoParent;  // index into QueryOutline::nodes
   size_t depth = 0;
-  TextSpan span, name;         // in the query line; `name` as QueryNode::name
-  bool condition = false;      // a part of a condition (NOT, AND, OR, a comparison)
+  TextSpan span, name;     // in the query line; `name` as QueryNode::name
+  bool condition = false;  // a part of a condition (NOT, AND, OR, a comparison)
   // Table expressions: what evaluation gave, when it got there.
   bool evaluated = false;
   std::string tableName;

@@ -30,9 +30,9 @@ DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable, const W
                    InputEvents* alsoTell)
     : tuning_(tuning), echoed_(report != nullptr) {
   const bool filter = report != nullptr || onlyNameable;
-  TableLoader loader(database_, report,
-                     filter ? TableLoader::FilterForQuery(NameableBy) : TableLoader::FilterForQuery(),
-                     tuning_);
+  TableLoader loader(
+      database_, report,
+      filter ? TableLoader::FilterForQuery(NameableBy) : TableLoader::FilterForQuery(), tuning_);
   if (alsoTell == nullptr) {
     ReadInput(input, loader);
   } else {

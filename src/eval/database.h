@@ -23,8 +23,8 @@
 #include "query/tree.h"
 #include "support/line_reader.h"
 #include "support/output.h"
-#include "tables/loader.h"
 #include "tables/database.h"
+#include "tables/loader.h"
 #include "tables/table.h"
 
 struct EvaluationTrace;

@@ -83,8 +83,7 @@ int GuardMemory(std::string& console, Run run) {
 
 int RunCommandLine(int argc, const char* const* argv, std::string& console,
                    const WorkTuning& tuning) {
-  return GuardMemory(console,
-                     [&] { return RunCommandLineUnguarded(argc, argv, console, tuning); });
+  return GuardMemory(console, [&] { return RunCommandLineUnguarded(argc, argv, console, tuning); });
 }
 
 int RunInMemory(std::string_view input, std::string& report, std::string& console,

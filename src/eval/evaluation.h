@@ -30,7 +30,7 @@ struct NodeOutcome {
 };
 
 struct EvaluationTrace {
-  std::vector<NodeOutcome> nodes;               // by NodeId; table expressions only
-  std::vector<ConditionCount> conditions;       // by NodeId; condition nodes only
-  std::vector<ConditionDecision> decisions;     // by NodeId; condition nodes only
+  std::vector<NodeOutcome> nodes;            // by NodeId; table expressions only
+  std::vector<ConditionCount> conditions;    // by NodeId; condition nodes only
+  std::vector<ConditionDecision> decisions;  // by NodeId; condition nodes only
 };

@@ -58,7 +58,8 @@ Evaluated Evaluator::Evaluate(const QueryTree& tree, EvaluationTrace* trace,
       }
       if (node.kind == NodeKind::kUnsplittable) {
         const QueryError error = QueryError::Undefined(
-            tree.Text(node), FailureFacts{.reason = FailureReason::kNamesNoTable, .span = node.span});
+            tree.Text(node),
+            FailureFacts{.reason = FailureReason::kNamesNoTable, .span = node.span});
         RememberFailure(trace, step.node, error);
         throw error;
       }
@@ -77,8 +78,8 @@ Evaluated Evaluator::Evaluate(const QueryTree& tree, EvaluationTrace* trace,
       second = std::move(values.back());
       values.pop_back();
     }
-    const OperatorCall call{tree, step.node, first.get(),
-                            second.has_value() ? &second.get() : nullptr, trace, tuning_};
+    const OperatorCall call{
+        tree, step.node, first.get(), second.has_value() ? &second.get() : nullptr, trace, tuning_};
     if (printRoot != nullptr && step.parent == kNoNode && PrintOperatorResult(call, *printRoot)) {
       printed = true;
       return true;

@@ -28,9 +28,9 @@ struct OperatorCall {
   const QueryTree& tree;
   NodeId node;
   const Table& first;
-  const Table* second;            // the second table argument, for union, minus and product
-  EvaluationTrace* trace;         // when the evaluation is traced
-  const WorkTuning& tuning;       // how the kernels cut their work
+  const Table* second;       // the second table argument, for union, minus and product
+  EvaluationTrace* trace;    // when the evaluation is traced
+  const WorkTuning& tuning;  // how the kernels cut their work
 };
 
 // The result of the application. Throws QueryError.

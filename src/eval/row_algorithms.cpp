@@ -292,7 +292,8 @@ void ForEachKeyGroupInTwoParts(const KeyedRows& first, const KeyedRows& second,
                                const WorkTuning& tuning, Visit visit) {
   const std::pair<SortedParts, SortedParts> parts = SplitAtKey(first, second);
   RunBothIfLarge(
-      first.size() + second.size(), tuning, [&] { ForEachKeyGroup(first, second, parts.first, visit); },
+      first.size() + second.size(), tuning,
+      [&] { ForEachKeyGroup(first, second, parts.first, visit); },
       [&] { ForEachKeyGroup(first, second, parts.second, visit); });
 }
 
@@ -408,7 +409,8 @@ Insertions UnionInsertions(const Table& first, const Table& second, const WorkTu
   std::vector<uint8_t> goesIn(second.RowCount(), 0);
   Partners partners(first.RowCount(), 0);
   ForEachKeyGroupInTwoParts(
-      sortedFirst, sortedSecond, tuning, [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
+      sortedFirst, sortedSecond, tuning,
+      [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
         if (sBegin == sEnd) return;
         if (sEnd - sBegin == 1 && fEnd - fBegin <= 1) {
           goesIn[sortedSecond[sBegin].position] = 1;
@@ -503,8 +505,7 @@ Table UnionOf(const Table& first, const Table& second, const WorkTuning& tuning)
   return result;
 }
 
-RemovedRows DifferenceRemoved(const Table& first, const Table& second,
-                              const WorkTuning& tuning) {
+RemovedRows DifferenceRemoved(const Table& first, const Table& second, const WorkTuning& tuning) {
   RowOrder order(first.Header());
   // Both tables sorted, equal rows of `first` in the order of their positions: a merge pairs each
   // row of `second` with the earliest equal row of `first` that is still unpaired. Walked by keys
@@ -520,7 +521,8 @@ RemovedRows DifferenceRemoved(const Table& first, const Table& second,
   RemovedRows removed(first.RowCount(), 0);
   Partners partners(first.RowCount(), 0);
   ForEachKeyGroupInTwoParts(
-      sortedFirst, sortedSecond, tuning, [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
+      sortedFirst, sortedSecond, tuning,
+      [&](size_t fBegin, size_t fEnd, size_t sBegin, size_t sEnd) {
         if (fBegin == fEnd || sBegin == sEnd) return;
         if (fEnd - fBegin == 1 && sEnd - sBegin == 1) {
           partners[sortedFirst[fBegin].position] = sortedSecond[sBegin].position + 1;

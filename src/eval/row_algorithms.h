@@ -13,8 +13,8 @@
 #include "query/condition.h"
 #include "support/large_memory.h"
 #include "support/two_cores.h"
-#include "values/record.h"
 #include "tables/table.h"
+#include "values/record.h"
 
 // The record order and a matching hash for the rows of one table (or of tables whose attributes
 // have the same kinds in the same order).

@@ -301,8 +301,7 @@ class LanguageServer::Impl {
         documents_.erase(uri);
         jobs_.erase(uri);
       }
-      Notify("textDocument/publishDiagnostics",
-             Json{{"uri", uri}, {"diagnostics", Json::array()}});
+      Notify("textDocument/publishDiagnostics", Json{{"uri", uri}, {"diagnostics", Json::array()}});
     } else if (method == "textDocument/completion") {
       if (isRequest) Reply(id, Completions(params));
     } else if (method == "textDocument/hover") {
@@ -319,8 +318,8 @@ class LanguageServer::Impl {
     initialized_ = true;
     if (!params.is_object()) return;
     const Json* at = &params;
-    for (const char* name : {"capabilities", "textDocument", "completion", "completionItem",
-                             "snippetSupport"}) {
+    for (const char* name :
+         {"capabilities", "textDocument", "completion", "completionItem", "snippetSupport"}) {
       if (!at->is_object() || !at->contains(name)) return;
       at = &(*at)[name];
     }
@@ -476,7 +475,8 @@ class LanguageServer::Impl {
     Document document = Find(params);
     const std::string& text = *document.text;
     const Json& position = Member(params, "position");
-    if (CountMember(position, "line") != 0) return Json{{"isIncomplete", false}, {"items", Json::array()}};
+    if (CountMember(position, "line") != 0)
+      return Json{{"isIncomplete", false}, {"items", Json::array()}};
     size_t offset = OffsetAt(text, position);
     std::vector<Completion> completions =
         document.outline ? CompleteAt(*document.outline, text, offset) : CompleteAt(text, offset);
@@ -559,9 +559,8 @@ class LanguageServer::Impl {
     Write(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
   }
   void ReplyError(const Json& id, int code, const std::string& message) {
-    Write(Json{{"jsonrpc", "2.0"},
-               {"id", id},
-               {"error", Json{{"code", code}, {"message", message}}}});
+    Write(Json{
+        {"jsonrpc", "2.0"}, {"id", id}, {"error", Json{{"code", code}, {"message", message}}}});
   }
   void Notify(const char* method, Json params) {
     Write(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
@@ -616,8 +615,8 @@ int RunLanguageServer(std::FILE* in, std::FILE* out) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     reader.Feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
-    for (MessageReader::Status status; !server.Exited() &&
-                                       (status = reader.Next(body)) != MessageReader::Status::kNeedMore;) {
+    for (MessageReader::Status status;
+         !server.Exited() && (status = reader.Next(body)) != MessageReader::Status::kNeedMore;) {
       if (status == MessageReader::Status::kMessage) {
         server.Handle(body);
       } else {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "check/checker.h"
-#include "check/finding_table.h"
 #include "check/expect.h"
+#include "check/finding_table.h"
 #include "check/machine_formats.h"
 #include "lsp/server.h"
 
@@ -34,7 +34,8 @@ constexpr int kUsageStatus = 4;
 constexpr int kDiffersStatus = 3;
 
 constexpr std::string_view kHelp =
-    "usage: relalg-check [--tree] [--expect REPORT] [--format=FORMAT] [--help] [--version] INPUT...\n"
+    "usage: relalg-check [--tree] [--expect REPORT] [--format=FORMAT] [--help] [--version] "
+    "INPUT...\n"
     "       relalg-check --lsp\n"
     "\n"
     "Reads each INPUT (\"-\" for standard input) exactly as relalg does and prints its findings:\n"
@@ -153,7 +154,7 @@ struct Totals {
 // from the disk rather than held in memory (once to load and check it, and again up to the last
 // line a finding shows); standard input is held.
 int CheckOneUnguarded(const std::string& path, const Options& options, const ResultRows* expected,
-             bool summaryOnly, Totals& totals) {
+                      bool summaryOnly, Totals& totals) {
   const std::string name = path == "-" ? "<stdin>" : path;
   std::optional<ResultRows> result;
   std::optional<ResultRows>* wantResult = expected != nullptr ? &result : nullptr;

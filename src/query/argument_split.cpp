@@ -8,8 +8,8 @@ uint32_t Position(size_t k) { return static_cast<uint32_t>(k); }
 
 // How many of `positions` (in rising order) lie before `position`.
 size_t CountBefore(const std::vector<uint32_t>& positions, size_t position) {
-  return static_cast<size_t>(
-      std::lower_bound(positions.begin(), positions.end(), position) - positions.begin());
+  return static_cast<size_t>(std::lower_bound(positions.begin(), positions.end(), position) -
+                             positions.begin());
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ class ConditionCompiler {
   const bool counting_;
   std::vector<Instruction>& program_;
   std::vector<ConditionDecision>* decisions_;
-  NodeId current_ = kNoNode;  // the node being compiled
+  NodeId current_ = kNoNode;                           // the node being compiled
   std::unordered_map<std::string_view, int> columns_;  // first position of each name, wide tables
   // The jumps of the AND and OR nodes being compiled, innermost last, waiting for their targets.
   std::vector<size_t> jumps_;
@@ -139,9 +139,9 @@ void ConditionCompiler::CompileComparison(const QueryNode& node) {
   // neither there is no kind, and two attributes must agree on it.
   const std::array<TextSpan, 2> operands = {node.left, node.right};
   if (left.column < 0 && right.column < 0) {
-    return Fail(node, {.reason = FailureReason::kNoAttributeOperand,
-                       .involved = operands,
-                       .involvedCount = 2});
+    return Fail(
+        node,
+        {.reason = FailureReason::kNoAttributeOperand, .involved = operands, .involvedCount = 2});
   }
   bool numeric =
       header_[static_cast<size_t>(left.column >= 0 ? left.column : right.column)].IsNumeric();
@@ -152,9 +152,9 @@ void ConditionCompiler::CompileComparison(const QueryNode& node) {
                 .involvedCount = 2,
                 .column = left.column});
     Decide({.failure = FailureReason::kOperandKindsDiffer,
-                  .leftColumn = left.column,
-                  .rightColumn = right.column,
-                  .numeric = numeric});
+            .leftColumn = left.column,
+            .rightColumn = right.column,
+            .numeric = numeric});
     return;
   }
   Decide({.leftColumn = left.column, .rightColumn = right.column, .numeric = numeric});
@@ -171,8 +171,7 @@ void ConditionCompiler::CompileComparison(const QueryNode& node) {
 }
 
 Condition::Condition(const QueryTree& tree, NodeId root, const std::vector<Table::attrData>& header,
-                     std::vector<ConditionCount>* counts,
-                     std::vector<ConditionDecision>* decisions)
+                     std::vector<ConditionCount>* counts, std::vector<ConditionDecision>* decisions)
     : counts_(counts) {
   ConditionCompiler(tree, header, counts != nullptr, program_, decisions).Run(root);
 }

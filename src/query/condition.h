@@ -18,8 +18,8 @@
 
 #include "query/error.h"
 #include "query/tree.h"
-#include "values/record.h"
 #include "tables/table.h"
+#include "values/record.h"
 
 // How many rows reached one part of a condition, and for how many of them it held.
 struct ConditionCount {
@@ -30,7 +30,7 @@ struct ConditionCount {
 // What compiling decided for one condition node against the attributes, whether or not a row
 // reaches it: the same decision a row that reaches it meets.
 struct ConditionDecision {
-  bool decided = false;  // the node was compiled
+  bool decided = false;                          // the node was compiled
   FailureReason failure = FailureReason::kNone;  // why a row that reaches it fails, if it does
   // Comparisons: the attribute each operand names (the first of that name), -1 for a literal;
   // whether the values compare as numbers (from the first operand that names an attribute).

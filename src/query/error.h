@@ -24,32 +24,32 @@
 // Why a piece of a query cannot be evaluated. What involved() holds is given for each.
 enum class FailureReason : uint8_t {
   kNone,
-  kUnknownOperator,       // an operator name that is no keyword; involved: the name
-  kNamesNoTable,          // names no table and cannot be split; involved: nothing
-  kShapesDiffer,          // union or minus of tables whose attribute counts or kinds differ;
-                          // involved: the first and the second argument; column(): the first
-                          // position whose kinds differ, or -1 when the counts differ
-  kEmptyProjection,       // project onto a list that requests no name; involved: the list
-  kNoSuchAttribute,       // project onto a name no attribute has; involved: the list, the name
+  kUnknownOperator,           // an operator name that is no keyword; involved: the name
+  kNamesNoTable,              // names no table and cannot be split; involved: nothing
+  kShapesDiffer,              // union or minus of tables whose attribute counts or kinds differ;
+                              // involved: the first and the second argument; column(): the first
+                              // position whose kinds differ, or -1 when the counts differ
+  kEmptyProjection,           // project onto a list that requests no name; involved: the list
+  kNoSuchAttribute,           // project onto a name no attribute has; involved: the list, the name
   kTargetWithoutParenthesis,  // rename to a target without "("; involved: the target
-  kTooFewNames,           // rename to fewer names than the table has attributes; involved: the
-                          // target; column(): how many names it gives
-  kNotACondition,         // a condition without "("; involved: nothing
-  kNoSecondCondition,     // AND or OR whose body does not split in two; involved: the keyword
-  kNoOperandComma,        // a comparison without a comma between its operands; involved: keyword
-  kNoAttributeOperand,    // neither operand of a comparison names an attribute; involved: both
-                          // operands
-  kOperandKindsDiffer,    // a comparison of a numeric and a textual attribute; involved: both
-                          // operands; column(): the first operand's attribute
+  kTooFewNames,               // rename to fewer names than the table has attributes; involved: the
+                              // target; column(): how many names it gives
+  kNotACondition,             // a condition without "("; involved: nothing
+  kNoSecondCondition,         // AND or OR whose body does not split in two; involved: the keyword
+  kNoOperandComma,      // a comparison without a comma between its operands; involved: keyword
+  kNoAttributeOperand,  // neither operand of a comparison names an attribute; involved: both
+                        // operands
+  kOperandKindsDiffer,  // a comparison of a numeric and a textual attribute; involved: both
+                        // operands; column(): the first operand's attribute
 };
 
 // The facts of a failure besides its text: the reason, the piece, and the pieces involved.
 struct FailureFacts {
   FailureReason reason = FailureReason::kNone;
-  TextSpan span = {};                        // the piece that cannot be evaluated
-  std::array<TextSpan, 2> involved = {};     // see FailureReason
+  TextSpan span = {};                     // the piece that cannot be evaluated
+  std::array<TextSpan, 2> involved = {};  // see FailureReason
   size_t involvedCount = 0;
-  int column = -1;                           // see FailureReason
+  int column = -1;  // see FailureReason
 };
 
 class QueryError : public std::exception {

@@ -90,8 +90,8 @@ struct ComparisonInfo {
 };
 
 inline constexpr ComparisonInfo kComparisons[] = {
-    {"EQ", Relation::kEq}, {"NEQ", Relation::kNeq}, {"LT", Relation::kLt},
-    {"LTE", Relation::kLte}, {"GT", Relation::kGt},  {"GTE", Relation::kGte},
+    {"EQ", Relation::kEq},   {"NEQ", Relation::kNeq}, {"LT", Relation::kLt},
+    {"LTE", Relation::kLte}, {"GT", Relation::kGt},   {"GTE", Relation::kGte},
 };
 
 // The connectives of conditions.

@@ -169,7 +169,8 @@ void QueryTree::Walk(NodeId root, Order order, Visit&& visit) const {
       children = ChildrenOf(step.node);
     } else {
       children = EvaluatedChildrenOf(step.node);
-      if (order == Order::kTables && children.count == 2) std::swap(children.ids[0], children.ids[1]);
+      if (order == Order::kTables && children.count == 2)
+        std::swap(children.ids[0], children.ids[1]);
     }
     for (size_t i = children.count; i-- > 0;) {
       steps.push_back({children.ids[i], step.node, static_cast<uint32_t>(i), false});

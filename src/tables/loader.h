@@ -70,9 +70,7 @@ class BothEvents : public InputEvents {
  public:
   BothEvents(InputEvents& first, InputEvents& second) : first_(first), second_(second) {}
 
-  Detail RowDetail() const override {
-    return std::max(first_.RowDetail(), second_.RowDetail());
-  }
+  Detail RowDetail() const override { return std::max(first_.RowDetail(), second_.RowDetail()); }
   void QueryLine(std::string_view line) override {
     first_.QueryLine(line);
     second_.QueryLine(line);

@@ -70,7 +70,8 @@ bool NumericCellPrintsAsRead(std::string_view cell) {
 }  // namespace
 
 CellForm FormOfCell(std::string_view cell, bool numeric) {
-  if (numeric) return NumericCellPrintsAsRead(cell) ? CellForm::kPlainNumber : CellForm::kOtherNumber;
+  if (numeric)
+    return NumericCellPrintsAsRead(cell) ? CellForm::kPlainNumber : CellForm::kOtherNumber;
   if (IsQuotedForm(cell)) return CellForm::kQuoted;
   const size_t first = cell.find('\'');
   if (first == npos) return CellForm::kUnquoted;
@@ -127,8 +128,8 @@ bool RowLinePrintsAsRead(std::string_view line, const AttributeKinds& kinds) {
   const char* lastCellEnd = line.data();
   ForEachCell(line, kinds.size(), [&](size_t i, std::string_view cell) {
     lastCellEnd = cell.data() + cell.size();
-    printsAsRead = printsAsRead && (kinds[i] != 0 ? NumericCellPrintsAsRead(cell)
-                                                  : IsQuotedForm(cell));
+    printsAsRead =
+        printsAsRead && (kinds[i] != 0 ? NumericCellPrintsAsRead(cell) : IsQuotedForm(cell));
   });
   return printsAsRead && lastCellEnd == line.data() + line.size();
 }

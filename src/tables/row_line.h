@@ -46,12 +46,12 @@ size_t ForEachCell(std::string_view line, size_t attributes, Visit visit) {
 
 // The form of one cell as written, for tools that explain a file and for the echo.
 enum class CellForm : uint8_t {
-  kPlainNumber,  // numeric, exactly as the number prints
-  kOtherNumber,  // numeric, read by atoi but printed otherwise (a "+", spaces, zeros, a tail...)
-  kQuoted,       // textual, exactly the quoted form: a quote first and last
-  kQuotesInside, // textual, two quotes or more, not both at the ends: the text between them
-  kOneQuote,     // textual, one quote: the text after it
-  kUnquoted,     // textual, no quote: the whole cell
+  kPlainNumber,   // numeric, exactly as the number prints
+  kOtherNumber,   // numeric, read by atoi but printed otherwise (a "+", spaces, zeros, a tail...)
+  kQuoted,        // textual, exactly the quoted form: a quote first and last
+  kQuotesInside,  // textual, two quotes or more, not both at the ends: the text between them
+  kOneQuote,      // textual, one quote: the text after it
+  kUnquoted,      // textual, no quote: the whole cell
 };
 CellForm FormOfCell(std::string_view cell, bool numeric);
 // True for the forms that print exactly as they read.

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "support/output.h"
+#include "support/two_cores.h"
 #include "tables/row_line.h"
 #include "values/record.h"
-#include "support/two_cores.h"
 
 // Writes `count` rows of `attributes` cells each, taken from `cursor`, one line per row as
 // PrintRow writes it. A large stream is printed in pieces of rows: this thread writes one piece

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "support/line_reader.h"
+#include "support/two_cores.h"
 #include "tables/row_line.h"
 #include "tables/row_printing.h"
-#include "support/two_cores.h"
 
 namespace {
 

@@ -49,8 +49,9 @@ inline int CompareCells(ValueRef left, ValueRef right, bool numeric) {
     return a < b ? -1 : (a > b ? 1 : 0);
   }
   // char_traits<char> compares like memcmp: as unsigned bytes.
-  return static_cast<const String*>(left.get())->GetValue().compare(
-      static_cast<const String*>(right.get())->GetValue());
+  return static_cast<const String*>(left.get())
+      ->GetValue()
+      .compare(static_cast<const String*>(right.get())->GetValue());
 }
 
 // Negative, zero or positive as `left` comes before, equals or comes after `right` in the record
