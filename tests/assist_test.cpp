@@ -142,6 +142,14 @@ TEST(Assist, HoverTellsHeadersCountsAndConditionParts) {
   std::optional<Hover> part = HoverAt(failing, failing.find("GT"));
   ASSERT_TRUE(part);
   EXPECT_EQ(part->text, "GT(id,1)\nreached by 3 rows, held for 2");
+  // An operator name that is none of the operators: its name, and the names there are.
+  std::string unknown = "Union(Student, Student)\n" + kTables;
+  std::optional<Hover> notOperator = HoverAt(unknown, 0);
+  ASSERT_TRUE(notOperator);
+  EXPECT_EQ(unknown.substr(notOperator->begin, notOperator->end - notOperator->begin), "Union");
+  EXPECT_EQ(notOperator->text,
+            "not an operator: the six are union, minus, product, project, rename and select "
+            "(lower case)");
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // involved), what the trace decides for a condition that no row reaches, and the loader's events.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "eval/database.h"
 #include "eval/evaluation.h"
+#include "eval/operator_kernels.h"
 #include "query/error.h"
+#include "query/operators.h"
 #include "support/output.h"
 #include "tables/loader.h"
 
@@ -72,6 +75,45 @@ TEST(EngineFacts, QueryErrorSaysWhyAndWhere) {
         traced = traced || (decision.decided && decision.failure == c.reason);
       }
       EXPECT_TRUE(traced);
+    }
+  }
+}
+
+// The header an application has by its arguments' headers alone (what the checker's completion
+// works with) is the header its kernel gives, and there is none where the kernel refuses the
+// application for its header.
+TEST(EngineFacts, ResultHeaderIsTheKernelsHeader) {
+  const char* const cases[] = {
+      "union(R,R)",
+      "minus(E,E)",
+      "product(R,S)",
+      "project(R, b, a)",
+      "project(product(R,rename(S,T(a))), a)",  // the last attribute of a name
+      "rename(R, T(x,y,z))",                    // surplus names are ignored
+      "select(R, EQ(a,1))",
+      "project(R, z)",
+      "rename(R, T)",
+      "rename(R, T(x))",
+  };
+  for (const char* query : cases) {
+    SCOPED_TRACE(query);
+    const std::string input = InputWith(query);
+    LineReader reader(input);
+    DataBase database(reader);
+    const QueryTree tree(database.Query(),
+                         [&](std::string_view name) { return database.GetTable(name); });
+    const QueryNode& root = tree.Node(tree.Root());
+    const std::vector<Table::attrData> first = database.Exec(tree.Text(tree.Node(root.first))).Header();
+    std::optional<std::vector<Table::attrData>> second;
+    if (TakesTwoTables(root.kind)) second = database.Exec(tree.Text(tree.Node(root.second))).Header();
+    const auto header =
+        ResultHeader(tree, tree.Root(), first, second ? &*second : nullptr);
+    try {
+      const Table result = database.Exec(database.Query());
+      ASSERT_TRUE(header.has_value());
+      EXPECT_EQ(*header, result.Header());
+    } catch (const QueryError&) {
+      EXPECT_FALSE(header.has_value());
     }
   }
 }

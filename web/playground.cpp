@@ -44,6 +44,7 @@
 #include "eval/evaluation.h"
 #include "query/condition.h"
 #include "query/error.h"
+#include "query/operators.h"
 #include "support/line_reader.h"
 #include "support/output.h"
 
@@ -152,7 +153,8 @@ Json FirstRows(const Table& table, size_t most) {
   return rows;
 }
 
-const char* KindName(NodeKind kind) {
+std::string KindName(NodeKind kind) {
+  if (const OperatorInfo* info = OperatorOf(kind)) return std::string(info->dumpName);
   switch (kind) {
     case NodeKind::kTable:
       return "table";
@@ -160,18 +162,6 @@ const char* KindName(NodeKind kind) {
       return "unsplittable";
     case NodeKind::kUnknownOperator:
       return "unknown-operator";
-    case NodeKind::kUnion:
-      return "union";
-    case NodeKind::kMinus:
-      return "minus";
-    case NodeKind::kProduct:
-      return "product";
-    case NodeKind::kProject:
-      return "project";
-    case NodeKind::kRename:
-      return "rename";
-    case NodeKind::kSelect:
-      return "select";
     case NodeKind::kList:
       return "list";
     case NodeKind::kTarget:
@@ -186,6 +176,8 @@ const char* KindName(NodeKind kind) {
       return "comparison";
     case NodeKind::kBadCondition:
       return "bad-condition";
+    default:  // the operators, named from the table of operators above
+      break;
   }
   return "unknown";
 }
@@ -234,6 +226,9 @@ Json NodesJson(const QueryTree& tree, const EvaluationTrace& trace) {
                   {"right", Piece(tree.Text(node.right))},
                   {"names", names},
                   {"children", children}};
+    // An application of an operator is a table expression, whatever its keyword: the page tells
+    // them by this flag rather than by a list of keywords.
+    if (OperatorOf(node.kind) != nullptr) entry["operator"] = true;
     if (id < trace.nodes.size() && trace.nodes[id].evaluated) {
       const NodeOutcome& outcome = trace.nodes[id];
       entry["result"] = {
@@ -488,7 +483,9 @@ std::string NodeResultJson(NodeId id) {
     const Table table = database.Exec(tree.Text(node));
     Json json = TableJson(table, kNodeRowsShown);
     json["id"] = id;
-    if (node.kind == NodeKind::kSelect && node.first != kNoNode && node.second != kNoNode) {
+    const OperatorInfo* op = OperatorOf(node.kind);
+    if (op != nullptr && op->second == SecondArgument::kCondition && node.first != kNoNode &&
+        node.second != kNoNode) {
       const Table input = database.Exec(tree.Text(tree.Node(node.first)));
       json["input"] = {{"count", input.RowCount()}};
       json["parts"] = ConditionParts(input, tree, node.second);

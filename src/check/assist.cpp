@@ -6,31 +6,51 @@
 #include <unordered_set>
 #include <utility>
 
+#include "eval/operator_kernels.h"
 #include "query/argument_split.h"
+#include "query/operators.h"
 #include "query/tree.h"
 
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-struct OperatorForm {
-  std::string_view name, form, snippet, meaning;
+// A word an editor can complete, with its form, its snippet with tab stops and what it means.
+struct WordForm {
+  std::string name, form, snippet, meaning;
 };
-constexpr OperatorForm kOperatorForms[] = {
-    {"select", "select(TABLE, CONDITION)", "select(${1:TABLE}, ${2:CONDITION})",
-     "the rows of TABLE that satisfy CONDITION, in TABLE's order"},
-    {"project", "project(TABLE, NAMES)", "project(${1:TABLE}, ${2:NAMES})",
-     "the named columns of TABLE, rows sorted, each distinct row once"},
-    {"rename", "rename(TABLE, NEWNAME(NAMES))", "rename(${1:TABLE}, ${2:NEWNAME}(${3:NAMES}))",
-     "TABLE under a new name with new attribute names, same types and rows"},
-    {"product", "product(TABLE, TABLE)", "product(${1:TABLE}, ${2:TABLE})",
-     "every row of the first table joined with every row of the second"},
-    {"union", "union(TABLE, TABLE)", "union(${1:TABLE}, ${2:TABLE})",
-     "the rows of both tables, each row of the second once unless already there"},
-    {"minus", "minus(TABLE, TABLE)", "minus(${1:TABLE}, ${2:TABLE})",
-     "the rows of the first table less one equal row for each row of the second"},
-};
-constexpr OperatorForm kKeywordForms[] = {
+
+// The operators offered first, the most used at the top; any other operator follows in the
+// table's order.
+constexpr std::string_view kOperatorsFirst[] = {"select", "project", "rename",
+                                                "product", "union", "minus"};
+
+WordForm FormOf(const OperatorInfo& info) {
+  const OperatorForm second = SecondArgumentForm(info.second);
+  const std::string keyword(info.keyword);
+  return {keyword, keyword + "(TABLE, " + std::string(second.form) + ")",
+          keyword + "(${1:TABLE}, " + std::string(second.snippet) + ")", std::string(info.meaning)};
+}
+
+// The forms of every operator, in the order an editor offers them.
+const std::vector<WordForm>& OperatorForms() {
+  static const std::vector<WordForm> forms = [] {
+    std::vector<WordForm> ordered;
+    for (std::string_view keyword : kOperatorsFirst) {
+      if (const OperatorInfo* info = FindOperator(keyword)) ordered.push_back(FormOf(*info));
+    }
+    for (const OperatorInfo& info : kOperators) {
+      if (std::find(std::begin(kOperatorsFirst), std::end(kOperatorsFirst), info.keyword) ==
+          std::end(kOperatorsFirst)) {
+        ordered.push_back(FormOf(info));
+      }
+    }
+    return ordered;
+  }();
+  return forms;
+}
+
+const WordForm kKeywordForms[] = {
     {"EQ", "EQ(x,y)", "EQ(${1:x},${2:y})", "x equals y"},
     {"NEQ", "NEQ(x,y)", "NEQ(${1:x},${2:y})", "x differs from y"},
     {"LT", "LT(x,y)", "LT(${1:x},${2:y})", "x is less than y"},
@@ -47,10 +67,23 @@ constexpr OperatorForm kKeywordForms[] = {
 bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
   return std::find(words.begin(), words.end(), word) != words.end();
 }
-bool IsTableOperator(std::string_view word) {
-  return IsOneOf(word, {"union", "minus", "product", "project", "rename", "select"});
-}
+bool IsTableOperator(std::string_view word) { return FindOperator(word) != nullptr; }
 bool IsConnective(std::string_view word) { return IsOneOf(word, {"NOT", "AND", "OR"}); }
+
+// "the six are union, minus, ... and select", from the table of operators.
+std::string TheOperators() {
+  constexpr std::string_view kCounts[] = {"",     "one",   "two", "three", "four", "five",
+                                          "six",  "seven", "eight", "nine", "ten"};
+  const size_t count = std::size(kOperators);
+  std::string text = "the ";
+  text += count < std::size(kCounts) ? std::string(kCounts[count]) : std::to_string(count);
+  text += count == 1 ? " is " : " are ";
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) text += i + 1 == count ? " and " : ", ";
+    text += kOperators[i].keyword;
+  }
+  return text;
+}
 
 std::string_view QueryLine(std::string_view input) {
   std::string_view line = input.substr(0, input.find('\n'));
@@ -145,73 +178,33 @@ class StaticHeaders {
       const QueryNode& node = tree.Node(id);
       if (!childrenDone) {
         stack.push_back({id, true});
-        if (IsTableExpression(node.kind)) {
+        if (OperatorOf(node.kind) != nullptr) {
           stack.push_back({node.first, false});
-          if (node.kind == NodeKind::kUnion || node.kind == NodeKind::kMinus ||
-              node.kind == NodeKind::kProduct) {
-            stack.push_back({node.second, false});
-          }
+          if (TakesTwoTables(node.kind)) stack.push_back({node.second, false});
         }
         continue;
       }
-      headers[id] = Work(tree, node, headers);
+      headers[id] = Work(tree, id, headers);
     }
     if (tree.Root() == kNoNode) return std::nullopt;
     return headers[tree.Root()];
   }
 
  private:
-  static bool IsTableExpression(NodeKind kind) {
-    return kind == NodeKind::kUnion || kind == NodeKind::kMinus || kind == NodeKind::kProduct ||
-           kind == NodeKind::kProject || kind == NodeKind::kRename || kind == NodeKind::kSelect;
-  }
-
+  // The header of `node` from its children's headers: a loaded table's own, an application's as
+  // its kernel would make it.
   std::optional<std::vector<Table::attrData>> Work(
-      const QueryTree& tree, const QueryNode& node,
+      const QueryTree& tree, NodeId id,
       const std::vector<std::optional<std::vector<Table::attrData>>>& headers) const {
-    auto child = [&](NodeId id) -> const std::optional<std::vector<Table::attrData>>& {
-      static const std::optional<std::vector<Table::attrData>> kNone;
-      return id == kNoNode ? kNone : headers[id];
-    };
-    switch (node.kind) {
-      case NodeKind::kTable:
-        return loaded_[static_cast<size_t>(node.table)]->header;
-      case NodeKind::kUnion:
-      case NodeKind::kMinus:
-      case NodeKind::kSelect:
-        return child(node.first);
-      case NodeKind::kProduct: {
-        if (!child(node.first) || !child(node.second)) return std::nullopt;
-        std::vector<Table::attrData> header = *child(node.first);
-        header.insert(header.end(), child(node.second)->begin(), child(node.second)->end());
-        return header;
-      }
-      case NodeKind::kProject: {
-        const auto& from = child(node.first);
-        if (!from || node.second == kNoNode) return std::nullopt;
-        std::vector<Table::attrData> header;
-        for (TextSpan name : tree.Names(tree.Node(node.second))) {
-          std::string_view wanted = tree.Text(name);
-          auto last = std::find_if(from->rbegin(), from->rend(),
-                                   [&](const Table::attrData& a) { return a.name == wanted; });
-          if (last == from->rend()) return std::nullopt;
-          header.push_back(*last);
-        }
-        return header;
-      }
-      case NodeKind::kRename: {
-        const auto& from = child(node.first);
-        if (!from || node.second == kNoNode) return std::nullopt;
-        const QueryNode& target = tree.Node(node.second);
-        std::span<const TextSpan> names = tree.Names(target);
-        if (!target.hasOpen || names.size() < from->size()) return std::nullopt;
-        std::vector<Table::attrData> header = *from;
-        for (size_t i = 0; i < header.size(); ++i) header[i].name = tree.Text(names[i]);
-        return header;
-      }
-      default:
-        return std::nullopt;
+    const QueryNode& node = tree.Node(id);
+    if (node.kind == NodeKind::kTable) return loaded_[static_cast<size_t>(node.table)]->header;
+    if (OperatorOf(node.kind) == nullptr) return std::nullopt;
+    if (node.first == kNoNode || !headers[node.first]) return std::nullopt;
+    const std::vector<Table::attrData>* second = nullptr;
+    if (TakesTwoTables(node.kind) && node.second != kNoNode && headers[node.second]) {
+      second = &*headers[node.second];
     }
+    return ResultHeader(tree, id, *headers[node.first], second);
   }
 
   std::vector<const TableSummary*> loaded_;
@@ -226,7 +219,7 @@ Completion Plain(Completion::Kind kind, std::string_view label) {
   return completion;
 }
 
-Completion Word(Completion::Kind kind, const OperatorForm& form, bool withArguments) {
+Completion Word(Completion::Kind kind, const WordForm& form, bool withArguments) {
   Completion completion = Plain(kind, form.name);
   if (withArguments) {
     completion.insert = std::string(form.snippet);
@@ -263,18 +256,18 @@ class Completer {
   void Inside(size_t level) {
     const Frame& frame = context_.frames[level];
     const Frame* parent = level > 0 ? &context_.frames[level - 1] : nullptr;
-    if (IsOneOf(frame.word, {"union", "minus", "product"}) ||
-        (IsOneOf(frame.word, {"select", "project", "rename"}) && frame.argument == 0)) {
+    const OperatorInfo* op = FindOperator(frame.word);
+    if (op != nullptr && (op->second == SecondArgument::kTable || frame.argument == 0)) {
       TableExpression();
-    } else if (frame.word == "select" || IsConnective(frame.word)) {
+    } else if (Takes(op, SecondArgument::kCondition) || IsConnective(frame.word)) {
       Keywords();
-    } else if (frame.word == "project") {
+    } else if (Takes(op, SecondArgument::kList)) {
       Attributes(frame);
-    } else if (parent != nullptr &&
-               ((parent->word == "select" && parent->argument > 0) || IsConnective(parent->word))) {
+    } else if (parent != nullptr && (IsConditionOf(*parent) || IsConnective(parent->word))) {
       // A comparison, whatever its keyword: its operands.
       if (const Frame* selection = EnclosingSelection(level)) Attributes(*selection);
-    } else if (parent != nullptr && parent->word == "rename" && parent->argument > 0) {
+    } else if (parent != nullptr && parent->argument > 0 &&
+               Takes(FindOperator(parent->word), SecondArgument::kTarget)) {
       // New attribute names: nothing to offer.
     } else if (!IsTableOperator(frame.word)) {
       // An application whose operator is still being written: its arguments are tables.
@@ -282,18 +275,26 @@ class Completer {
     }
   }
 
+  static bool Takes(const OperatorInfo* op, SecondArgument second) {
+    return op != nullptr && op->second == second;
+  }
+  // True when the cursor is in the condition of the application that `frame` opens.
+  static bool IsConditionOf(const Frame& frame) {
+    return frame.argument > 0 && Takes(FindOperator(frame.word), SecondArgument::kCondition);
+  }
+
   // The innermost select whose condition holds the frame at `level`.
   const Frame* EnclosingSelection(size_t level) const {
     for (size_t i = level; i-- > 0;) {
       const Frame& frame = context_.frames[i];
-      if (frame.word == "select" && frame.argument > 0) return &frame;
+      if (IsConditionOf(frame)) return &frame;
       if (!IsConnective(frame.word)) return nullptr;
     }
     return nullptr;
   }
 
   void TableExpression() {
-    for (const OperatorForm& form : kOperatorForms) {
+    for (const WordForm& form : OperatorForms()) {
       items_.push_back(Word(Completion::Kind::kOperator, form, withArguments_));
     }
     for (const TableSummary& table : outline_.tables) {
@@ -305,7 +306,7 @@ class Completer {
   }
 
   void Keywords() {
-    for (const OperatorForm& form : kKeywordForms) {
+    for (const WordForm& form : kKeywordForms) {
       items_.push_back(Word(Completion::Kind::kConditionKeyword, form, withArguments_));
     }
   }
@@ -379,6 +380,7 @@ class QueryHover {
     const QueryNode& node = tree.Node(id);
     Hover hover{node.span.begin, node.span.end, {}};
     const OutlineNode* seen = Evaluated(tree, id);
+    if (OperatorOf(node.kind) != nullptr) return Operator(tree, node, seen);
     switch (node.kind) {
       case NodeKind::kTable: {
         const TableSummary& table = outline_.tables[static_cast<size_t>(node.table)];
@@ -392,17 +394,8 @@ class QueryHover {
       case NodeKind::kUnknownOperator:
         hover.begin = node.name.begin;
         hover.end = node.name.end;
-        hover.text =
-            "not an operator: the six are union, minus, product, project, rename and "
-            "select (lower case)";
+        hover.text = "not an operator: " + TheOperators() + " (lower case)";
         return hover;
-      case NodeKind::kUnion:
-      case NodeKind::kMinus:
-      case NodeKind::kProduct:
-      case NodeKind::kProject:
-      case NodeKind::kRename:
-      case NodeKind::kSelect:
-        return Operator(tree, node, seen);
       case NodeKind::kNot:
       case NodeKind::kAnd:
       case NodeKind::kOr:
@@ -422,18 +415,16 @@ class QueryHover {
               "reached by " + Rows(seen->reached) + ", held for " + std::to_string(seen->held);
         }
         return hover;
-      case NodeKind::kList:
-      case NodeKind::kTarget:
+      default:  // the second arguments of project and rename
         return std::nullopt;
     }
-    return std::nullopt;
   }
 
   std::optional<Hover> Operator(const QueryTree& tree, const QueryNode& node,
                                 const OutlineNode* seen) {
     Hover hover{node.name.begin, node.name.end, {}};
     std::string_view name = tree.Text(node.name);
-    for (const OperatorForm& form : kOperatorForms) {
+    for (const WordForm& form : OperatorForms()) {
       if (form.name == name) hover.text = std::string(form.form) + ": " + std::string(form.meaning);
     }
     hover.text += "\nresult: ";

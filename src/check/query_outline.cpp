@@ -7,6 +7,7 @@
 
 #include "eval/evaluation.h"
 #include "query/error.h"
+#include "query/operators.h"
 #include "support/line_reader.h"
 
 namespace {
@@ -167,6 +168,7 @@ std::optional<QueryOutline> OutlineQuery(std::FILE* file) {
 }
 
 std::string_view OutlineKindName(NodeKind kind) {
+  if (OperatorOf(kind) != nullptr) return "operator";
   switch (kind) {
     case NodeKind::kTable:
       return "table";
@@ -174,13 +176,6 @@ std::string_view OutlineKindName(NodeKind kind) {
       return "no-table";
     case NodeKind::kUnknownOperator:
       return "unknown-operator";
-    case NodeKind::kUnion:
-    case NodeKind::kMinus:
-    case NodeKind::kProduct:
-    case NodeKind::kProject:
-    case NodeKind::kRename:
-    case NodeKind::kSelect:
-      return "operator";
     case NodeKind::kList:
       return "attributes";
     case NodeKind::kTarget:
@@ -193,6 +188,8 @@ std::string_view OutlineKindName(NodeKind kind) {
       return "comparison";
     case NodeKind::kBadCondition:
       return "bad-condition";
+    default:  // the operators, named from the table of operators above
+      break;
   }
   return "unknown";
 }

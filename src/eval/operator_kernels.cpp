@@ -168,20 +168,64 @@ bool PrintMinusResult(const OperatorCall& call, Output& out) {
   return true;
 }
 
+using Header = std::vector<Table::attrData>;
+
+// What each operator's result header is, given its arguments' headers (see ResultHeader).
+std::optional<Header> FirstHeader(const QueryTree&, const QueryNode&, const Header& first,
+                                  const Header*) {
+  return first;
+}
+
+std::optional<Header> ProductHeader(const QueryTree&, const QueryNode&, const Header& first,
+                                    const Header* second) {
+  if (second == nullptr) return std::nullopt;
+  Header header = first;
+  header.insert(header.end(), second->begin(), second->end());
+  return header;
+}
+
+std::optional<Header> ProjectHeader(const QueryTree& tree, const QueryNode& node,
+                                    const Header& first, const Header*) {
+  if (node.second == kNoNode) return std::nullopt;
+  Header header;
+  for (TextSpan name : tree.Names(tree.Node(node.second))) {
+    const std::string_view wanted = tree.Text(name);
+    // The last attribute of the name, as ProjectedColumns takes it.
+    auto last = std::find_if(first.rbegin(), first.rend(),
+                             [&](const Table::attrData& a) { return a.name == wanted; });
+    if (last == first.rend()) return std::nullopt;
+    header.push_back(*last);
+  }
+  return header;
+}
+
+std::optional<Header> RenameHeader(const QueryTree& tree, const QueryNode& node,
+                                   const Header& first, const Header*) {
+  if (node.second == kNoNode) return std::nullopt;
+  const QueryNode& target = tree.Node(node.second);
+  const auto names = tree.Names(target);
+  if (!target.hasOpen || names.size() < first.size()) return std::nullopt;
+  Header header = first;
+  for (size_t i = 0; i < header.size(); ++i) header[i].name = tree.Text(names[i]);
+  return header;
+}
+
 // The kernel of each operator, by the node kind the table of operators gives it.
 struct Kernel {
   NodeKind kind;
   Table (*apply)(const OperatorCall&);
   bool (*print)(const OperatorCall&, Output&);  // nullptr: the result is built, then printed
+  std::optional<Header> (*header)(const QueryTree&, const QueryNode&, const Header& first,
+                                  const Header* second);
 };
 
 constexpr Kernel kKernels[] = {
-    {NodeKind::kUnion, ApplyUnion, PrintUnionResult},
-    {NodeKind::kMinus, ApplyMinus, PrintMinusResult},
-    {NodeKind::kProduct, ApplyProduct, nullptr},
-    {NodeKind::kProject, ApplyProject, nullptr},
-    {NodeKind::kRename, ApplyRename, nullptr},
-    {NodeKind::kSelect, ApplySelect, nullptr},
+    {NodeKind::kUnion, ApplyUnion, PrintUnionResult, FirstHeader},
+    {NodeKind::kMinus, ApplyMinus, PrintMinusResult, FirstHeader},
+    {NodeKind::kProduct, ApplyProduct, nullptr, ProductHeader},
+    {NodeKind::kProject, ApplyProject, nullptr, ProjectHeader},
+    {NodeKind::kRename, ApplyRename, nullptr, RenameHeader},
+    {NodeKind::kSelect, ApplySelect, nullptr, FirstHeader},
 };
 static_assert(std::size(kKernels) == std::size(kOperators), "every operator has a kernel");
 
@@ -201,6 +245,13 @@ Table ApplyOperator(const OperatorCall& call) {
 bool PrintOperatorResult(const OperatorCall& call, Output& out) {
   const Kernel& kernel = KernelOf(call.tree.Node(call.node).kind);
   return kernel.print != nullptr && kernel.print(call, out);
+}
+
+std::optional<std::vector<Table::attrData>> ResultHeader(
+    const QueryTree& tree, NodeId node, const std::vector<Table::attrData>& first,
+    const std::vector<Table::attrData>* second) {
+  const QueryNode& application = tree.Node(node);
+  return KernelOf(application.kind).header(tree, application, first, second);
 }
 
 Table UnionTables(const Table& first, const Table& second, const WorkTuning& tuning) {

@@ -9,7 +9,8 @@
 // uses for the query's root so that the result costs no table of its own.
 //
 // Adding an operator: a row in kOperators (query/operators.h) and its kernel here, with a row in
-// kKernels (operator_kernels.cpp).
+// kKernels (operator_kernels.cpp) that also says how its result header follows from its
+// arguments' headers (ResultHeader).
 #pragma once
 
 #include <optional>
@@ -39,6 +40,17 @@ Table ApplyOperator(const OperatorCall& call);
 // ApplyOperator's result, when the operator can do so without building its table: returns false,
 // having printed nothing, when it cannot. Throws QueryError.
 bool PrintOperatorResult(const OperatorCall& call, Output& out);
+
+// The header of the application `node` of `tree` worked out from its arguments' headers alone,
+// by the rules its kernel applies (project takes the last attribute of each name, rename needs a
+// "(" and a name for every attribute, product joins both headers, the others keep the first's):
+// for tools that follow a query without its rows. `second` is the second table argument's header,
+// nullptr when it is unknown or the operator takes no second table. Empty when the header cannot
+// be told: a second table that product needs is unknown, or the kernel would refuse the
+// application for its header. An empty projection list gives an empty header.
+std::optional<std::vector<Table::attrData>> ResultHeader(
+    const QueryTree& tree, NodeId node, const std::vector<Table::attrData>& first,
+    const std::vector<Table::attrData>* second);
 
 // The kernels, as the classic interface (DataBase) offers them. Each returns a new table and
 // leaves its arguments unchanged.

@@ -3,10 +3,11 @@
 //
 // kOperators is the one table of operators. For each it holds the keyword, the node kind the
 // reader gives an application of it, what its second argument is (a table expression, a
-// condition, a projection list or a rename target) and its name in tree dumps. The reader, the
-// walk over the tree, the dump and the evaluator all take what they need from it, so adding an
-// operator means a row here (with its NodeKind), its kernel (eval/operator_kernels.cpp) and its
-// tests. Tools that list or suggest keywords (the checker) use the lists below.
+// condition, a projection list or a rename target), its name in tree dumps and what it gives,
+// for editors' help. The reader, the walk over the tree, the dump, the evaluator, the checker
+// (completion, hover, the tree outline) and the page all take what they need from it, so adding
+// an operator means a row here (with its NodeKind), its kernel (eval/operator_kernels.cpp) and
+// its tests. Tools that list or suggest keywords (the checker) use the lists below.
 #pragma once
 
 #include <array>
@@ -48,15 +49,22 @@ struct OperatorInfo {
   NodeKind kind;
   SecondArgument second;
   std::string_view dumpName;  // in QueryTree::Dump
+  std::string_view meaning;   // what the result is, for editors' help (TABLE: the first argument)
 };
 
 inline constexpr OperatorInfo kOperators[] = {
-    {"union", NodeKind::kUnion, SecondArgument::kTable, "union"},
-    {"minus", NodeKind::kMinus, SecondArgument::kTable, "minus"},
-    {"product", NodeKind::kProduct, SecondArgument::kTable, "product"},
-    {"project", NodeKind::kProject, SecondArgument::kList, "project"},
-    {"rename", NodeKind::kRename, SecondArgument::kTarget, "rename"},
-    {"select", NodeKind::kSelect, SecondArgument::kCondition, "select"},
+    {"union", NodeKind::kUnion, SecondArgument::kTable, "union",
+     "the rows of both tables, each row of the second once unless already there"},
+    {"minus", NodeKind::kMinus, SecondArgument::kTable, "minus",
+     "the rows of the first table less one equal row for each row of the second"},
+    {"product", NodeKind::kProduct, SecondArgument::kTable, "product",
+     "every row of the first table joined with every row of the second"},
+    {"project", NodeKind::kProject, SecondArgument::kList, "project",
+     "the named columns of TABLE, rows sorted, each distinct row once"},
+    {"rename", NodeKind::kRename, SecondArgument::kTarget, "rename",
+     "TABLE under a new name with new attribute names, same types and rows"},
+    {"select", NodeKind::kSelect, SecondArgument::kCondition, "select",
+     "the rows of TABLE that satisfy CONDITION, in TABLE's order"},
 };
 
 // The operator whose keyword is exactly `keyword`, or nullptr.
@@ -79,6 +87,27 @@ constexpr const OperatorInfo* OperatorOf(NodeKind kind) {
 constexpr bool TakesTwoTables(NodeKind kind) {
   const OperatorInfo* info = OperatorOf(kind);
   return info != nullptr && info->second == SecondArgument::kTable;
+}
+
+// How an editor shows an operator's form, "select(TABLE, CONDITION)", and its snippet with tab
+// stops, "select(${1:TABLE}, ${2:CONDITION})": both follow from what its second argument is.
+struct OperatorForm {
+  std::string_view form;     // the second argument's placeholder in the form
+  std::string_view snippet;  // the same with its tab stops (the first argument's is ${1:TABLE})
+};
+
+constexpr OperatorForm SecondArgumentForm(SecondArgument second) {
+  switch (second) {
+    case SecondArgument::kTable:
+      return {"TABLE", "${2:TABLE}"};
+    case SecondArgument::kCondition:
+      return {"CONDITION", "${2:CONDITION}"};
+    case SecondArgument::kList:
+      return {"NAMES", "${2:NAMES}"};
+    case SecondArgument::kTarget:
+      return {"NEWNAME(NAMES)", "${2:NEWNAME}(${3:NAMES})"};
+  }
+  return {};
 }
 
 // The relation of a comparison, or kNone for a keyword that is not one of the six.

@@ -767,9 +767,9 @@ function conditionText(nodes, root) {
   return out.join('');
 }
 
+// Applications of operators carry the engine's "operator" flag; the rest are named here.
 const isTableNode = (node) =>
-    ['table', 'unsplittable', 'unknown-operator', 'union', 'minus', 'product', 'project', 'rename',
-     'select'].includes(node.kind);
+    node.operator === true || ['table', 'unsplittable', 'unknown-operator'].includes(node.kind);
 
 // The tree as nested lists of buttons: a table expression's button shows its result.
 function showTree() {
