@@ -179,18 +179,6 @@ Json Region(const InputReport& input, size_t line, size_t column, size_t length)
               {"endColumn", CodePointColumn(input.lines, line, column + length)}};
 }
 
-const char* SarifLevel(Finding::Severity severity) {
-  switch (severity) {
-    case Finding::Severity::kError:
-      return "error";
-    case Finding::Severity::kWarning:
-      return "warning";
-    case Finding::Severity::kNote:
-      return "note";
-  }
-  return "note";
-}
-
 }  // namespace
 
 std::optional<OutputFormat> ParseOutputFormat(std::string_view name) {
@@ -297,7 +285,7 @@ std::string RenderSarif(const std::vector<InputReport>& inputs, const RunFacts& 
       Json result{
           {"ruleId", std::string(RuleId(finding))},
           {"ruleIndex", ruleIndex(RuleId(finding))},
-          {"level", SarifLevel(finding.severity)},
+          {"level", SeverityName(finding.severity)},
           {"message", Json{{"text", text}}},
           {"locations",
            Json::array({Json{
