@@ -61,7 +61,6 @@ constexpr size_t kFindingsSent = 100000;   // findings beyond this are counted, 
 constexpr size_t kTablesSent = 100;        // the schema's tables; the rest are counted
 
 constexpr std::string_view kQueryError = "Hiba a lekerdezesben: ";
-constexpr std::string_view kOutOfMemory = "Nincs eleg memoria!\n";
 constexpr std::string_view kSuccess = "Sikeres vegrehajtas.";
 
 // A JavaScript copy of `bytes`: a view into the module's memory would dangle once they are freed.
@@ -275,11 +274,11 @@ val Run(const val& text) {
     status = RunInMemory(input, report, console);
   } catch (const std::bad_alloc&) {
     report.clear();
-    console = kOutOfMemory;
+    console = std::string(kOutOfMemoryMessage) + '\n';
     status = 1;
   } catch (const std::length_error&) {
     report.clear();
-    console = kOutOfMemory;
+    console = std::string(kOutOfMemoryMessage) + '\n';
     status = 1;
   }
   val result = val::object();
