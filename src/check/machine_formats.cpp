@@ -105,17 +105,24 @@ Json RowsJson(const std::vector<std::string>& rows) {
 }
 
 Json VerdictJson(const Verdict& verdict) {
-  return Json{{"outcome", verdict.failed    ? "fails"
-                          : verdict.matches ? "matches"
-                                            : "differs"},
-              {"kindsDiffer", verdict.kindsDiffer},
-              {"rows", verdict.rows},
-              {"expectedRows", verdict.expectedRows},
-              {"missingCount", verdict.missing.size()},
-              {"surplusCount", verdict.surplus.size()},
-              {"missing", RowsJson(verdict.missing)},
-              {"surplus", RowsJson(verdict.surplus)},
-              {"message", verdict.description}};
+  Json json{{"outcome", verdict.failed    ? "fails"
+                        : verdict.matches ? "matches"
+                                          : "differs"},
+            {"kindsDiffer", verdict.kindsDiffer},
+            {"rows", verdict.rows},
+            {"expectedRows", verdict.expectedRows},
+            {"missingCount", verdict.missing.size()},
+            {"surplusCount", verdict.surplus.size()},
+            {"missing", RowsJson(verdict.missing)},
+            {"surplus", RowsJson(verdict.surplus)},
+            {"message", verdict.description}};
+  if (!verdict.columnOrder.empty()) {
+    Json order = Json::array();
+    for (size_t column : verdict.columnOrder) order.push_back(column + 1);
+    json["columnOrder"] = std::move(order);
+    if (!verdict.projection.empty()) json["projection"] = verdict.projection;
+  }
+  return json;
 }
 
 Json InputJson(const InputReport& input) {
@@ -209,6 +216,8 @@ Verdict MakeVerdict(const ResultRows* expected, const std::optional<ResultRows>&
   std::string text = DescribeComparison(comparison, *expected, *result);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   verdict.description = std::move(text);
+  verdict.projection = MatchingProjection(comparison, *result);
+  verdict.columnOrder = std::move(comparison.columnOrder);
   verdict.missing = std::move(comparison.missing);
   verdict.surplus = std::move(comparison.surplus);
   return verdict;

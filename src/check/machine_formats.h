@@ -31,6 +31,11 @@ struct Verdict {
   size_t rows = 0, expectedRows = 0;
   std::vector<std::string> missing, surplus;  // all of them; renderers show the first few
   std::string description;                    // as the text output says it
+  // The same rows with the columns in another order: for each expected column, the result's
+  // column (from 0) that holds it, and the projection that would match (empty when the result's
+  // names cannot be written in one).
+  std::vector<size_t> columnOrder;
+  std::string projection;
 };
 
 struct InputReport {
@@ -57,7 +62,7 @@ Verdict MakeVerdict(const ResultRows* expected, const std::optional<ResultRows>&
 struct RunFacts {
   std::string toolVersion;
   int status = 0;         // the run's exit status
-  bool compared = false;  // --expect was given
+  bool compared = false;  // --expect or --model was given
 };
 
 std::string RenderJson(const std::vector<InputReport>& inputs, const RunFacts& run);

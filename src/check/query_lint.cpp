@@ -833,7 +833,11 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   std::optional<QueryError> failure;
   try {
     DataBase::Evaluated result = database.Evaluate(tree, &trace);
-    if (request.wantResult) check.result = ResultRowsOf(result.get());
+    if (request.wantResult) {
+      ResultRows rows = ResultRowsOf(result.get());
+      NoteQuery(tree, rows);
+      check.result = std::move(rows);
+    }
     if (request.keepEvaluated) check.evaluated = std::move(result);
   } catch (const QueryError& error) {
     failure = error;

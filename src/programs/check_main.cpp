@@ -1,7 +1,8 @@
 // relalg-check: names the slips of a relalg input file with their line and column, shows the
 // query's tree, and compares the result with a model answer.
 //
-//   relalg-check [--tree] [--expect REPORT] [--format=FORMAT] [--help] [--version] INPUT...
+//   relalg-check [--tree] [--model MODEL | --expect REPORT] [--details] [--format=FORMAT]
+//                [--help] [--version] INPUT...
 //   relalg-check --lsp
 //
 // The checking itself lives in the core library (checker.h); this file reads the command line and
@@ -22,6 +23,7 @@
 #include "check/expect.h"
 #include "check/finding_table.h"
 #include "check/machine_formats.h"
+#include "check/model_answer.h"
 #include "lsp/server.h"
 
 #ifndef RELALG_VERSION
@@ -34,8 +36,8 @@ constexpr int kUsageStatus = 4;
 constexpr int kDiffersStatus = 3;
 
 constexpr std::string_view kHelp =
-    "usage: relalg-check [--tree] [--expect REPORT] [--format=FORMAT] [--help] [--version] "
-    "INPUT...\n"
+    "usage: relalg-check [--tree] [--model MODEL | --expect REPORT] [--details] [--format=FORMAT]\n"
+    "                    [--help] [--version] INPUT...\n"
     "       relalg-check --lsp\n"
     "\n"
     "Reads each INPUT (\"-\" for standard input) exactly as relalg does and prints its findings:\n"
@@ -46,8 +48,12 @@ constexpr std::string_view kHelp =
     "\n"
     "  --tree            print the query as a tree: each node's result header and row count,\n"
     "                    and for conditions how many rows reached each part and held\n"
-    "  --expect REPORT   compare the result with the result at the end of REPORT (a report\n"
-    "                    relalg wrote): rows as multisets, names and row order ignored\n"
+    "  --model MODEL     compare the result with the result of MODEL, an input file (a query\n"
+    "                    and its tables) that is evaluated here: rows as multisets, names and\n"
+    "                    row order ignored\n"
+    "  --expect REPORT   the same with the result at the end of REPORT, a report relalg wrote\n"
+    "  --details         with several INPUTs, each one's first 5 missing and surplus rows\n"
+    "                    under its summary line\n"
     "  --format=FORMAT   text (the default), json (one document, see README), sarif (SARIF\n"
     "                    2.1.0), junit (JUnit XML, a test case per INPUT) or csv (a line per\n"
     "                    INPUT); the document alone goes to standard output\n"
@@ -56,11 +62,11 @@ constexpr std::string_view kHelp =
     "  --version         print the version\n"
     "\n"
     "Exit status (with several INPUTs, the highest):\n"
-    "  0  no finding (and the result matches REPORT)\n"
+    "  0  no finding (and the result matches the model answer)\n"
     "  1  warnings or notes only\n"
     "  2  at least one error\n"
-    "  3  the result differs from REPORT, or there is none\n"
-    "  4  a usage problem, or a file that cannot be read\n";
+    "  3  the result differs from the model answer, or there is none\n"
+    "  4  a usage problem, a file that cannot be read, or a model answer without a result\n";
 
 void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 void Complain(std::string_view text, std::string_view more = {}) {
@@ -141,10 +147,15 @@ std::optional<FileBytes> ReadAllUnguarded(const std::string& path) {
 
 struct Options {
   bool tree = false;
+  bool details = false;  // with several INPUTs, their missing and surplus rows too
   OutputFormat format = OutputFormat::kText;
-  std::optional<std::string> expect;
+  std::optional<std::string> expect;  // a report
+  std::optional<std::string> model;   // an input file
   std::vector<std::string> inputs;
 };
+
+// Rows of each kind listed under an input's summary line with --details.
+constexpr size_t kDetailRows = 5;
 
 struct Totals {
   size_t match = 0, differ = 0, failed = 0;
@@ -189,7 +200,8 @@ int CheckOneUnguarded(const std::string& path, const Options& options, const Res
     status = kDiffersStatus;
   } else {
     Comparison comparison = CompareResults(*expected, *result);
-    verdict = DescribeComparison(comparison, *expected, *result);
+    verdict = DescribeComparison(comparison, *expected, *result,
+                                 summaryOnly ? kDetailRows : size_t{10});
     if (comparison.Matches()) {
       ++totals.match;
     } else {
@@ -197,7 +209,10 @@ int CheckOneUnguarded(const std::string& path, const Options& options, const Res
       status = kDiffersStatus;
     }
   }
-  if (summaryOnly) verdict = name + ": " + verdict.substr(0, verdict.find('\n') + 1);
+  if (summaryOnly) {
+    if (!options.details) verdict.resize(verdict.find('\n') + 1);
+    verdict = name + ": " + verdict;
+  }
   Print(verdict);
   return status;
 }
@@ -296,7 +311,8 @@ int CheckOne(const std::string& path, const Options& options, const ResultRows* 
   return kDiffersStatus;
 }
 
-// The REPORT's result, or empty after saying why there is none.
+// The REPORT's result, or empty after saying why there is none. A file that is an input rather
+// than a report (its last table is not what its query gives) is not taken for one.
 std::optional<ResultRows> ReadExpected(const std::string& path) {
   bool outOfMemory = false;
   std::optional<FileBytes> report = ReadAll(path, outOfMemory);
@@ -307,12 +323,50 @@ std::optional<ResultRows> ReadExpected(const std::string& path) {
   try {
     std::string problem;
     std::optional<ResultRows> expected = ReadReportResult(report->View(), problem);
-    if (!expected) Complain(path + " " + problem);
-    return expected;
+    if (expected) problem = ReportReadsAsInput(report->View(), *expected);
+    if (problem.empty()) return expected;
+    Complain(path + " " + problem, "; " + ModelHint(path, expected.has_value()));
+    return std::nullopt;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
   Complain("cannot read " + path, kNoMemory);
+  return std::nullopt;
+}
+
+// The result of the model input file at `path`, evaluated as a submission is, or empty after
+// saying why there is none (relalg fails on it, it cannot be read, memory runs out). Findings of
+// its own are mentioned on standard error, since they show in every comparison.
+std::optional<ResultRows> ReadModel(const std::string& path) {
+  const std::string name = path == "-" ? "<stdin>" : path;
+  std::optional<ResultRows> result;
+  std::optional<CheckResult> checked;
+  bool outOfMemory = false;
+  try {
+    std::error_code error;
+    if (path != "-" && std::filesystem::is_regular_file(path, error)) {
+      std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                           std::fclose);
+      if (file) checked = CheckFile(file.get(), false, &result);
+    } else if (std::optional<FileBytes> bytes = ReadAll(path, outOfMemory)) {
+      checked = CheckInput(bytes->View(), false, &result);
+    }
+    if (!checked) {
+      Complain("cannot read " + name, outOfMemory ? kNoMemory : std::string_view());
+      return std::nullopt;
+    }
+    if (!result) {
+      Complain("the model answer " + name + " ", ModelWithoutResult(checked->findings));
+      return std::nullopt;
+    }
+    if (std::string remark = ModelRemark(name, checked->findings); !remark.empty()) {
+      Complain("the model answer " + name + " ", remark);
+    }
+    return result;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  Complain("the model answer " + name + " cannot be evaluated", kNoMemory);
   return std::nullopt;
 }
 
@@ -343,6 +397,12 @@ int Run(int argc, char** argv) {
       options.format = *format;
     } else if (arg == "--tree") {
       options.tree = true;
+    } else if (arg == "--details") {
+      options.details = true;
+    } else if (arg == "--model" && i + 1 < argc) {
+      options.model = argv[++i];
+    } else if (arg.starts_with("--model=")) {
+      options.model = std::string(arg.substr(8));
     } else if (arg == "--expect" && i + 1 < argc) {
       options.expect = argv[++i];
     } else if (arg.starts_with("--expect=")) {
@@ -356,9 +416,22 @@ int Run(int argc, char** argv) {
     Complain("no INPUT given (try --help)");
     return kUsageStatus;
   }
+  if (options.expect && options.model) {
+    Complain("give one model answer: --model MODEL or --expect REPORT (try --help)");
+    return kUsageStatus;
+  }
+  if (options.details && !options.expect && !options.model) {
+    Complain("--details lists rows against a model answer: give --model MODEL (try --help)");
+    return kUsageStatus;
+  }
+  if (options.model == "-" &&
+      std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end()) {
+    Complain("standard input can be read once: give the model answer or the INPUT as a file");
+    return kUsageStatus;
+  }
   std::optional<ResultRows> expected;
-  if (options.expect) {
-    expected = ReadExpected(*options.expect);
+  if (options.expect || options.model) {
+    expected = options.model ? ReadModel(*options.model) : ReadExpected(*options.expect);
     if (!expected) return kUsageStatus;
   }
   if (options.format != OutputFormat::kText) {
@@ -371,7 +444,7 @@ int Run(int argc, char** argv) {
     status =
         std::max(status, CheckOne(path, options, expected ? &*expected : nullptr, several, totals));
   }
-  if (expected && several) {
+  if (expected && several) {  // the totals, after every input's summary
     Print(std::to_string(options.inputs.size()) + " inputs: " + std::to_string(totals.match) +
           " match, " + std::to_string(totals.differ) + " differ, " + std::to_string(totals.failed) +
           " fail\n");
