@@ -14,6 +14,7 @@
 #include "../fuzz/fuzz_gen.h"
 #include "check/checker.h"
 #include "check/finding_table.h"
+#include "check/model_answer.h"
 #include "eval/driver.h"
 #include "run_binary.h"
 #include "support/edit_distance.h"
@@ -579,6 +580,291 @@ std::vector<CheckCase> CommandLineCases() {
 
 TEST(Check, TreeExpectAndCommandLine) {
   for (const CheckCase& c : CommandLineCases()) RunCheckCase(c);
+}
+
+// --- Grading: a model answer given as an input file or a report, --details, columns in another
+// order, an input file given where a report belongs ---------------------------------------------
+
+struct GradeCase {
+  const char* name;
+  std::string args;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> output;  // phrases standard output holds; none: it is empty
+  std::vector<std::string> errors;  // phrases standard error holds; none: it is empty
+  int status;
+};
+
+// The report relalg writes for `input`.
+std::string ReportOf(const std::string& input) {
+  std::string report, console;
+  EXPECT_EQ(RunInMemory(input, report, console), 0) << input;
+  return report;
+}
+
+std::vector<GradeCase> GradeCases() {
+  const std::string model = WithQuery("project(select(Employee, EQ(city,'Szeged')), id, name)");
+  const std::string byId = WithQuery("project(Employee, id, name)");
+  // N holds 1..8, M 1..16: a submission that gives N's rows, or M's, against a model of N's.
+  std::string numbers = "N(a int)\n";
+  for (int i = 1; i <= 8; ++i) numbers += std::to_string(i) + "\n";
+  numbers += "\nM(a int)\n";
+  for (int i = 1; i <= 16; ++i) numbers += std::to_string(i) + "\n";
+  auto overNumbers = [&](const std::string& query) { return query + "\n\n" + numbers; };
+  const std::vector<std::pair<std::string, std::string>> submissions = {
+      {"model.txt", overNumbers("select(N, GT(a,0))")},
+      {"few.txt", overNumbers("select(N, GT(a,8))")},
+      {"right.txt", overNumbers("N")},
+      {"many.txt", overNumbers("M")},
+      {"fails.txt", overNumbers("Select(N, GT(a,0))")}};
+  const std::string several = "model.txt few.txt right.txt many.txt fails.txt";  // 4 INPUTs
+  return {
+      // --model: the model answer's result is worked out here.
+      {"model_matches",
+       "--model model.txt input.txt",
+       {{"model.txt", model},
+        {"input.txt", WithQuery("project(select(Employee, LT(salary,3000)), id, name)")}},
+       {"result matches (2 rows)\n"},
+       {},
+       0},
+      {"model_differs",
+       "--model model.txt input.txt",
+       {{"model.txt", model}, {"input.txt", byId}},
+       {"result differs: 0 rows missing, 1 row surplus (3 rows, expected 2)\n",
+        "  surplus 2,'Nagy Bence'\n"},
+       {},
+       3},
+      {"model_from_standard_input",
+       "--model - input.txt < model.txt",
+       {{"model.txt", model}, {"input.txt", model}},
+       {"result matches (2 rows)"},
+       {},
+       0},
+      {"model_and_input_both_standard_input",
+       "--model - - < model.txt",
+       {{"model.txt", model}},
+       {},
+       {"standard input can be read once"},
+       4},
+      {"model_that_fails",
+       "--model model.txt input.txt",
+       {{"model.txt", WithQuery("Select(Employee, EQ(id,1))")}, {"input.txt", model}},
+       {},
+       {"relalg-check: the model answer model.txt holds no result: relalg fails on it at 1:1: "
+        "error: ",
+        "[unknown-operator]\n"},
+       4},
+      {"model_unreadable",
+       "--model nowhere.txt input.txt",
+       {{"input.txt", model}},
+       {},
+       {"relalg-check: cannot read nowhere.txt\n"},
+       4},
+      // A slip in the model answer shows in every comparison: the teacher is told, the run goes on.
+      {"model_with_a_slip",
+       "--model model.txt input.txt",
+       {{"model.txt", WithQuery("select(Employee, EQ(city, 'Szeged'))")},
+        {"input.txt", WithQuery("select(Employee, EQ(id,9))")}},
+       {"result matches (0 rows)"},
+       {"relalg-check: the model answer model.txt has 1 finding of its own (relalg-check "
+        "model.txt shows it); the first: 1:27: warning: ",
+        "[space-in-literal]"},
+       0},
+      {"model_and_expect_together",
+       "--model model.txt --expect report.txt input.txt",
+       {{"model.txt", model}, {"report.txt", ReportOf(model)}, {"input.txt", model}},
+       {},
+       {"give one model answer"},
+       4},
+      // --expect: a report relalg wrote, and an input file given in its place.
+      {"expect_report_relalg_wrote",
+       "--expect report.txt input.txt",
+       {{"report.txt", ReportOf(model)}, {"input.txt", byId}},
+       {"result differs: 0 rows missing, 1 row surplus (3 rows, expected 2)\n"},
+       {},
+       3},
+      {"expect_given_an_input_file",
+       "--expect model.txt input.txt",
+       {{"model.txt", model}, {"input.txt", byId}},
+       {},
+       {"relalg-check: model.txt reads as an input file, not a report relalg wrote: its last "
+        "table is not the result of its query; give it with --model model.txt to compare with "
+        "the result of its query\n"},
+       4},
+      {"expect_given_an_input_file_of_one_table",
+       "--expect model.txt input.txt",
+       {{"model.txt", "project(T, a)\n\nT(a int, b int)\n1,2\n"}, {"input.txt", byId}},
+       {},
+       {"model.txt is cut short in the echo of its first table",
+        "; if it is an input file (a query and its tables), give it with --model model.txt\n"},
+       4},
+      // The same rows with the columns in another order: the projection that would match.
+      {"columns_in_another_order",
+       "--model model.txt input.txt",
+       {{"model.txt", byId}, {"input.txt", WithQuery("project(Employee, name, id)")}},
+       {"result differs: columns in another order: project(Employee, id, name) would match (3 "
+        "rows)\n"},
+       {},
+       3},
+      {"columns_in_another_order_same_kinds",
+       "--expect report.txt input.txt",
+       {{"report.txt", ReportOf(WithQuery("project(Employee, name, city)"))},
+        {"input.txt", WithQuery("project(Employee, city, name)")}},
+       {"result differs: columns in another order: project(Employee, name, city) would match"},
+       {},
+       3},
+      {"columns_in_another_order_long_query",
+       "--model model.txt input.txt",
+       {{"model.txt", byId},
+        {"input.txt", WithQuery("select(project(Employee, name, id), GT(id,0))")}},
+       {"result differs: columns in another order: project(..., id, name) would match (3 rows)\n"},
+       {},
+       3},
+      {"columns_in_another_order_names_not_writable",
+       "--model model.txt input.txt",
+       {{"model.txt", byId}, {"input.txt", WithQuery("rename(project(Employee, name, id), T(n,i d))")}},
+       {"result differs: columns in another order: its columns 2, 1 in that order would match"},
+       {},
+       3},
+      {"columns_in_another_order_json",
+       "--format=json --model model.txt input.txt",
+       {{"model.txt", byId}, {"input.txt", WithQuery("project(Employee, name, id)")}},
+       {"\"columnOrder\": [\n          2,\n          1\n        ]",
+        "\"projection\": \"project(Employee, id, name)\""},
+       {},
+       3},
+      // Several submissions: summary lines, with --details each one's rows under its line.
+      {"several_with_details",
+       "--details --model " + several,
+       submissions,
+       {"few.txt: result differs: 8 rows missing, 0 rows surplus (0 rows, expected 8)\n"
+        "  missing 1\n  missing 2\n  missing 3\n  missing 4\n  missing 5\n"
+        "  ... and 3 more rows missing\n"
+        "right.txt: result matches (8 rows)\n"
+        "many.txt: result differs: 0 rows missing, 8 rows surplus (16 rows, expected 8)\n"
+        "  surplus 9\n  surplus 10\n  surplus 11\n  surplus 12\n  surplus 13\n"
+        "  ... and 3 more rows surplus\n",
+        "fails.txt: no result to compare: the query fails\n"
+        "4 inputs: 1 match, 2 differ, 1 fail\n"},
+       {},
+       3},
+      {"several_without_details",
+       "--model " + several,
+       submissions,
+       {"few.txt: result differs: 8 rows missing, 0 rows surplus (0 rows, expected 8)\n"
+        "right.txt: result matches (8 rows)\n"
+        "many.txt: result differs: 0 rows missing, 8 rows surplus (16 rows, expected 8)\n"},
+       {},
+       3},
+      {"details_without_a_model",
+       "--details right.txt",
+       submissions,
+       {},
+       {"--details lists rows against a model answer"},
+       4},
+      {"help_names_the_model", "--help", {}, {"--model MODEL", "--details"}, {}, 0},
+  };
+}
+
+void RunGradeCase(const GradeCase& c) {
+  SCOPED_TRACE(c.name);
+  ScratchDir dir;
+  for (const auto& [name, bytes] : c.files) WriteFile(dir / name, bytes);
+  RunResult run = RunCheck(dir, c.args);
+  SCOPED_TRACE("output:\n" + run.console + "errors:\n" + run.errors);
+  EXPECT_EQ(run.status, c.status);
+  for (const auto& [text, phrases] : {std::pair{&run.console, &c.output}, {&run.errors, &c.errors}}) {
+    if (phrases->empty()) {
+      EXPECT_EQ(*text, "");
+    }
+    for (const std::string& phrase : *phrases) {
+      EXPECT_NE(text->find(phrase), std::string::npos) << "missing: " << phrase;
+    }
+  }
+}
+
+TEST(Check, ModelAnswers) {
+  for (const GradeCase& c : GradeCases()) RunGradeCase(c);
+}
+
+// Column orders that hold the expected rows, and pairings of columns that only look right.
+TEST(Check, ColumnsInAnotherOrder) {
+  struct Case {
+    const char* name;
+    ResultRows expected, actual;
+    std::vector<size_t> order;
+    std::string projection;
+  };
+  auto rows = [](std::vector<bool> numeric, std::vector<std::string> names,
+                 std::vector<std::string> lines) {
+    ResultRows result;
+    result.numeric = std::move(numeric);
+    result.names = std::move(names);
+    result.rows = std::move(lines);
+    return result;
+  };
+  const Case cases[] = {
+      {"two_kinds_swapped", rows({true, false}, {"id", "name"}, {"1,'a'", "2,'b'"}),
+       rows({false, true}, {"name", "id"}, {"'b',2", "'a',1"}), {1, 0}, "project(..., id, name)"},
+      // Both columns hold 1 and 2, but the rows pair them otherwise: no order matches.
+      {"same_values_other_pairs", rows({true, true}, {"a", "b"}, {"1,2", "2,1"}),
+       rows({true, true}, {"a", "b"}, {"1,1", "2,2"}), {}, ""},
+      // The first pairing tried (by the columns' values alone) is wrong; the next one is right.
+      {"first_pairing_wrong", rows({true, true, false}, {"a", "b", "c"}, {"1,2,'x'", "2,1,'y'"}),
+       rows({false, true, true}, {"c", "b", "a"}, {"'x',2,1", "'y',1,2"}), {2, 1, 0},
+       "project(..., a, b, c)"},
+      {"rotated", rows({true, true, true}, {"a", "b", "c"}, {"1,2,3", "4,5,6"}),
+       rows({true, true, true}, {"b", "c", "a"}, {"2,3,1", "5,6,4"}), {2, 0, 1},
+       "project(..., a, b, c)"},
+      {"a_row_too_many", rows({true, false}, {"a", "b"}, {"1,'x'"}),
+       rows({false, true}, {"b", "a"}, {"'x',1", "'x',1"}), {}, ""},
+      {"names_shared", rows({true, false}, {"a", "b"}, {"1,'x'"}),
+       rows({false, true}, {"a", "a"}, {"'x',1"}), {1, 0}, ""},
+      {"matches", rows({true, true}, {"a", "b"}, {"1,2", "2,1"}),
+       rows({true, true}, {"x", "y"}, {"2,1", "1,2"}), {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Comparison comparison = CompareResults(c.expected, c.actual);
+    EXPECT_EQ(comparison.columnOrder, c.order);
+    EXPECT_EQ(MatchingProjection(comparison, c.actual), c.projection);
+  }
+}
+
+// A report relalg wrote is never taken for an input file, and comparing with the input's result
+// (--model) and with its report's (--expect) agree, over generated queries.
+TEST(Check, ModelAndReportAgree) {
+  uint32_t state = 4242;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  };
+  size_t compared = 0, unreadable = 0;
+  for (int i = 0; i < 1000; ++i) {
+    std::vector<uint8_t> bytes(1 + next() % 64);
+    for (uint8_t& b : bytes) b = next();
+    ByteChoices in(bytes.data(), bytes.size());
+    int products = 0;
+    const std::string input = Query(in, 0, products) + "\n\n" + FuzzDatabase();
+    std::string report, console;
+    if (RunInMemory(input, report, console) != 0) continue;
+    std::string problem;
+    std::optional<ResultRows> fromReport = ReadReportResult(report, problem);
+    if (!fromReport) continue;  // a result without attributes, which a report cannot show
+    EXPECT_EQ(ReportReadsAsInput(report, *fromReport), "") << input;
+    std::optional<ResultRows> fromModel;
+    CheckInput(input, false, &fromModel);
+    ASSERT_TRUE(fromModel.has_value()) << input;
+    // A header whose names a rename left empty does not read back with its kinds (README): there
+    // only the model input gives the result.
+    if (fromReport->numeric != fromModel->numeric) {
+      ++unreadable;
+      continue;
+    }
+    EXPECT_TRUE(CompareResults(*fromReport, *fromModel).Matches()) << input;
+    ++compared;
+  }
+  EXPECT_GT(compared, 200u);
+  EXPECT_LT(unreadable, compared / 10);
 }
 
 // Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,

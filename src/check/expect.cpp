@@ -309,7 +309,9 @@ void ListRows(std::string& text, const char* label, const std::vector<std::strin
     text += '\n';
   }
   if (rows.size() > shown) {
-    text += "  ... and " + Rows(rows.size() - shown) + " more " + std::string(label, 7) + '\n';
+    const size_t rest = rows.size() - shown;
+    text += "  ... and " + std::to_string(rest) + (rest == 1 ? " more row " : " more rows ") +
+            std::string(label, 7) + '\n';
   }
 }
 

@@ -72,6 +72,28 @@ std::string ReportReadsAsInput(std::string_view report, const ResultRows& last) 
   // A query that fails over the file's tables tells nothing: a report written by hand (a line
   // for the query, the expected table at the end) has one, and so has a report cut short.
   if (!result || CompareResults(*result, last).Matches()) return {};
+  // The last block's lines as written: a report's are the result as relalg prints it, even where
+  // its header does not read back as it was (a name a rename left empty).
+  std::vector<std::string_view> lines;
+  LineReader reader(report);
+  std::string_view line;
+  while (reader.Next(line)) {
+    if (line.empty()) {
+      lines.clear();
+    } else {
+      lines.push_back(line);
+    }
+  }
+  bool same = !lines.empty() && lines.front() == result->header &&
+              lines.size() - 1 == result->rows.size();
+  if (same) {
+    std::vector<std::string_view> written(lines.begin() + 1, lines.end());
+    std::vector<std::string_view> printed(result->rows.begin(), result->rows.end());
+    std::sort(written.begin(), written.end());
+    std::sort(printed.begin(), printed.end());
+    same = written == printed;
+  }
+  if (same) return {};
   return "reads as an input file, not a report relalg wrote: its last table is not the result of "
          "its query";
 }

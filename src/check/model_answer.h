@@ -23,8 +23,9 @@ std::string ModelWithoutResult(const std::vector<Finding>& findings);
 // model answer shows in every comparison), as a phrase after its name; empty for none.
 std::string ModelRemark(std::string_view name, const std::vector<Finding>& findings);
 
-// Whether `report`, whose last table is `last`, reads as a report relalg wrote: the result of its
-// query over its own tables (the echo of the input's tables) is its last table. Empty when it
+// Whether `report`, whose last table reads as `last`, reads as a report relalg wrote: the result
+// of its query over its own tables (the echo of the input's tables) is its last table, compared
+// as results are or line by line as printed. Empty when it
 // does, or when that cannot be told (its query fails there, as the query line of a report
 // written by hand may; a table without attributes, whose rows the echo writes as empty lines;
 // not enough memory); otherwise why not, as a phrase after its name.
