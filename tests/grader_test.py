@@ -71,6 +71,12 @@ class GraderRecipe(unittest.TestCase):
         self.assertEqual([t["points"] for t in results["tests"]], [1.0, 0.0, 0.0, 0.0])
         self.assertEqual(results["message"], "1 of 4 queries pass")
 
+    def test_model_input_grades_as_its_report_does(self):
+        model = os.path.join(self.dir.name, "model.txt")
+        for grader in ("gradescope", "prairielearn"):
+            self.assertEqual(self.grade(grader, "--model", model),
+                             self.grade(grader, "--expect", self.report))
+
     def test_without_a_model_answer_a_query_passes_when_it_runs(self):
         results = self.grade("gradescope")
         self.assertEqual([t["status"] for t in results["tests"]],

@@ -85,6 +85,26 @@ TEST(Limits, CheckerSaysItRanOutOfMemory) {
   EXPECT_EQ(report.errors, "relalg-check: cannot read /dev/zero: not enough memory\n");
 }
 
+// A model answer (--model) that does not fit: said on standard error, status 4, and no input is
+// compared with it.
+TEST(Limits, ModelAnswerThatDoesNotFit) {
+  if (!kLimitsApply) GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
+  ScratchDir dir;
+  WriteFile(dir / "model.txt",
+            "select(R,EQ(b,'" + std::string(8'000'000, 'x') + "'))\n\nR(a int, b char(5))\n1,'x'\n");
+  WriteFile(dir / "input.txt", "R\n\nR(a int, b char(5))\n1,'x'\n");
+  RunResult model =
+      RunProgramUnderLimit(dir, RELALG_CHECK_BINARY, "--model model.txt input.txt", 16);
+  EXPECT_EQ(model.status, 4);
+  EXPECT_EQ(model.console, "");
+  EXPECT_EQ(model.errors,
+            "relalg-check: the model answer model.txt cannot be evaluated: not enough memory\n");
+  RunResult endless =
+      RunProgramUnderLimit(dir, RELALG_CHECK_BINARY, "--model - input.txt < /dev/zero", 128);
+  EXPECT_EQ(endless.status, 4);
+  EXPECT_EQ(endless.errors, "relalg-check: cannot read <stdin>: not enough memory\n");
+}
+
 // OUTPUT is a pipe whose reader stops after 10 bytes: the rest of the report cannot be written.
 TEST(Limits, ReaderOfTheReportLeavingEarly) {
   ScratchDir dir;

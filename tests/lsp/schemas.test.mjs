@@ -48,10 +48,14 @@ test('JSON and SARIF documents validate against their schemas', () => {
       .filter((name) => name.endsWith('.txt'))
       .map((name) => path.join(root, 'examples', name));
     writeFileSync(path.join(dir, 'model.txt'), readFileSync(path.join(root, 'examples', 'school.expected')));
-    const files = [...Object.keys(inputs), ...examples, 'missing.txt'];
+    // The school query with its columns the other way round: a comparison with a column order.
+    const school = readFileSync(path.join(root, 'examples', 'school.txt'), 'utf8');
+    writeFileSync(path.join(dir, 'columns.txt'), school.replace('name, course)', 'course, name)'));
+    const files = [...Object.keys(inputs), 'columns.txt', ...examples, 'missing.txt'];
     const runs = [
       ['--format=json', ...files],
       ['--format=json', '--tree', '--expect', 'model.txt', ...files],
+      ['--format=json', '--model', path.join(root, 'examples', 'school.txt'), ...files],
       ['--format=sarif', ...files],
       ['--format=sarif', '--tree', '--expect', 'model.txt', ...files],
     ];
@@ -63,7 +67,10 @@ test('JSON and SARIF documents validate against their schemas', () => {
         findings += document.summary.errors + document.summary.warnings;
         if (args.includes('--tree')) {
           assert.ok(document.inputs.some((input) => input.tree && input.tree.nodes.length > 3));
+        }
+        if (args.includes('--tree') || args.includes('--model')) {
           assert.ok(document.inputs.some((input) => input.comparison?.outcome === 'matches'));
+          assert.ok(document.inputs.some((input) => input.comparison?.projection === 'project(..., name, course)'));
         }
       } else {
         assert.ok(validateSarif(document), explain(validateSarif));

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Turns relalg-check's JSON document into an autograder's results file.
 
-    relalg-check --format=json --expect model-report.txt SUBMISSION... | grade.py gradescope
-    relalg-check --format=json --expect model-report.txt SUBMISSION... | grade.py prairielearn
+    relalg-check --format=json --model model.txt SUBMISSION... | grade.py gradescope
+    relalg-check --format=json --model model.txt SUBMISSION... | grade.py prairielearn
 
+(--expect model-report.txt, a report relalg wrote, in place of --model model.txt works too.)
 Each input file is one test worth one point (--points to change): it passes when its result
-matches the model answer (with --expect), or, without a model answer, when relalg runs it
+matches the model answer (with --model or --expect), or, without a model answer, when relalg runs it
 without an error. A test's output lists the file's findings with their notes, and for a result
 that differs the first missing and surplus rows. The score is the share of points earned.
 
