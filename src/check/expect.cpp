@@ -218,6 +218,27 @@ bool WritableName(std::string_view name) {
   return !name.empty() && name.find_first_of(" \t,()'\"") == std::string_view::npos;
 }
 
+// Whether `text` is one piece that a projection can be written around: a name, or an application
+// whose parentheses (outside quotes) close exactly at its end, so that nothing is missing or left
+// over after it.
+bool WholePiece(std::string_view text) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  size_t depth = 0;
+  bool quoted = false, opened = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted || (c != '(' && c != ')')) continue;
+    if (c == '(') {
+      ++depth;
+      opened = true;
+    } else if (depth == 0 || (--depth == 0 && i + 1 != text.size())) {
+      return false;
+    }
+  }
+  return !quoted && depth == 0 && (opened ? text.back() == ')' : true);
+}
+
 }  // namespace
 
 void NoteQuery(const QueryTree& tree, ResultRows& rows) {
@@ -225,13 +246,17 @@ void NoteQuery(const QueryTree& tree, ResultRows& rows) {
   const QueryNode& root = tree.Node(tree.Root());
   std::string_view text = tree.Text(root);
   if (text.size() > kShownProjection) return;
+  // Spaces around the query are no part of it.
+  const size_t begin = std::min(text.find_first_not_of(' '), text.size());
+  text = text.substr(begin, text.find_last_not_of(' ') + 1 - begin);
+  if (!WholePiece(text)) return;
   rows.query = std::string(text);
   if (root.kind != NodeKind::kProject || root.second == kNoNode) return;
   const QueryNode& list = tree.Node(root.second);
   std::span<const TextSpan> names = tree.Names(list);
   if (list.kind != NodeKind::kList || names.empty()) return;
-  rows.listBegin = names.front().begin - root.span.begin;
-  rows.listEnd = names.back().end - root.span.begin;
+  rows.listBegin = names.front().begin - root.span.begin - begin;
+  rows.listEnd = names.back().end - root.span.begin - begin;
 }
 
 Comparison CompareResults(const ResultRows& expected, const ResultRows& actual) {
