@@ -719,6 +719,13 @@ std::vector<GradeCase> GradeCases() {
        {"result differs: columns in another order: project(..., id, name) would match (3 rows)\n"},
        {},
        3},
+      // Text after the query's last ")": no projection is written around what relalg ignores.
+      {"columns_in_another_order_text_after_query",
+       "--model model.txt input.txt",
+       {{"model.txt", byId}, {"input.txt", WithQuery("project(Employee, name, id) x")}},
+       {"result differs: columns in another order: project(..., id, name) would match (3 rows)\n"},
+       {},
+       3},
       {"columns_in_another_order_names_not_writable",
        "--model model.txt input.txt",
        {{"model.txt", byId}, {"input.txt", WithQuery("rename(project(Employee, name, id), T(n,i d))")}},
