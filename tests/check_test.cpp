@@ -616,8 +616,7 @@ std::vector<CheckCase> NearCases() {
       {"near_case",
        on("select(Loan, EQ(town,'szeged'))"),
        {"1:22: warning [near-value] fix 1:22+8='Szeged'"},
-       {"'szeged' equals no value of 'town': texts compare exactly, so this holds for no row; "
-        "did you mean 'Szeged'?",
+       {"no value of 'town' is exactly 'szeged', so this holds for no row; did you mean 'Szeged'?",
         "write 'Szeged'"},
        1},
       {"near_accent",

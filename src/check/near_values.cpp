@@ -9,12 +9,12 @@ namespace {
 // The base letter, in lower case, of each code point from U+00C0 to U+017F, or '.' for one that
 // is no accented Latin letter (Æ, ×, ß, Œ, ...), which then folds to nothing but itself.
 constexpr std::string_view kLatinBase =
-    "aaaaaa.ceeeeiiiidnooooo.ouuuuy.."     // U+00C0..U+00DF
-    "aaaaaa.ceeeeiiiidnooooo.ouuuuy.y"     // U+00E0..U+00FF
-    "aaaaaaccccccccddddeeeeeeeeeegggggggg"  // U+0100..U+0123
+    "aaaaaa.ceeeeiiiidnooooo.ouuuuy.."       // U+00C0..U+00DF
+    "aaaaaa.ceeeeiiiidnooooo.ouuuuy.y"       // U+00E0..U+00FF
+    "aaaaaaccccccccddddeeeeeeeeeegggggggg"   // U+0100..U+0123
     "hhhhiiiiiiiiii..jjkk.llllllllllnnnnnn"  // U+0124..U+0148
-    "...oooooo..rrrrrrsssssssstttttt"       // U+0149..U+0167
-    "uuuuuuuuuuuuwwyyyzzzzzz.";             // U+0168..U+017F
+    "...oooooo..rrrrrrsssssssstttttt"        // U+0149..U+0167
+    "uuuuuuuuuuuuwwyyyzzzzzz.";              // U+0168..U+017F
 static_assert(kLatinBase.size() == 0x180 - 0xC0);
 
 // The folded unit of the text at `i`, advancing `i` past the bytes it took.
@@ -84,12 +84,11 @@ void NearValues::Look(const QueryTree& tree, NodeId select, const Table& input,
     // One operand an attribute, the other a quoted literal.
     if ((decision.leftColumn >= 0) == (decision.rightColumn >= 0)) return true;
     const int column = std::max(decision.leftColumn, decision.rightColumn);
-    const std::string_view literal =
-        tree.Text(decision.leftColumn >= 0 ? node.right : node.left);
+    const std::string_view literal = tree.Text(decision.leftColumn >= 0 ? node.right : node.left);
     if (!IsQuotedLiteral(literal)) return true;
     // Only where the literal matched no row that reached it: EQ held for none, NEQ for all.
-    const bool matchedNone = node.relation == Relation::kEq ? count.held == 0
-                                                            : count.held == count.reached;
+    const bool matchedNone =
+        node.relation == Relation::kEq ? count.held == 0 : count.held == count.reached;
     if (count.reached == 0 || !matchedNone) return true;
     --scansLeft_;
     NearValue near;

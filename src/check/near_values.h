@@ -37,8 +37,7 @@ class NearValues {
  public:
   // Looks at the comparisons of the condition of selection `select` of `tree`, whose rows were
   // `input` and whose counts and decisions are in `trace`.
-  void Look(const QueryTree& tree, NodeId select, const Table& input,
-            const EvaluationTrace& trace);
+  void Look(const QueryTree& tree, NodeId select, const Table& input, const EvaluationTrace& trace);
   // What was found for comparison `comparison`, or nullptr.
   const NearValue* Of(NodeId comparison) const;
 

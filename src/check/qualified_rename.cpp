@@ -40,7 +40,8 @@ bool UsedOutside(std::string_view text, std::string_view word, size_t begin, siz
   for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
     if (at >= begin && at < end) continue;
     const size_t after = at + word.size();
-    if ((at == 0 || !IsWordByte(text[at - 1])) && (after == text.size() || !IsWordByte(text[after]))) {
+    if ((at == 0 || !IsWordByte(text[at - 1])) &&
+        (after == text.size() || !IsWordByte(text[after]))) {
       return true;
     }
   }
@@ -56,8 +57,8 @@ struct Edit {
 std::string Spliced(std::string_view text, size_t offset, const std::vector<Edit>& edits) {
   std::string spliced;
   size_t at = offset;
-  for (const Edit& edit : edits) {
-    if (edit.span.begin < at || edit.span.end > offset + text.size()) continue;
+  for (const Edit& edit : edits) {  // in order, without overlaps
+    if (edit.span.begin < at || edit.span.end > offset + text.size()) continue;  // outside
     spliced += text.substr(at - offset, edit.span.begin - at);
     spliced += edit.replacement;
     at = edit.span.end;
@@ -72,7 +73,8 @@ std::string FreshName(std::string_view table, std::string_view name,
                       const std::vector<std::string>& taken) {
   std::string base(name);
   if (!table.empty() && std::isalpha(static_cast<unsigned char>(table.front())) != 0) {
-    base.insert(base.begin(), static_cast<char>(std::tolower(static_cast<unsigned char>(table[0]))));
+    base.insert(base.begin(),
+                static_cast<char>(std::tolower(static_cast<unsigned char>(table[0]))));
   } else {
     base.insert(0, "r_");
   }
@@ -183,9 +185,7 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
 
   // The rewritten condition must compile against the renamed header with no piece that fails.
   const TextSpan conditionSpan = tree.Node(selection.second).span;
-  const std::string condition =
-      Spliced(tree.Text(conditionSpan), conditionSpan.begin,
-              std::vector<Edit>(edits.begin() + 1, edits.end()));
+  const std::string condition = Spliced(tree.Text(conditionSpan), conditionSpan.begin, edits);
   Header renamedJoined = left->header;
   renamedJoined.insert(renamedJoined.end(), renamedHeader.begin(), renamedHeader.end());
   const QueryTree conditionTree = QueryTree::Condition(condition);

@@ -19,10 +19,10 @@
 #include "query/tree.h"
 
 struct QualifiedRenaming {
-  std::string selection;                 // the whole selection, rewritten
-  std::vector<std::string> renamed;      // "isbn as lisbn", for the note
-  std::string left, right;               // the names of the product's sides; right is renamed
-  std::vector<NodeId> comparisons;       // the comparisons it mends, in reading order
+  std::string selection;             // the whole selection, rewritten
+  std::vector<std::string> renamed;  // "isbn as lisbn", for the note
+  std::string left, right;           // the names of the product's sides; right is renamed
+  std::vector<NodeId> comparisons;   // the comparisons it mends, in reading order
 };
 
 // For selection `select` of `tree`: when its table is product(L, R), some operand of its condition

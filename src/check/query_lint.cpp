@@ -731,9 +731,9 @@ void QueryLinter::NoAttribute(NodeId id, const NodeOutcome& table, bool reached,
                               size_t keywordFinding, bool logicalKeyword) {
   const QueryNode& node = tree_.Node(id);
   const std::vector<Table::attrData>& header = table.header;
-  const bool renamed = renaming_ && std::find(renaming_->comparisons.begin(),
-                                              renaming_->comparisons.end(),
-                                              id) != renaming_->comparisons.end();
+  const bool renamed =
+      renaming_ && std::find(renaming_->comparisons.begin(), renaming_->comparisons.end(), id) !=
+                       renaming_->comparisons.end();
   // The operand that names nothing though it was meant to; for "and(" the whole comparison.
   const TextSpan at = logicalKeyword ? node.span : MeantAsName(node);
   Extra extra;
@@ -749,8 +749,7 @@ void QueryLinter::NoAttribute(NodeId id, const NodeOutcome& table, bool reached,
         extra.fixes.push_back(QueryFix(span, std::string(operand.substr(dot + 1))));
       }
     } else if (CountNamed(header, operand) > 0) {
-      extra.notes.push_back("the space beside " + std::string(operand) +
-                            " is part of the operand");
+      extra.notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
       extra.fixes.push_back(QueryFix(span, std::string(operand)));
     } else if (span == at && operand == Text(span) && extra.fixes.empty()) {
       if (std::string meant = CertainAttribute(node, span, header); !meant.empty()) {
@@ -775,10 +774,10 @@ void QueryLinter::NoAttribute(NodeId id, const NodeOutcome& table, bool reached,
                           Quoted(renaming_->right) + " first: " + Joined(renaming_->renamed, ", "));
   }
   extra.notes.push_back(Quoted(table.name) + " has " + AttributeList(header));
-  size_t added = ReportFailing(node, reached, FindingId::kNoAttributeInComparison, at,
-                               {ShownOperand(Text(node.left)), ShownOperand(Text(node.right)),
-                                Quoted(table.name)},
-                               std::move(extra));
+  size_t added = ReportFailing(
+      node, reached, FindingId::kNoAttributeInComparison, at,
+      {ShownOperand(Text(node.left)), ShownOperand(Text(node.right)), Quoted(table.name)},
+      std::move(extra));
   if (logicalKeyword && added != Finding::kRootCause) {
     findings_[added].followsFrom = keywordFinding;
   }
@@ -798,8 +797,8 @@ void QueryLinter::NearLiteral(NodeId id, const NodeOutcome& table) {
   const bool literalOnLeft = decision->leftColumn < 0;
   const TextSpan literal = literalOnLeft ? node.left : node.right;
   const std::string& attribute =
-      table.header[static_cast<size_t>(literalOnLeft ? decision->rightColumn
-                                                     : decision->leftColumn)]
+      table
+          .header[static_cast<size_t>(literalOnLeft ? decision->rightColumn : decision->leftColumn)]
           .name;
   std::string candidates = Joined(near->values, " or ");
   if (near->more) candidates += " or another";
@@ -807,8 +806,7 @@ void QueryLinter::NearLiteral(NodeId id, const NodeOutcome& table) {
   // The fix writes the value as the literal: certain when it is the only one, reads back as one
   // literal (no parenthesis, comma or quote inside) and names no attribute.
   const std::string& value = near->values.front();
-  if (near->values.size() == 1 && !near->more &&
-      value.find_first_of("(),") == std::string::npos &&
+  if (near->values.size() == 1 && !near->more && value.find_first_of("(),") == std::string::npos &&
       value.find('\'', 1) == value.size() - 1 && CountNamed(table.header, value) == 0) {
     extra.fixes.push_back(QueryFix(literal, value));
   }

@@ -129,9 +129,9 @@ Table ApplySelect(const OperatorCall& call) {
     Condition(tree, condition, call.first.Header(), nullptr, &call.trace->decisions);
     return Table(call.first.Header(), call.first.Name());
   }
-  Table selected = SelectionOf(call.first, Condition(tree, condition, call.first.Header(),
-                                                     &call.trace->conditions,
-                                                     &call.trace->decisions));
+  Table selected =
+      SelectionOf(call.first, Condition(tree, condition, call.first.Header(),
+                                        &call.trace->conditions, &call.trace->decisions));
   if (call.trace->selected) call.trace->selected(call.node, call.first);
   return selected;
 }
