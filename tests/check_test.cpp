@@ -14,6 +14,7 @@
 #include "../fuzz/fuzz_gen.h"
 #include "check/checker.h"
 #include "check/finding_table.h"
+#include "check/near_values.h"
 #include "eval/driver.h"
 #include "run_binary.h"
 #include "support/edit_distance.h"
@@ -605,8 +606,11 @@ std::vector<CheckCase> NearCases() {
        {},
        0},
       {"near_order_comparison", on("select(Loan, GT(town,'budapest'))"), {}, {}, 0},
-      {"near_no_row_reaches", on("select(select(Loan, EQ(town,'Pecs')), EQ(town,'szeged'))"),
-       {}, {}, 0},
+      {"near_no_row_reaches",
+       on("select(select(Loan, EQ(town,'Pecs')), EQ(town,'szeged'))"),
+       {},
+       {},
+       0},
       {"correct_join_with_rename",
        on("select(product(Book, rename(Loan, L(lisbn, reader, town))), EQ(isbn,lisbn))"),
        {},
@@ -836,6 +840,26 @@ TEST(Check, NearestNames) {
   EXPECT_EQ(EditDistance("nmae", "name"), 1u);
   EXPECT_EQ(EditDistance("", "abc"), 3u);
   EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
+}
+
+// The folding near-value compares by: case, the accents of Latin letters and edge spaces go; other
+// bytes stay as they are.
+TEST(Check, FoldedTexts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Szeged", "szeged"},
+      {"  Gy\xC5\x91r ", "gyor"},                                // ő, spaces at the edges
+      {"\xC3\x81RV\xC3\x8DZT\xC5\xB0R\xC5\x90", "arvizturo"},    // Á Í Ű Ő
+      {"\xC5\x81\xC3\xB3\xC5\xBA", "loz"},                       // Ł ó ź
+      {"\xC5\xBDi\xC5\xBEkov \xC3\xBF", "zizkov y"},             // Ž ž, ÿ, an inner space
+      {"\xC3\x97\xC3\x9F\xC3\x86", "\xC3\x97\xC3\x9F\xC3\x86"},  // ×, ß, Æ: no base letter
+      {"\xC3", "\xC3"},                                          // a cut sequence
+  };
+  for (const auto& [text, folded] : cases) {
+    EXPECT_EQ(FoldedText(text), folded) << text;
+    EXPECT_TRUE(FoldsTo(text, folded)) << text;
+  }
+  EXPECT_FALSE(FoldsTo("Szegedi", "szeged"));
+  EXPECT_FALSE(FoldsTo("Szege", "szeged"));
 }
 
 TEST(Check, BundledExamplesGetNoFinding) {
