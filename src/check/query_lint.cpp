@@ -266,6 +266,7 @@ class QueryLinter {
   // and the finding that carries it (the others it mends follow from that one).
   std::optional<QualifiedRenaming> renaming_;
   NodeId renamingSelect_ = kNoNode;
+  size_t renamingsLeft_ = kMostSuggestions;
   size_t renamingFinding_ = Finding::kRootCause;
   size_t suggestionsLeft_ = kMostSuggestions;
   size_t conditionsLeft_ = kMostSuggestions;  // ReadsAsCondition's tries
@@ -541,7 +542,14 @@ void QueryLinter::Selection(NodeId id) {
   const QueryNode& node = tree_.Node(id);
   const NodeOutcome* table = Outcome(node.first);
   if (node.second == kNoNode) return;
-  renaming_ = QualifiedRename(tree_, id, trace_);
+  // Rewriting reads the whole query for each renamed name: only the first selections from a
+  // product get it, so that a query of a million of them stays linear.
+  renaming_.reset();
+  if (node.first != kNoNode && tree_.Node(node.first).kind == NodeKind::kProduct &&
+      renamingsLeft_ > 0) {
+    --renamingsLeft_;
+    renaming_ = QualifiedRename(tree_, id, trace_);
+  }
   renamingSelect_ = id;
   renamingFinding_ = Finding::kRootCause;
   // The parts of the condition, without recursion.
