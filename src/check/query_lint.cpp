@@ -776,7 +776,9 @@ void QueryLinter::NoAttribute(NodeId id, const NodeOutcome& table, bool reached,
     // After the product both sides have a name the operands qualify: the fix renames one side,
     // and writes every qualified operand of the condition as the name it then has.
     extra.fixes = {QueryFix(tree_.Node(renamingSelect_).span, renaming_->selection)};
-    extra.notes.push_back("qualified names such as " + std::string(TrimSpaceLike(Text(at))) +
+    const TextSpan qualified =
+        Text(node.left).find('.') != std::string_view::npos ? node.left : node.right;
+    extra.notes.push_back("qualified names such as " + std::string(Text(qualified)) +
                           " are not supported; after the product " + Quoted(renaming_->left) +
                           " and " + Quoted(renaming_->right) + " share names, so rename those of " +
                           Quoted(renaming_->right) + " first: " + Joined(renaming_->renamed, ", "));
