@@ -1,6 +1,7 @@
 #include "check/near_values.h"
 
 #include <algorithm>
+#include <array>
 
 #include "values/value.h"
 
@@ -92,26 +93,36 @@ void NearValues::Look(const QueryTree& tree, NodeId select, const Table& input,
     if (count.reached == 0 || !matchedNone) return true;
     --scansLeft_;
     NearValue near;
-    if (Scan(input, static_cast<size_t>(column), literal, near) && !near.values.empty()) {
+    // Every row reached the comparison and none equalled the literal: no row of the column holds
+    // it, and the scan need not look for it.
+    const bool exactAbsent = count.reached == input.RowCount();
+    if (Scan(input, static_cast<size_t>(column), literal, exactAbsent, near) &&
+        !near.values.empty()) {
       found_[step.node] = std::move(near);
     }
     return true;
   });
 }
 
-bool NearValues::Scan(const Table& input, size_t column, std::string_view literal,
+bool NearValues::Scan(const Table& input, size_t column, std::string_view literal, bool exactAbsent,
                       NearValue& near) const {
   const std::string folded = FoldedText(literal.substr(1, literal.size() - 2));
   if (folded.empty()) return false;  // '' or '  ': nothing to be near
-  ValueRef previous;
+  // The first bytes a text folding to `folded` can start with: most values are turned away by
+  // their first byte, without a call.
+  std::array<bool, 256> mayStart{};
+  const auto first = static_cast<unsigned char>(folded.front());
+  mayStart[' '] = mayStart[first] = true;
+  if (first >= 'a' && first <= 'z') {
+    mayStart[first - 'a' + 'A'] = mayStart[0xC3] = mayStart[0xC4] = mayStart[0xC5] = true;
+  }
   for (size_t row = 0; row < input.RowCount(); ++row) {
-    const ValueRef cell = input.RowAt(row)[column];
-    if (row != 0 && cell == previous) continue;  // a run of one shared value
-    previous = cell;
-    const auto* value = static_cast<const String*>(cell.get());
-    if (value->GetValue() == literal) return false;
-    if (!FoldsTo(value->Text(), folded)) continue;
+    const auto* value = static_cast<const String*>(input.RowAt(row)[column].get());
     const std::string_view quoted = value->GetValue();
+    // The quoted form's second byte is the text's first (or its closing quote).
+    if (!mayStart[static_cast<unsigned char>(quoted[1])]) continue;
+    if (!exactAbsent && quoted == literal) return false;
+    if (!FoldsTo(value->Text(), folded)) continue;
     if (std::find(near.values.begin(), near.values.end(), quoted) != near.values.end()) continue;
     if (near.values.size() == kMostValues) {
       near.more = true;

@@ -42,8 +42,10 @@ class NearValues {
   const NearValue* Of(NodeId comparison) const;
 
  private:
-  // A comparison's column read for values near `literal`; false when a value equals it exactly.
-  bool Scan(const Table& input, size_t column, std::string_view literal, NearValue& near) const;
+  // A comparison's column read for values near `literal`; false when a value equals it exactly
+  // (which `exactAbsent` says no value does).
+  bool Scan(const Table& input, size_t column, std::string_view literal, bool exactAbsent,
+            NearValue& near) const;
 
   std::unordered_map<NodeId, NearValue> found_;
   size_t scansLeft_ = 16;  // a condition of many such comparisons costs at most this many passes
