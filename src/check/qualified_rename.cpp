@@ -22,12 +22,13 @@ size_t CountNamed(const Header& header, std::string_view name) {
       header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
 }
 
+bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Whether `name` reads back as itself where a rename target lists it: not empty, no byte that
 // cuts or ends a name, no white space at its edges.
 bool WritableName(std::string_view name) {
-  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   return !name.empty() && name.find_first_of(",()'") == std::string_view::npos &&
-         !space(name.front()) && !space(name.back());
+         !IsSpaceLike(name.front()) && !IsSpaceLike(name.back());
 }
 
 bool IsWordByte(char c) {
@@ -119,7 +120,10 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
     if (step.leaving || node.kind != NodeKind::kComparison) return true;
     bool qualified = false;
     for (TextSpan span : {node.left, node.right}) {
-      const std::string_view operand = tree.Text(span);
+      // Spaces beside the operand make it no name either; the rewriting leaves them out.
+      std::string_view operand = tree.Text(span);
+      while (!operand.empty() && IsSpaceLike(operand.front())) operand.remove_prefix(1);
+      while (!operand.empty() && IsSpaceLike(operand.back())) operand.remove_suffix(1);
       if (CountNamed(joined, operand) > 0) continue;  // an attribute whose name holds a dot
       const bool ofLeft = operand.starts_with(left->name + ".");
       const bool ofRight = operand.starts_with(right->name + ".");
