@@ -643,6 +643,11 @@ std::vector<CheckCase> NearCases() {
        {"1:25: warning [near-value] fix 1:25+6='Anna'"},
        {},
        1},
+      {"near_two_values_no_fix",
+       "select(T, EQ(town,'szeged'))\n\nT(town char(10))\n'Szeged'\n'SZEGED'\n",
+       {"1:19: warning [near-value]"},
+       {"did you mean 'Szeged' or 'SZEGED'?"},
+       1},
       // A comparison with no attribute points at the operand meant as a name.
       {"no_attribute_at_the_name",
        on("select(Loan, EQ(twn,'Budapest'))"),
@@ -666,6 +671,11 @@ std::vector<CheckCase> NearCases() {
           ", title)"),
        {"1:43: error [no-attribute-in-comparison] fix 1:9+79=select(product(Book,rename(Loan, "
         "Loan(lisbn, reader, town))), AND(EQ(lisbn,isbn),EQ(town,'Szeged')))"},
+       {},
+       2},
+      {"qualified_names_renamed_name_used_above",  // the rename would change what isbn names
+       on("project(select(product(Book,Loan), EQ(Book.isbn,Loan.isbn)), isbn, reader)"),
+       {"1:39: error [no-attribute-in-comparison]"},
        {},
        2},
       {"qualified_name_one_side",
