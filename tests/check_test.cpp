@@ -15,6 +15,7 @@
 #include "check/checker.h"
 #include "check/finding_table.h"
 #include "check/model_answer.h"
+#include "check/near_values.h"
 #include "eval/driver.h"
 #include "run_binary.h"
 #include "support/edit_distance.h"
@@ -277,12 +278,12 @@ std::vector<CheckCase> QueryCases() {
        1},
       {"misspelt_attribute",
        WithQuery("select(Employee, EQ(nmae,'Kiss Anna'))"),
-       {"1:18: error [no-attribute-in-comparison]"},
-       {"did you mean 'name'?"},
+       {"1:21: error [no-attribute-in-comparison] fix 1:21+4=name"},
+       {"write name"},
        2},
       {"qualified_name",
        WithQuery("select(Employee, EQ(Employee.city,'Szeged'))"),
-       {"1:18: error [no-attribute-in-comparison] fix 1:21+13=city"},
+       {"1:21: error [no-attribute-in-comparison] fix 1:21+13=city"},
        {"qualified names such as Employee.city are not supported"},
        2},
       {"and_with_three",
@@ -329,12 +330,12 @@ std::vector<CheckCase> QueryCases() {
       // Parts no row reached: warnings, since relalg does not fail there.
       {"misspelt_over_empty_table",
        WithQuery("select(Empty, EQ(nmae,'x'))"),
-       {"1:15: warning [no-attribute-in-comparison]"},
+       {"1:18: warning [no-attribute-in-comparison] fix 1:18+4=name"},
        {"no row reaches this part"},
        1},
       {"misspelt_in_skipped_branch",
        WithQuery("select(Employee, OR(GT(id,0),EQ(nmae,'x')))"),
-       {"1:30: warning [no-attribute-in-comparison]"},
+       {"1:33: warning [no-attribute-in-comparison] fix 1:33+4=name"},
        {"no row reaches this part"},
        1},
       {"kinds_differ_unreached",
@@ -874,6 +875,114 @@ TEST(Check, ModelAndReportAgree) {
   EXPECT_LT(unreadable, compared / 10);
 }
 
+// Literals and names near what the data holds: a literal that equals a value only up to case,
+// accents or spaces; a comparison's operand that names nothing; qualified names after a product.
+std::vector<CheckCase> NearCases() {
+  const std::string library =
+      "Book(isbn int, title char(30), genre char(10), year int)\n"
+      "1,'Dune','scifi',1965\n"
+      "2,'It','horror',1986\n"
+      "3,'Emma','classic',1815\n"
+      "\n"
+      "Loan(isbn int, reader char(10), town char(10))\n"
+      "1,'Anna','Szeged'\n"
+      "2,'Bela','Budapest'\n"
+      "3,'Cili','Gy\xC5\x91r'\n";
+  auto on = [&](const std::string& query) { return query + "\n\n" + library; };
+  return {
+      // Correct queries, and literals that are near nothing or that some row holds: no finding.
+      {"near_exact_value", on("select(Loan, EQ(town,'Szeged'))"), {}, {}, 0},
+      {"near_nothing_near", on("select(Loan, EQ(town,'Pecs'))"), {}, {}, 0},
+      {"near_held_in_another_row",
+       on("select(Loan, AND(EQ(reader,'Bela'),EQ(town,'Szeged')))"),
+       {},
+       {},
+       0},
+      {"near_order_comparison", on("select(Loan, GT(town,'budapest'))"), {}, {}, 0},
+      {"near_no_row_reaches",
+       on("select(select(Loan, EQ(town,'Pecs')), EQ(town,'szeged'))"),
+       {},
+       {},
+       0},
+      {"correct_join_with_rename",
+       on("select(product(Book, rename(Loan, L(lisbn, reader, town))), EQ(isbn,lisbn))"),
+       {},
+       {},
+       0},
+      // Up to case, accents, spaces.
+      {"near_case",
+       on("select(Loan, EQ(town,'szeged'))"),
+       {"1:22: warning [near-value] fix 1:22+8='Szeged'"},
+       {"no value of 'town' is exactly 'szeged', so this holds for no row; did you mean 'Szeged'?",
+        "write 'Szeged'"},
+       1},
+      {"near_accent",
+       on("select(Loan, EQ(town,'Gyor'))"),
+       {"1:22: warning [near-value] fix 1:22+6='Gy\xC5\x91r'"},
+       {},
+       1},
+      {"near_spaces_inside_quotes",
+       on("select(Loan, EQ(town,' Budapest'))"),
+       {"1:22: warning [near-value] fix 1:22+11='Budapest'"},
+       {},
+       1},
+      {"near_not_equal_holds_for_every_row",
+       on("select(Loan, NEQ(town,'BUDAPEST'))"),
+       {"1:23: warning [near-value] fix 1:23+10='Budapest'"},
+       {"so this holds for every row"},
+       1},
+      {"near_literal_first",
+       on("project(select(Loan, EQ('anna',reader)), isbn)"),
+       {"1:25: warning [near-value] fix 1:25+6='Anna'"},
+       {},
+       1},
+      {"near_two_values_no_fix",
+       "select(T, EQ(town,'szeged'))\n\nT(town char(10))\n'Szeged'\n'SZEGED'\n",
+       {"1:19: warning [near-value]"},
+       {"did you mean 'Szeged' or 'SZEGED'?"},
+       1},
+      // A comparison with no attribute points at the operand meant as a name.
+      {"no_attribute_at_the_name",
+       on("select(Loan, EQ(twn,'Budapest'))"),
+       {"1:17: error [no-attribute-in-comparison] fix 1:17+3=town"},
+       {"neither 'twn' nor 'Budapest' names an attribute of 'Loan'", "write town"},
+       2},
+      {"no_attribute_two_names",
+       on("select(Loan, EQ(twn,redr))"),
+       {"1:17: error [no-attribute-in-comparison]"},
+       {"'twn': did you mean 'town'?"},
+       2},
+      // Qualified names after a product.
+      {"qualified_names_both_sides",
+       on("select(product(Book, Loan), EQ(Book.isbn,Loan.isbn))"),
+       {"1:32: error [no-attribute-in-comparison] fix 1:1+52=select(product(Book, rename(Loan, "
+        "Loan(lisbn, reader, town))), EQ(isbn,lisbn))"},
+       {"isbn as lisbn"},
+       2},
+      {"qualified_names_in_two_comparisons",
+       on("project(select(product(Book,Loan), AND(EQ(Loan.isbn,Book.isbn),EQ(Loan.town,'Szeged')))"
+          ", title)"),
+       {"1:43: error [no-attribute-in-comparison] fix 1:9+79=select(product(Book,rename(Loan, "
+        "Loan(lisbn, reader, town))), AND(EQ(lisbn,isbn),EQ(town,'Szeged')))"},
+       {},
+       2},
+      {"qualified_names_renamed_name_used_above",  // the rename would change what isbn names
+       on("project(select(product(Book,Loan), EQ(Book.isbn,Loan.isbn)), isbn, reader)"),
+       {"1:39: error [no-attribute-in-comparison]"},
+       {},
+       2},
+      {"qualified_name_one_side",
+       on("select(product(Book, Loan), EQ(Book.title,'Dune'))"),
+       {"1:32: error [no-attribute-in-comparison] fix 1:32+10=title"},
+       {},
+       2},
+  };
+}
+
+TEST(Check, NearValuesAndNames) {
+  for (const CheckCase& c : NearCases()) RunCheckCase(c);
+}
+
 // Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
 // have none of its id from its start to the end of the text the fix wrote.
 bool Mended(const Finding& finding, const std::vector<Finding>& after) {
@@ -889,7 +998,8 @@ bool Mended(const Finding& finding, const std::vector<Finding>& after) {
 // appears that was not there, and an input relalg ran still runs.
 TEST(Check, FixesWorkWhenApplied) {
   size_t applied = 0;
-  for (const std::vector<CheckCase>& cases : {QueryCases(), FileCases(), CommandLineCases()}) {
+  for (const std::vector<CheckCase>& cases :
+       {QueryCases(), FileCases(), CommandLineCases(), NearCases()}) {
     for (const CheckCase& c : cases) {
       SCOPED_TRACE(c.name);
       const std::vector<Finding> before = CheckInput(c.input, false).findings;
@@ -1033,6 +1143,26 @@ TEST(Check, NearestNames) {
   EXPECT_EQ(EditDistance("nmae", "name"), 1u);
   EXPECT_EQ(EditDistance("", "abc"), 3u);
   EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
+}
+
+// The folding near-value compares by: case, the accents of Latin letters and edge spaces go; other
+// bytes stay as they are.
+TEST(Check, FoldedTexts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Szeged", "szeged"},
+      {"  Gy\xC5\x91r ", "gyor"},                                // ő, spaces at the edges
+      {"\xC3\x81RV\xC3\x8DZT\xC5\xB0R\xC5\x90", "arvizturo"},    // Á Í Ű Ő
+      {"\xC5\x81\xC3\xB3\xC5\xBA", "loz"},                       // Ł ó ź
+      {"\xC5\xBDi\xC5\xBEkov \xC3\xBF", "zizkov y"},             // Ž ž, ÿ, an inner space
+      {"\xC3\x97\xC3\x9F\xC3\x86", "\xC3\x97\xC3\x9F\xC3\x86"},  // ×, ß, Æ: no base letter
+      {"\xC3", "\xC3"},                                          // a cut sequence
+  };
+  for (const auto& [text, folded] : cases) {
+    EXPECT_EQ(FoldedText(text), folded) << text;
+    EXPECT_TRUE(FoldsTo(text, folded)) << text;
+  }
+  EXPECT_FALSE(FoldsTo("Szegedi", "szeged"));
+  EXPECT_FALSE(FoldsTo("Szege", "szeged"));
 }
 
 TEST(Check, BundledExamplesGetNoFinding) {

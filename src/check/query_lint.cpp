@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "check/finding_table.h"
+#include "check/near_values.h"
+#include "check/qualified_rename.h"
 #include "check/tree_print.h"
 #include "eval/driver.h"
 #include "eval/evaluation.h"
@@ -141,10 +143,11 @@ struct Extra {
 
 class QueryLinter {
  public:
-  QueryLinter(const QueryTree& tree, const EvaluationTrace& trace, const QueryCheckRequest& request,
-              std::vector<Finding>& findings)
+  QueryLinter(const QueryTree& tree, const EvaluationTrace& trace, const NearValues& near,
+              const QueryCheckRequest& request, std::vector<Finding>& findings)
       : tree_(tree),
         trace_(trace),
+        near_(near),
         findings_(findings),
         tableNames_(request.file.tableNames),
         typeCauses_(request.file.typeCauses) {
@@ -222,7 +225,7 @@ class QueryLinter {
   void Shapes(NodeId id);
   void Projection(NodeId id);
   void Renaming(NodeId id);
-  void Selection(const QueryNode& node);
+  void Selection(NodeId id);
   void ConditionNode(NodeId id, const NodeOutcome* table);
   void Comparison(NodeId id, const NodeOutcome* table, bool reached);
   // The unrecognised keyword of a comparison; returns the finding's index.
@@ -240,14 +243,31 @@ class QueryLinter {
   void TextOperand(const QueryNode& node, TextSpan operand, const NodeOutcome& table,
                    int attribute);
   void BadCondition(const QueryNode& node, bool reached);
+  // A comparison neither of whose operands names an attribute.
+  void NoAttribute(NodeId id, const NodeOutcome& table, bool reached, size_t keywordFinding,
+                   bool logicalKeyword);
+  // The operand of a comparison with no attribute that was meant as a name, and the attribute it
+  // certainly meant, if any.
+  TextSpan MeantAsName(const QueryNode& node) const;
+  std::string CertainAttribute(const QueryNode& node, TextSpan operand,
+                               const std::vector<Table::attrData>& header);
+  // A quoted literal that equals no value of its attribute but one up to case, accents or spaces.
+  void NearLiteral(NodeId id, const NodeOutcome& table);
 
   const QueryTree& tree_;
   const EvaluationTrace& trace_;
+  const NearValues& near_;
   std::vector<Finding>& findings_;
   const std::vector<std::string>& tableNames_;
   const std::vector<TypeCause>& typeCauses_;
   std::optional<QueryError> failure_;
   std::optional<TextIndex> index_;
+  // The selection whose condition is being looked at: the rename its qualified names call for,
+  // and the finding that carries it (the others it mends follow from that one).
+  std::optional<QualifiedRenaming> renaming_;
+  NodeId renamingSelect_ = kNoNode;
+  size_t renamingsLeft_ = kMostSuggestions;
+  size_t renamingFinding_ = Finding::kRootCause;
   size_t suggestionsLeft_ = kMostSuggestions;
   size_t conditionsLeft_ = kMostSuggestions;  // ReadsAsCondition's tries
   size_t added_ = 0;    // findings added, besides the one where evaluation failed
@@ -338,7 +358,7 @@ void QueryLinter::TableExpression(NodeId id) {
       Renaming(id);
       break;
     case NodeKind::kSelect:
-      Selection(node);
+      Selection(id);
       break;
     default:
       break;
@@ -518,9 +538,20 @@ void QueryLinter::Renaming(NodeId id) {
   }
 }
 
-void QueryLinter::Selection(const QueryNode& node) {
+void QueryLinter::Selection(NodeId id) {
+  const QueryNode& node = tree_.Node(id);
   const NodeOutcome* table = Outcome(node.first);
   if (node.second == kNoNode) return;
+  // Rewriting reads the whole query for each renamed name: only the first selections from a
+  // product get it, so that a query of a million of them stays linear.
+  renaming_.reset();
+  if (node.first != kNoNode && tree_.Node(node.first).kind == NodeKind::kProduct &&
+      renamingsLeft_ > 0) {
+    --renamingsLeft_;
+    renaming_ = QualifiedRename(tree_, id, trace_);
+  }
+  renamingSelect_ = id;
+  renamingFinding_ = Finding::kRootCause;
   // The parts of the condition, without recursion.
   tree_.Walk(node.second, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
     if (!step.leaving) ConditionNode(step.node, table);
@@ -643,33 +674,7 @@ void QueryLinter::Comparison(NodeId id, const NodeOutcome* table, bool reached) 
   const std::string_view left = Text(node.left);
   const std::string_view right = Text(node.right);
   if (decision->failure == FailureReason::kNoAttributeOperand) {
-    Extra extra;
-    for (TextSpan span : {node.left, node.right}) {
-      if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
-      std::string_view operand = TrimSpaceLike(Text(span));
-      if (size_t dot = operand.rfind('.');
-          dot != std::string_view::npos && CountNamed(header, operand.substr(dot + 1)) > 0) {
-        extra.notes.push_back("qualified names such as " + std::string(operand) +
-                              " are not supported");
-        if (CountNamed(header, operand.substr(dot + 1)) == 1) {
-          extra.fixes.push_back(QueryFix(span, std::string(operand.substr(dot + 1))));
-        }
-      } else if (CountNamed(header, operand) > 0) {
-        extra.notes.push_back("the space beside " + std::string(operand) +
-                              " is part of the operand");
-        extra.fixes.push_back(QueryFix(span, std::string(operand)));
-      } else if (std::vector<std::string> near = Nearest(operand, AttributeNames(header));
-                 !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
-        extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
-      }
-    }
-    extra.notes.push_back(Quoted(table->name) + " has " + AttributeList(header));
-    size_t added =
-        ReportFailing(node, reached, FindingId::kNoAttributeInComparison, node.span,
-                      {Quoted(left), Quoted(right), Quoted(table->name)}, std::move(extra));
-    if (logicalKeyword && added != Finding::kRootCause) {
-      findings_[added].followsFrom = keywordFinding;
-    }
+    NoAttribute(id, *table, reached, keywordFinding, logicalKeyword);
     return;
   }
   const int leftColumn = decision->leftColumn;
@@ -694,6 +699,131 @@ void QueryLinter::Comparison(NodeId id, const NodeOutcome* table, bool reached) 
     }
     Operand(node, span, *table, numeric, span == node.left ? rightColumn : leftColumn);
   }
+  NearLiteral(id, *table);
+}
+
+// A text literal in quotes, as a student writes one; shown as it stands, other operands quoted.
+std::string ShownOperand(std::string_view operand) {
+  return IsSingleQuoted(operand) ? std::string(operand) : Quoted(operand);
+}
+
+TextSpan QueryLinter::MeantAsName(const QueryNode& node) const {
+  for (TextSpan span : {node.left, node.right}) {
+    std::string_view operand = TrimSpaceLike(Text(span));
+    if (!operand.empty() && !IsSingleQuoted(operand) && !StartsWithOtherQuote(operand) &&
+        !IsNumberLiteral(operand)) {
+      return span;
+    }
+  }
+  return node.span;
+}
+
+std::string QueryLinter::CertainAttribute(const QueryNode& node, TextSpan operand,
+                                          const std::vector<Table::attrData>& header) {
+  const TextSpan other = operand == node.left ? node.right : node.left;
+  // Only when the other operand is plainly a literal: then the name is the one attribute meant.
+  std::string_view otherText = Text(other);
+  if (!IsSingleQuoted(otherText) && !IsNumberLiteral(otherText)) return {};
+  std::string_view word = Text(operand);
+  std::vector<std::string> near = Nearest(word, AttributeNames(header), 2);
+  if (near.size() != 1 || EditDistance(word, near.front()) != 1) return {};
+  const std::string corrected =
+      std::string(Text(node.name)) + "(" +
+      std::string(operand == node.left ? std::string_view(near.front()) : Text(node.left)) + "," +
+      std::string(operand == node.right ? std::string_view(near.front()) : Text(node.right)) + ")";
+  if (!Text(node.span).ends_with(')') || !CompilesAgainst(corrected, header)) return {};
+  return near.front();
+}
+
+void QueryLinter::NoAttribute(NodeId id, const NodeOutcome& table, bool reached,
+                              size_t keywordFinding, bool logicalKeyword) {
+  const QueryNode& node = tree_.Node(id);
+  const std::vector<Table::attrData>& header = table.header;
+  const bool renamed =
+      renaming_ && std::find(renaming_->comparisons.begin(), renaming_->comparisons.end(), id) !=
+                       renaming_->comparisons.end();
+  // The operand that names nothing though it was meant to; for "and(" the whole comparison.
+  const TextSpan at = logicalKeyword ? node.span : MeantAsName(node);
+  Extra extra;
+  for (TextSpan span : {node.left, node.right}) {
+    if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
+    std::string_view operand = TrimSpaceLike(Text(span));
+    if (size_t dot = operand.rfind('.');
+        dot != std::string_view::npos && CountNamed(header, operand.substr(dot + 1)) > 0) {
+      if (renamed) continue;  // the rename below says it for every qualified name
+      extra.notes.push_back("qualified names such as " + std::string(operand) +
+                            " are not supported");
+      if (CountNamed(header, operand.substr(dot + 1)) == 1) {
+        extra.fixes.push_back(QueryFix(span, std::string(operand.substr(dot + 1))));
+      }
+    } else if (CountNamed(header, operand) > 0) {
+      extra.notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
+      extra.fixes.push_back(QueryFix(span, std::string(operand)));
+    } else if (span == at && operand == Text(span) && extra.fixes.empty()) {
+      if (std::string meant = CertainAttribute(node, span, header); !meant.empty()) {
+        extra.fixes.push_back(QueryFix(span, meant));
+      } else if (std::vector<std::string> near = Nearest(operand, AttributeNames(header));
+                 !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
+        extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
+      }
+    } else if (std::vector<std::string> near = Nearest(operand, AttributeNames(header));
+               !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
+      extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
+    }
+  }
+  const bool carriesRenaming = renamed && renamingFinding_ == Finding::kRootCause;
+  if (carriesRenaming) {
+    // After the product both sides have a name the operands qualify: the fix renames one side,
+    // and writes every qualified operand of the condition as the name it then has.
+    extra.fixes = {QueryFix(tree_.Node(renamingSelect_).span, renaming_->selection)};
+    const TextSpan qualified =
+        Text(node.left).find('.') != std::string_view::npos ? node.left : node.right;
+    extra.notes.push_back("qualified names such as " + std::string(Text(qualified)) +
+                          " are not supported; after the product " + Quoted(renaming_->left) +
+                          " and " + Quoted(renaming_->right) + " share names, so rename those of " +
+                          Quoted(renaming_->right) + " first: " + Joined(renaming_->renamed, ", "));
+  }
+  extra.notes.push_back(Quoted(table.name) + " has " + AttributeList(header));
+  size_t added = ReportFailing(
+      node, reached, FindingId::kNoAttributeInComparison, at,
+      {ShownOperand(Text(node.left)), ShownOperand(Text(node.right)), Quoted(table.name)},
+      std::move(extra));
+  if (logicalKeyword && added != Finding::kRootCause) {
+    findings_[added].followsFrom = keywordFinding;
+  }
+  if (carriesRenaming) {
+    renamingFinding_ = added;
+  } else if (renamed && added != Finding::kRootCause) {
+    findings_[added].followsFrom = renamingFinding_;
+  }
+}
+
+void QueryLinter::NearLiteral(NodeId id, const NodeOutcome& table) {
+  const NearValue* near = near_.Of(id);
+  if (near == nullptr) return;
+  const QueryNode& node = tree_.Node(id);
+  const ConditionDecision* decision = Decision(id);
+  if (decision == nullptr) return;
+  const bool literalOnLeft = decision->leftColumn < 0;
+  const TextSpan literal = literalOnLeft ? node.left : node.right;
+  const std::string& attribute =
+      table
+          .header[static_cast<size_t>(literalOnLeft ? decision->rightColumn : decision->leftColumn)]
+          .name;
+  std::string candidates = Joined(near->values, " or ");
+  if (near->more) candidates += " or another";
+  Extra extra;
+  // The fix writes the value as the literal: certain when it is the only one, reads back as one
+  // literal (no parenthesis, comma or quote inside) and names no attribute.
+  const std::string& value = near->values.front();
+  if (near->values.size() == 1 && !near->more && value.find_first_of("(),") == std::string::npos &&
+      value.find('\'', 1) == value.size() - 1 && CountNamed(table.header, value) == 0) {
+    extra.fixes.push_back(QueryFix(literal, value));
+  }
+  Report(FindingId::kNearValue, literal,
+         {std::string(Text(literal)), Quoted(attribute),
+          node.relation == Relation::kEq ? "no row" : "every row", candidates},
+         std::move(extra));
 }
 
 // A literal operand of a comparison whose kind is known.
@@ -830,6 +960,11 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   const std::string& query = database.Query();
   QueryTree tree(query, [&](std::string_view name) { return database.GetTable(name); });
   EvaluationTrace trace;
+  // Literals near the data are looked for while each selection's rows are still there.
+  NearValues near;
+  trace.selected = [&](NodeId select, const Table& input) {
+    near.Look(tree, select, input, trace);
+  };
   std::optional<QueryError> failure;
   try {
     DataBase::Evaluated result = database.Evaluate(tree, &trace);
@@ -852,7 +987,8 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
                                   {1, 1, std::max<size_t>(query.size(), 1)},
                                   {std::string(kOutOfMemoryMessage)}));
   }
-  QueryLinter(tree, trace, request, findings).Run(failure);
+  trace.selected = nullptr;
+  QueryLinter(tree, trace, near, request, findings).Run(failure);
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);
   check.failure = std::move(failure);
   if (request.wantTrace) check.trace = std::move(trace);

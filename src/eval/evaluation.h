@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,4 +34,9 @@ struct EvaluationTrace {
   std::vector<NodeOutcome> nodes;            // by NodeId; table expressions only
   std::vector<ConditionCount> conditions;    // by NodeId; condition nodes only
   std::vector<ConditionDecision> decisions;  // by NodeId; condition nodes only
+  // When set, called with every selection node and the table it selected from, once its rows
+  // have been through the condition (its counts above are then complete) and while that table is
+  // still there: evaluation keeps no argument once its application is done, so a tool that wants
+  // to look at the rows a condition saw looks here. Not called for an empty table.
+  std::function<void(NodeId select, const Table& input)> selected;
 };

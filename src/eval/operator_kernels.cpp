@@ -129,8 +129,11 @@ Table ApplySelect(const OperatorCall& call) {
     Condition(tree, condition, call.first.Header(), nullptr, &call.trace->decisions);
     return Table(call.first.Header(), call.first.Name());
   }
-  return SelectionOf(call.first, Condition(tree, condition, call.first.Header(),
-                                           &call.trace->conditions, &call.trace->decisions));
+  Table selected =
+      SelectionOf(call.first, Condition(tree, condition, call.first.Header(),
+                                        &call.trace->conditions, &call.trace->decisions));
+  if (call.trace->selected) call.trace->selected(call.node, call.first);
+  return selected;
 }
 
 void PrintUnion(const Table& first, const Table& second, Output& out, const WorkTuning& tuning) {

@@ -1,0 +1,52 @@
+// Literals near the data: a text literal that equals no value of the attribute it is compared
+// with, but equals one when case, the accents of Latin letters and the spaces around the text are
+// not looked at ('szeged' where the column holds 'Szeged').
+//
+// relalg compares texts byte for byte, so such a literal quietly selects nothing. The checker
+// looks for it while the query is evaluated (EvaluationTrace::selected), because only then are the
+// rows a selection read still there. It costs nothing for a comparison that held as expected: a
+// column is read only for an equality (EQ, NEQ) of a text attribute with a quoted literal that
+// held for no row it reached (NEQ: for every row), once, comparing folded texts in place without
+// copying a value.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "eval/evaluation.h"
+#include "query/tree.h"
+#include "tables/table.h"
+
+// `text` with its letters folded: ASCII letters in lower case, the UTF-8 Latin letters of
+// U+00C0..U+017F (á, É, ő, ü, ł, ...) as their base letter in lower case, the spaces before and
+// after it left out. Other bytes stay as they are.
+std::string FoldedText(std::string_view text);
+// Whether FoldedText(text) == folded, without building it.
+bool FoldsTo(std::string_view text, std::string_view folded);
+
+// What the column of one comparison holds near its literal.
+struct NearValue {
+  std::vector<std::string> values;  // the distinct values equal to it up to folding (quoted form)
+  bool more = false;                // further distinct ones were left out
+};
+
+class NearValues {
+ public:
+  // Looks at the comparisons of the condition of selection `select` of `tree`, whose rows were
+  // `input` and whose counts and decisions are in `trace`.
+  void Look(const QueryTree& tree, NodeId select, const Table& input, const EvaluationTrace& trace);
+  // What was found for comparison `comparison`, or nullptr.
+  const NearValue* Of(NodeId comparison) const;
+
+ private:
+  // A comparison's column read for values near `literal`; false when a value equals it exactly
+  // (which `exactAbsent` says no value does).
+  bool Scan(const Table& input, size_t column, std::string_view literal, bool exactAbsent,
+            NearValue& near) const;
+
+  std::unordered_map<NodeId, NearValue> found_;
+  size_t scansLeft_ = 16;  // a condition of many such comparisons costs at most this many passes
+};

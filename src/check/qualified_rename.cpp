@@ -1,0 +1,209 @@
+#include "check/qualified_rename.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "query/condition.h"
+
+namespace {
+
+constexpr size_t kLongestRewritten = 4096;  // a longer selection gets no rewriting, not a cost
+
+using Header = std::vector<Table::attrData>;
+
+const NodeOutcome* EvaluatedNode(const EvaluationTrace& trace, NodeId id) {
+  if (id == kNoNode || id >= trace.nodes.size() || !trace.nodes[id].evaluated) return nullptr;
+  return &trace.nodes[id];
+}
+
+size_t CountNamed(const Header& header, std::string_view name) {
+  return static_cast<size_t>(std::count_if(
+      header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
+}
+
+bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether `name` reads back as itself where a rename target lists it: not empty, no byte that
+// cuts or ends a name, no white space at its edges.
+bool WritableName(std::string_view name) {
+  return !name.empty() && name.find_first_of(",()'") == std::string_view::npos &&
+         !IsSpaceLike(name.front()) && !IsSpaceLike(name.back());
+}
+
+bool IsWordByte(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether `word` stands in `text` as a word of its own outside [begin, end).
+bool UsedOutside(std::string_view text, std::string_view word, size_t begin, size_t end) {
+  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    if (at >= begin && at < end) continue;
+    const size_t after = at + word.size();
+    if ((at == 0 || !IsWordByte(text[at - 1])) &&
+        (after == text.size() || !IsWordByte(text[after]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Edit {
+  TextSpan span;
+  std::string replacement;
+};
+
+// `text` (which stands at `offset` of the query) with the edits inside it made.
+std::string Spliced(std::string_view text, size_t offset, const std::vector<Edit>& edits) {
+  std::string spliced;
+  size_t at = offset;
+  for (const Edit& edit : edits) {  // in order, without overlaps
+    if (edit.span.begin < at || edit.span.end > offset + text.size()) continue;  // outside
+    spliced += text.substr(at - offset, edit.span.begin - at);
+    spliced += edit.replacement;
+    at = edit.span.end;
+  }
+  spliced += text.substr(at - offset);
+  return spliced;
+}
+
+// A name for `name` of the renamed side that no attribute of either side has, nor one given
+// before: its table's initial in front (Loan's isbn: lisbn), then a number after that.
+std::string FreshName(std::string_view table, std::string_view name,
+                      const std::vector<std::string>& taken) {
+  std::string base(name);
+  if (!table.empty() && std::isalpha(static_cast<unsigned char>(table.front())) != 0) {
+    base.insert(base.begin(),
+                static_cast<char>(std::tolower(static_cast<unsigned char>(table[0]))));
+  } else {
+    base.insert(0, "r_");
+  }
+  std::string fresh = base;
+  for (int number = 2; std::find(taken.begin(), taken.end(), fresh) != taken.end(); ++number) {
+    fresh = base + std::to_string(number);
+  }
+  return fresh;
+}
+
+}  // namespace
+
+std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId select,
+                                                 const EvaluationTrace& trace) {
+  const QueryNode& selection = tree.Node(select);
+  if (selection.kind != NodeKind::kSelect || selection.first == kNoNode ||
+      selection.second == kNoNode || selection.span.size() > kLongestRewritten) {
+    return std::nullopt;
+  }
+  const QueryNode& product = tree.Node(selection.first);
+  if (product.kind != NodeKind::kProduct) return std::nullopt;
+  const NodeOutcome* left = EvaluatedNode(trace, product.first);
+  const NodeOutcome* right = EvaluatedNode(trace, product.second);
+  if (left == nullptr || right == nullptr || left->name == right->name ||
+      !WritableName(right->name)) {
+    return std::nullopt;
+  }
+  Header joined = left->header;
+  joined.insert(joined.end(), right->header.begin(), right->header.end());
+
+  // The operands written Side.name, with the side they name.
+  struct Reference {
+    TextSpan span;
+    bool onRight;
+    std::string name;
+  };
+  std::vector<Reference> references;
+  std::vector<NodeId> comparisons;
+  bool unresolved = false;
+  tree.Walk(selection.second, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    const QueryNode& node = tree.Node(step.node);
+    if (step.leaving || node.kind != NodeKind::kComparison) return true;
+    bool qualified = false;
+    for (TextSpan span : {node.left, node.right}) {
+      // Spaces beside the operand make it no name either; the rewriting leaves them out.
+      std::string_view operand = tree.Text(span);
+      while (!operand.empty() && IsSpaceLike(operand.front())) operand.remove_prefix(1);
+      while (!operand.empty() && IsSpaceLike(operand.back())) operand.remove_suffix(1);
+      if (CountNamed(joined, operand) > 0) continue;  // an attribute whose name holds a dot
+      const bool ofLeft = operand.starts_with(left->name + ".");
+      const bool ofRight = operand.starts_with(right->name + ".");
+      if (!ofLeft && !ofRight) continue;
+      const NodeOutcome& side = ofRight && !ofLeft ? *right : *left;
+      const std::string_view name = operand.substr(side.name.size() + 1);
+      if ((ofLeft && ofRight) || CountNamed(side.header, name) != 1) {
+        unresolved = true;
+        continue;
+      }
+      references.push_back({span, &side == right, std::string(name)});
+      qualified = true;
+    }
+    if (qualified) comparisons.push_back(step.node);
+    return true;
+  });
+  if (unresolved || references.empty()) return std::nullopt;
+  const bool shared = std::any_of(references.begin(), references.end(), [&](const Reference& r) {
+    return CountNamed(left->header, r.name) > 0 && CountNamed(right->header, r.name) > 0;
+  });
+  if (!shared) return std::nullopt;
+
+  // The right side's names as the rename gives them: those the left side has too get new ones.
+  std::vector<std::string> taken;
+  for (const Table::attrData& attribute : joined) taken.push_back(attribute.name);
+  Header renamedHeader = right->header;
+  QualifiedRenaming renaming;
+  std::string target = right->name + "(";
+  for (size_t i = 0; i < renamedHeader.size(); ++i) {
+    std::string& name = renamedHeader[i].name;
+    if (!WritableName(name)) return std::nullopt;
+    if (CountNamed(left->header, name) > 0) {
+      if (UsedOutside(tree.Text(), name, selection.span.begin, selection.span.end)) {
+        return std::nullopt;  // above the selection the name would stand for the other side
+      }
+      std::string fresh = FreshName(right->name, name, taken);
+      renaming.renamed.push_back(name + " as " + fresh);
+      taken.push_back(fresh);
+      name = std::move(fresh);
+    }
+    target += (i == 0 ? "" : ", ") + name;
+  }
+  target += ")";
+
+  std::vector<Edit> edits;
+  const TextSpan argument = tree.Node(product.second).span;
+  edits.push_back({argument, "rename(" + std::string(tree.Text(argument)) + ", " + target + ")"});
+  for (const Reference& reference : references) {
+    std::string name = reference.name;
+    if (reference.onRight) {
+      // The position of the name in the right side, renamed.
+      for (size_t i = 0; i < right->header.size(); ++i) {
+        if (right->header[i].name == reference.name) name = renamedHeader[i].name;
+      }
+    }
+    edits.push_back({reference.span, std::move(name)});
+  }
+  std::sort(edits.begin(), edits.end(),
+            [](const Edit& a, const Edit& b) { return a.span.begin < b.span.begin; });
+  for (size_t i = 1; i < edits.size(); ++i) {
+    if (edits[i].span.begin < edits[i - 1].span.end) return std::nullopt;
+  }
+
+  // The rewritten condition must compile against the renamed header with no piece that fails.
+  const TextSpan conditionSpan = tree.Node(selection.second).span;
+  const std::string condition = Spliced(tree.Text(conditionSpan), conditionSpan.begin, edits);
+  Header renamedJoined = left->header;
+  renamedJoined.insert(renamedJoined.end(), renamedHeader.begin(), renamedHeader.end());
+  const QueryTree conditionTree = QueryTree::Condition(condition);
+  std::vector<ConditionDecision> decisions(conditionTree.NodeCount());
+  Condition(conditionTree, conditionTree.Root(), renamedJoined, nullptr, &decisions);
+  if (std::any_of(decisions.begin(), decisions.end(), [](const ConditionDecision& decision) {
+        return decision.failure != FailureReason::kNone;
+      })) {
+    return std::nullopt;
+  }
+
+  renaming.selection = Spliced(tree.Text(selection.span), selection.span.begin, edits);
+  renaming.comparisons = std::move(comparisons);
+  renaming.left = left->name;
+  renaming.right = right->name;
+  return renaming;
+}
