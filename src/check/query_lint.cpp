@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <new>
 #include <stdexcept>
 
 #include "check/finding_table.h"
 #include "check/tree_print.h"
+#include "check/written_by_meaning.h"
 #include "eval/driver.h"
 #include "eval/evaluation.h"
 #include "query/argument_split.h"
@@ -147,6 +149,7 @@ class QueryLinter {
         trace_(trace),
         findings_(findings),
         tableNames_(request.file.tableNames),
+        tableHeaders_(request.file.tableHeaders),
         typeCauses_(request.file.typeCauses) {
     if (tree.Text().size() <= TextIndex::kMaxLength) index_.emplace(tree.Text());
   }
@@ -241,10 +244,31 @@ class QueryLinter {
                    int attribute);
   void BadCondition(const QueryNode& node, bool reached);
 
+  // Conditions and operators written by meaning (written_by_meaning.h).
+  void NotationSlips(const QueryNode& select, const NodeOutcome* table);
+  // Whether the condition `condition` with every slip replaced by its prefix form compiles
+  // against `header` with no piece that fails, each replacement read as one condition.
+  bool PrefixFormRuns(const QueryNode& condition, const std::vector<NotationSlip>& slips,
+                      const std::vector<Table::attrData>& header);
+  // What relalg makes of the condition `root` at `position`, for a message: "relalg reads ...".
+  std::string ReadingAt(NodeId root, size_t position) const;
+  // The notes and fix of an operator name that means one of relational algebra's operators.
+  void OperatorByMeaning(const QueryNode& node, OperatorMeaning meaning, Extra& extra);
+  // The header of the file's first table named exactly `name`, or nullptr.
+  const std::vector<Table::attrData>* LoadedTable(std::string_view name) const {
+    auto found = std::find(tableNames_.begin(), tableNames_.end(), name);
+    const size_t position = static_cast<size_t>(found - tableNames_.begin());
+    return position < tableHeaders_.size() ? &tableHeaders_[position] : nullptr;
+  }
+  // Folds the findings that follow from a slip of notation (relalg's reading of the garbled
+  // text) under it.
+  void FoldUnderSlips();
+
   const QueryTree& tree_;
   const EvaluationTrace& trace_;
   std::vector<Finding>& findings_;
   const std::vector<std::string>& tableNames_;
+  const std::vector<std::vector<Table::attrData>>& tableHeaders_;
   const std::vector<TypeCause>& typeCauses_;
   std::optional<QueryError> failure_;
   std::optional<TextIndex> index_;
@@ -252,6 +276,8 @@ class QueryLinter {
   size_t conditionsLeft_ = kMostSuggestions;  // ReadsAsCondition's tries
   size_t added_ = 0;    // findings added, besides the one where evaluation failed
   size_t leftOut_ = 0;  // findings past kMostQueryFindings
+  // The findings of slips of notation, with the text their prefix form replaces.
+  std::vector<std::pair<size_t, TextSpan>> slipFindings_;
 };
 
 void QueryLinter::Run(const std::optional<QueryError>& failure) {
@@ -262,6 +288,7 @@ void QueryLinter::Run(const std::optional<QueryError>& failure) {
     return true;
   });
   Parentheses();
+  FoldUnderSlips();
   if (failure_ && failure_->kind() == QueryError::Kind::kUndefined) {
     // Every failure has a node of its own above; this is the backstop.
     bool located = std::any_of(findings_.begin(), findings_.end(), [](const Finding& f) {
@@ -378,8 +405,11 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
   std::string_view name = Text(node.name);
   Extra extra;
   std::vector<std::string> operators(kOperatorKeywords.begin(), kOperatorKeywords.end());
+  const OperatorMeaning meaning = MeaningOfOperator(name);
   if (std::string match = OnlyCaseMatch(name, operators); !match.empty()) {
     extra.fixes.push_back(QueryFix(node.name, match));
+  } else if (meaning != OperatorMeaning::kNone) {
+    OperatorByMeaning(node, meaning, extra);
   } else {
     std::vector<std::string> near = Nearest(name, operators, 1);
     if (near.empty()) {
@@ -402,7 +432,7 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const auto& [word, hint] : kOtherLanguages) {
-    if (lower == word) extra.notes.push_back(std::string(hint));
+    if (lower == word && meaning == OperatorMeaning::kNone) extra.notes.push_back(std::string(hint));
   }
   ReportFailing(node, true, FindingId::kUnknownOperator,
                 node.name.size() > 0 ? node.name : node.span, {Quoted(name)}, std::move(extra));
@@ -521,6 +551,7 @@ void QueryLinter::Renaming(NodeId id) {
 void QueryLinter::Selection(const QueryNode& node) {
   const NodeOutcome* table = Outcome(node.first);
   if (node.second == kNoNode) return;
+  NotationSlips(node, table);
   // The parts of the condition, without recursion.
   tree_.Walk(node.second, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
     if (!step.leaving) ConditionNode(step.node, table);
@@ -612,6 +643,8 @@ size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   std::vector<std::string> keywords(kConditionKeywords.begin(), kConditionKeywords.end());
   std::string match = OnlyCaseMatch(trimmed, keywords);
   if (std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) match = trimmed;
+  // GE, LEQ, NE: the keyword of another language for a comparison of this one.
+  if (match.empty()) match = ComparisonByMeaning(trimmed);
   if (!match.empty() && node.name.size() > 0 && ReadsAsCondition(node, match)) {
     if (trimmed != keyword) {
       extra.notes.push_back(
@@ -819,6 +852,241 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
   if (attribute >= 0 && added != Finding::kRootCause && IsNumberLiteral(trimmed) &&
       LooksNumericButIsNot(header[static_cast<size_t>(attribute)].type)) {
     findings_[added].followsFrom = CauseOfType(header[static_cast<size_t>(attribute)]);
+  }
+}
+
+
+// A piece of query text for a message, in double quotes, shortened when long.
+std::string ShownPiece(std::string_view text) {
+  constexpr size_t kLongest = 40;
+  if (text.size() <= kLongest) return "\"" + std::string(text) + "\"";
+  size_t cut = kLongest - 3;
+  // Not inside a character of several bytes.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
+void QueryLinter::NotationSlips(const QueryNode& select, const NodeOutcome* table) {
+  const QueryNode& condition = tree_.Node(select.second);
+  const std::vector<NotationSlip> slips =
+      ::NotationSlips(Text(condition.span), condition.span.begin);
+  if (slips.empty()) return;
+  // Every slip's prefix form, or none: each fix is a part of one condition that runs.
+  const bool certain =
+      table != nullptr &&
+      std::none_of(slips.begin(), slips.end(),
+                   [](const NotationSlip& slip) { return slip.prefix.empty(); }) &&
+      PrefixFormRuns(condition, slips, table->header);
+  for (const NotationSlip& slip : slips) {
+    Extra extra;
+    if (certain) {
+      extra.fixes.push_back(QueryFix(slip.piece, slip.prefix));
+    } else if (slip.andOrMixed) {
+      extra.notes.push_back(
+          "AND and OR stand side by side without parentheses: nest them as meant, as "
+          "OR(c1,AND(c2,c3)) or AND(OR(c1,c2),c3)");
+    } else if (!slip.prefix.empty()) {
+      extra.notes.push_back("in prefix form it is " + slip.prefix);
+    }
+    const std::string reading = ReadingAt(select.second, slip.place.begin);
+    size_t added = Finding::kRootCause;
+    switch (slip.kind) {
+      case NotationSlip::Kind::kInfixLogic:
+        added = Report(FindingId::kInfixLogic, slip.place,
+                       {slip.written,
+                        slip.meant == kNotKeyword ? "before a condition" : "between two conditions",
+                        slip.meant, reading},
+                       std::move(extra));
+        break;
+      case NotationSlip::Kind::kInfixComparison:
+        added = Report(FindingId::kInfixComparison, slip.place, {slip.meant, slip.written, reading},
+                       std::move(extra));
+        break;
+      case NotationSlip::Kind::kSignForComma:
+        added = Report(FindingId::kSignForComma, slip.place, {slip.meant, slip.written, reading},
+                       std::move(extra));
+        break;
+    }
+    if (added != Finding::kRootCause) slipFindings_.emplace_back(added, slip.piece);
+  }
+}
+
+bool QueryLinter::PrefixFormRuns(const QueryNode& condition, const std::vector<NotationSlip>& slips,
+                                 const std::vector<Table::attrData>& header) {
+  std::string fixed;
+  std::vector<TextSpan> pieces;  // the prefix forms, in `fixed`
+  size_t at = condition.span.begin;
+  for (const NotationSlip& slip : slips) {
+    fixed += tree_.Text().substr(at, slip.piece.begin - at);
+    pieces.emplace_back(fixed.size(), fixed.size() + slip.prefix.size());
+    fixed += slip.prefix;
+    at = slip.piece.end;
+  }
+  fixed += tree_.Text().substr(at, condition.span.end - at);
+  if (!CompilesAgainst(fixed, header)) return false;
+  // Each prefix form must be read as the condition it is: not glued to a space that makes its
+  // keyword another (NOT( EQ(a,1))), nor cut by what stands around it.
+  const QueryTree tree = QueryTree::Condition(fixed);
+  return std::all_of(pieces.begin(), pieces.end(), [&](TextSpan piece) {
+    for (NodeId id = 0; id < tree.NodeCount(); ++id) {
+      const QueryNode& node = tree.Node(id);
+      size_t begin = node.span.begin, end = node.span.end;
+      while (begin < end && fixed[begin] == ' ') ++begin;
+      while (end > begin && fixed[end - 1] == ' ') --end;
+      if (begin != piece.begin || end != piece.end) continue;
+      const bool comparison =
+          node.kind == NodeKind::kComparison && node.relation != Relation::kNone;
+      return comparison || node.kind == NodeKind::kAnd || node.kind == NodeKind::kOr ||
+             node.kind == NodeKind::kNot;
+    }
+    return false;
+  });
+}
+
+std::string QueryLinter::ReadingAt(NodeId root, size_t position) const {
+  // The innermost piece of relalg's reading that holds the position.
+  NodeId innermost = kNoNode;
+  tree_.Walk(root, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (step.leaving) return false;
+    const QueryNode& node = tree_.Node(step.node);
+    if (position < node.span.begin || position >= node.span.end) return false;
+    innermost = step.node;
+    return true;
+  });
+  if (innermost == kNoNode) return "relalg reads it otherwise";
+  const QueryNode& node = tree_.Node(innermost);
+  if (node.kind == NodeKind::kBadCondition) return "relalg cannot read this condition";
+  if (node.kind != NodeKind::kComparison) return "relalg ignores everything after the last \")\"";
+  const ConditionDecision* decision = Decision(innermost);
+  const bool decided = decision != nullptr && decision->failure == FailureReason::kNone;
+  if (position < node.name.end) {
+    return "relalg reads " + ShownPiece(Text(node.name)) + " as a keyword it does not know" +
+           (decided ? ", which holds for every row" : "");
+  }
+  if (position >= node.right.end) return "relalg ignores everything after the last \")\"";
+  const bool right = position >= node.right.begin;
+  const std::string operand = ShownPiece(Text(right ? node.right : node.left));
+  if (decided && (right ? decision->rightColumn : decision->leftColumn) < 0) {
+    if (decision->numeric) {
+      return "relalg reads " + operand + " as the number " +
+             std::to_string(ReadInteger(Text(right ? node.right : node.left)));
+    }
+    return "relalg reads " + operand + " as one text literal";
+  }
+  return "relalg reads " + operand + " as one operand";
+}
+
+void QueryLinter::FoldUnderSlips() {
+  for (const auto& [cause, piece] : slipFindings_) {
+    for (size_t i = cause + 1; i < findings_.size(); ++i) {
+      Finding& finding = findings_[i];
+      if (finding.line != 1 || finding.followsFrom != Finding::kRootCause) continue;
+      const size_t begin = finding.column - 1, end = begin + finding.length;
+      if (begin < piece.end && piece.begin < end) finding.followsFrom = cause;
+    }
+  }
+}
+
+// Whether rows of the two headers compare, as union and minus need: the same kinds in order.
+bool SameKinds(const std::vector<Table::attrData>& first,
+               const std::vector<Table::attrData>& second) {
+  return first.size() == second.size() &&
+         std::equal(first.begin(), first.end(), second.begin(),
+                    [](const Table::attrData& a, const Table::attrData& b) {
+                      return a.IsNumeric() == b.IsNumeric();
+                    });
+}
+
+// The application `node` from its name to its closing ")", which a fix that writes it anew
+// replaces; empty when that ")" is missing.
+std::optional<TextSpan> ApplicationSpan(const QueryTree& tree, const QueryNode& node) {
+  if (node.right.end >= tree.Text().size() || tree.Text()[node.right.end] != ')') {
+    return std::nullopt;
+  }
+  return TextSpan(node.name.begin, node.right.end + 1);
+}
+
+void QueryLinter::OperatorByMeaning(const QueryNode& node, OperatorMeaning meaning, Extra& extra) {
+  const std::string_view left = Text(node.left);
+  const std::string_view right = Text(node.right);
+  const std::optional<TextSpan> whole = ApplicationSpan(tree_, node);
+  const std::vector<Table::attrData>* first = LoadedTable(left);
+  switch (meaning) {
+    case OperatorMeaning::kSelect:
+    case OperatorMeaning::kProject:
+    case OperatorMeaning::kRename: {
+      const std::string_view keyword = meaning == OperatorMeaning::kSelect    ? "select"
+                                       : meaning == OperatorMeaning::kProject ? "project"
+                                                                              : "rename";
+      const OperatorInfo* info = FindOperator(keyword);
+      extra.notes.push_back(std::string("this language writes it ") + std::string(keyword) +
+                            "(TABLE, " + std::string(SecondArgumentForm(info->second).form) +
+                            "), with the table first");
+      // σ(EQ(a,1), R): the condition first, as a subscript is read.
+      const std::string_view condition = TrimSpaceLike(left);
+      const size_t open = condition.find('(');
+      const bool conditionFirst =
+          open != std::string_view::npos &&
+          std::find(kConditionKeywords.begin(), kConditionKeywords.end(),
+                    condition.substr(0, open)) != kConditionKeywords.end();
+      if (meaning == OperatorMeaning::kSelect && conditionFirst) {
+        if (whole && LoadedTable(right) != nullptr) {
+          extra.fixes.push_back(QueryFix(
+              *whole, "select(" + std::string(right) + ", " + std::string(condition) + ")"));
+        }
+      } else {
+        extra.fixes.push_back(QueryFix(node.name, std::string(keyword)));
+      }
+      return;
+    }
+    case OperatorMeaning::kJoin:
+    case OperatorMeaning::kThetaJoin: {
+      extra.notes.push_back("a join is select(product(R, S), EQ(a,b))");
+      const auto split = SplitAtTopComma(right);
+      const std::vector<Table::attrData>* second = LoadedTable(split ? split->first : right);
+      if (!whole || first == nullptr || second == nullptr) return;
+      if (split) {
+        // join(R, S, CONDITION): the product selected by the condition, when the names it uses
+        // are the tables' own and tell the sides apart.
+        std::vector<Table::attrData> header = *first;
+        header.insert(header.end(), second->begin(), second->end());
+        std::set<std::string_view> names;
+        for (const Table::attrData& attribute : header) {
+          if (!names.insert(attribute.name).second) return;
+        }
+        if (!CompilesAgainst(split->second, header)) return;
+        extra.fixes.push_back(QueryFix(*whole, "select(product(" + std::string(left) + ", " +
+                                                   std::string(split->first) + "), " +
+                                                   std::string(split->second) + ")"));
+        return;
+      }
+      if (meaning == OperatorMeaning::kThetaJoin) return;  // no condition to write
+      std::optional<WrittenJoin> join = NaturalJoin(left, *first, right, *second);
+      if (!join) return;
+      if (!join->condition.empty()) {
+        if (!CompilesAgainst(join->condition, join->header)) return;
+        extra.notes.push_back("a natural join: the shared names made distinct by rename, then "
+                              "compared with EQ");
+      }
+      extra.fixes.push_back(QueryFix(*whole, join->query));
+      return;
+    }
+    case OperatorMeaning::kIntersect: {
+      extra.notes.push_back("an intersection is minus(R, minus(R, S))");
+      const std::vector<Table::attrData>* second = LoadedTable(right);
+      if (!whole || first == nullptr || second == nullptr || !SameKinds(*first, *second)) return;
+      extra.fixes.push_back(QueryFix(*whole, "minus(" + std::string(left) + ", minus(" +
+                                                 std::string(left) + ", " + std::string(right) +
+                                                 "))"));
+      return;
+    }
+    case OperatorMeaning::kDivide:
+      extra.notes.push_back(
+          "there is no division: R divided by S is minus(project(R, A), project(minus(product("
+          "project(R, A), S), R), A)), with A the attributes of R that S lacks, first in R");
+      return;
+    case OperatorMeaning::kNone:
+      return;
   }
 }
 
