@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -641,8 +642,9 @@ std::vector<CheckCase> MeaningCases() {
        2},
       {"infix_comparisons_in_prefix_and",
        WithQuery("select(Employee, AND(dept <> 10, id == 2))"),
-       {"1:27: error [infix-comparison] fix 1:22+10=NEQ(dept,10)",
-        "1:37: warning [infix-comparison] fix 1:34+7=EQ(id,2)"},
+       // Either alone leaves the other to fail on the rows it lets through: both fixes write both.
+       {"1:27: error [infix-comparison] fix 1:22+10=NEQ(dept,10) & 1:34+7=EQ(id,2)",
+        "1:37: warning [infix-comparison] fix 1:34+7=EQ(id,2) & 1:22+10=NEQ(dept,10)"},
        {},
        2},
       {"infix_comparison_unreached",
@@ -705,6 +707,7 @@ std::vector<CheckCase> MeaningCases() {
 TEST(Check, WrittenByMeaning) {
   for (const CheckCase& c : MeaningCases()) RunCheckCase(c);
 }
+
 
 // Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
 // have none of its id from its start to the end of the text the fix wrote.
@@ -792,6 +795,67 @@ TEST(Check, GeneratedFixesWorkWhenApplied) {
     }
   }
   EXPECT_GT(applied, 100u);
+}
+
+// Conditions written as on paper, generated over the fuzz tables: the checker's errors agree with
+// relalg, and every fix of a slip of notation mends it and keeps a run that succeeded running.
+TEST(Check, WrittenByMeaningAgreesWithRelalg) {
+  uint32_t state = 4242;
+  auto next = [&](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  auto pick = [&](const std::vector<std::string>& choices) { return choices[next(choices.size())]; };
+  const std::vector<std::string> operands = {"a", "b", "c", "d", "1", "3", "-2", "'x'", "'ab'", "zz"};
+  const std::vector<std::string> signs = {"=", "==", "<>", "!=", "<", "<=", ">", ">="};
+  const std::vector<std::string> keywords = {"EQ", "NEQ", "LT", "GTE", "GE", "ne"};
+  const std::vector<std::string> connectives = {" AND ", " OR ", " and ", " || ", " && ", " OR"};
+  const std::vector<std::string> spaces = {"", "", " "};
+  std::function<std::string(int)> condition = [&](int depth) -> std::string {
+    switch (depth > 2 ? next(3) : next(8)) {
+      case 0:
+        return pick(operands) + pick(spaces) + pick(signs) + pick(spaces) + pick(operands);
+      case 1:
+        return pick(keywords) + "(" + pick(operands) + "," + pick(operands) + ")";
+      case 2:
+        return pick(keywords) + "(" + pick(operands) + pick(signs) + pick(operands) + ")";
+      case 3:
+      case 4:
+        return condition(depth + 1) + pick(connectives) + " " + condition(depth + 1);
+      case 5:
+        return "NOT " + condition(depth + 1);
+      case 6:
+        return "(" + condition(depth + 1) + ")";
+      default:
+        return pick({"AND(", "OR("}) + condition(depth + 1) + "," + pick(spaces) +
+               condition(depth + 1) + ")";
+    }
+  };
+  const std::vector<std::string_view> slipIds = {"infix-logic", "infix-comparison",
+                                                 "sign-for-comma"};
+  size_t slips = 0, fixed = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string input =
+        "select(" + pick({"R", "S", "T", "E"}) + ", " + condition(0) + ")\n\n" + FuzzDatabase();
+    std::string report, console;
+    const bool ranBefore = RunInMemory(input, report, console) == 0;
+    const std::vector<Finding> before = CheckInput(input, false).findings;
+    ASSERT_EQ(FindingsStatus(before) == 2, !ranBefore) << input;
+    for (const Finding& finding : before) {
+      if (std::find(slipIds.begin(), slipIds.end(), finding.id) == slipIds.end()) continue;
+      ++slips;
+      if (finding.fixes.empty()) continue;
+      ++fixed;
+      const std::string mended = ApplyFixes(input, finding.fixes);
+      EXPECT_TRUE(Mended(finding, CheckInput(mended, false).findings)) << input << mended;
+      if (ranBefore) {
+        EXPECT_EQ(RunInMemory(mended, report, console), 0) << input << mended;
+      }
+    }
+  }
+  // The generator must give slips, and fixes for many of them, or the test says little.
+  EXPECT_GT(slips, 300u);
+  EXPECT_GT(fixed, 100u);
 }
 
 TEST(Check, ApplyFixes) {

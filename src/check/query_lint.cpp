@@ -871,16 +871,27 @@ void QueryLinter::NotationSlips(const QueryNode& select, const NodeOutcome* tabl
   const std::vector<NotationSlip> slips =
       ::NotationSlips(Text(condition.span), condition.span.begin);
   if (slips.empty()) return;
-  // Every slip's prefix form, or none: each fix is a part of one condition that runs.
-  const bool certain =
-      table != nullptr &&
-      std::none_of(slips.begin(), slips.end(),
-                   [](const NotationSlip& slip) { return slip.prefix.empty(); }) &&
-      PrefixFormRuns(condition, slips, table->header);
+  // A fix is certain when the condition it leaves runs: with this slip's prefix form alone, or
+  // else with every slip's, which the fix then writes together (the slip left alone could fail
+  // on rows that the mended one lets through).
+  const bool everyPrefix = std::none_of(slips.begin(), slips.end(), [](const NotationSlip& slip) {
+    return slip.prefix.empty();
+  });
+  const bool allRun = table != nullptr && everyPrefix &&
+                      PrefixFormRuns(condition, slips, table->header);
   for (const NotationSlip& slip : slips) {
     Extra extra;
-    if (certain) {
+    const bool aloneRuns =
+        slips.size() == 1 ? allRun
+                          : table != nullptr && !slip.prefix.empty() &&
+                                PrefixFormRuns(condition, {slip}, table->header);
+    if (aloneRuns || allRun) {
       extra.fixes.push_back(QueryFix(slip.piece, slip.prefix));
+      for (const NotationSlip& other : slips) {
+        if (!aloneRuns && &other != &slip) {
+          extra.fixes.push_back(QueryFix(other.piece, other.prefix));
+        }
+      }
     } else if (slip.andOrMixed) {
       extra.notes.push_back(
           "AND and OR stand side by side without parentheses: nest them as meant, as "
