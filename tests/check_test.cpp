@@ -621,7 +621,7 @@ std::vector<CheckCase> MeaningCases() {
       {"infix_not",
        WithQuery("select(Employee, NOT EQ(city,'Szeged'))"),
        {"1:18: warning [infix-logic] fix 1:18+21=NOT(EQ(city,'Szeged'))"},
-       {"which holds for every row"},
+       {"as an unknown keyword: every row passes"},
        1},
       // AND and OR side by side: the nesting meant is not certain.
       {"infix_and_or_mixed",

@@ -251,7 +251,8 @@ class QueryLinter {
   bool PrefixFormRuns(const QueryNode& condition, const std::vector<NotationSlip>& slips,
                       const std::vector<Table::attrData>& header);
   // What relalg makes of the condition `root` at `position`, for a message: "relalg reads ...".
-  std::string ReadingAt(NodeId root, size_t position) const;
+  // `room`: the characters the phrase may take, which shortens the piece of text it shows.
+  std::string ReadingAt(NodeId root, size_t position, size_t room) const;
   // The notes and fix of an operator name that means one of relational algebra's operators.
   void OperatorByMeaning(const QueryNode& node, OperatorMeaning meaning, Extra& extra);
   // The header of the file's first table named exactly `name`, or nullptr.
@@ -856,11 +857,12 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
 }
 
 
-// A piece of query text for a message, in double quotes, shortened when long.
-std::string ShownPiece(std::string_view text) {
-  constexpr size_t kLongest = 40;
-  if (text.size() <= kLongest) return "\"" + std::string(text) + "\"";
-  size_t cut = kLongest - 3;
+// A piece of query text for a message, in double quotes, shortened to `longest` bytes (at least
+// a few words' worth) with "..." when it is longer.
+std::string ShownPiece(std::string_view text, size_t longest) {
+  longest = std::max<size_t>(longest, 16);
+  if (text.size() + 2 <= longest) return "\"" + std::string(text) + "\"";
+  size_t cut = longest - 5;
   // Not inside a character of several bytes.
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   return "\"" + std::string(text.substr(0, cut)) + "...\"";
@@ -899,25 +901,21 @@ void QueryLinter::NotationSlips(const QueryNode& select, const NodeOutcome* tabl
     } else if (!slip.prefix.empty()) {
       extra.notes.push_back("in prefix form it is " + slip.prefix);
     }
-    const std::string reading = ReadingAt(select.second, slip.place.begin);
-    size_t added = Finding::kRootCause;
-    switch (slip.kind) {
-      case NotationSlip::Kind::kInfixLogic:
-        added = Report(FindingId::kInfixLogic, slip.place,
-                       {slip.written,
-                        slip.meant == kNotKeyword ? "before a condition" : "between two conditions",
-                        slip.meant, reading},
-                       std::move(extra));
-        break;
-      case NotationSlip::Kind::kInfixComparison:
-        added = Report(FindingId::kInfixComparison, slip.place, {slip.meant, slip.written, reading},
-                       std::move(extra));
-        break;
-      case NotationSlip::Kind::kSignForComma:
-        added = Report(FindingId::kSignForComma, slip.place, {slip.meant, slip.written, reading},
-                       std::move(extra));
-        break;
+    FindingId id = FindingId::kInfixLogic;
+    std::vector<std::string> args = {slip.meant, slip.written};
+    if (slip.kind == NotationSlip::Kind::kInfixLogic) {
+      args = {slip.written,
+              slip.meant == kNotKeyword ? "before a condition" : "between two conditions",
+              slip.meant};
+    } else {
+      id = slip.kind == NotationSlip::Kind::kInfixComparison ? FindingId::kInfixComparison
+                                                             : FindingId::kSignForComma;
     }
+    // What relalg makes of it ends the first line, in what is left of its 120 characters.
+    args.emplace_back();
+    const size_t head = FillTemplate(RuleOf(id).message, args).size();
+    args.back() = ReadingAt(select.second, slip.place.begin, head < 120 ? 120 - head : 0);
+    const size_t added = Report(id, slip.place, std::move(args), std::move(extra));
     if (added != Finding::kRootCause) slipFindings_.emplace_back(added, slip.piece);
   }
 }
@@ -954,7 +952,7 @@ bool QueryLinter::PrefixFormRuns(const QueryNode& condition, const std::vector<N
   });
 }
 
-std::string QueryLinter::ReadingAt(NodeId root, size_t position) const {
+std::string QueryLinter::ReadingAt(NodeId root, size_t position, size_t room) const {
   // The innermost piece of relalg's reading that holds the position.
   NodeId innermost = kNoNode;
   tree_.Walk(root, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
@@ -970,21 +968,24 @@ std::string QueryLinter::ReadingAt(NodeId root, size_t position) const {
   if (node.kind != NodeKind::kComparison) return "relalg ignores everything after the last \")\"";
   const ConditionDecision* decision = Decision(innermost);
   const bool decided = decision != nullptr && decision->failure == FailureReason::kNone;
+  // "relalg reads "PIECE" TAIL", the piece shortened to the room left.
+  auto reads = [&](TextSpan piece, const std::string& tail) {
+    const size_t fixed = std::string_view("relalg reads ").size() + tail.size();
+    return "relalg reads " + ShownPiece(Text(piece), room > fixed ? room - fixed : 0) + tail;
+  };
   if (position < node.name.end) {
-    return "relalg reads " + ShownPiece(Text(node.name)) + " as a keyword it does not know" +
-           (decided ? ", which holds for every row" : "");
+    return reads(node.name, decided ? " as an unknown keyword: every row passes"
+                                    : " as an unknown keyword");
   }
   if (position >= node.right.end) return "relalg ignores everything after the last \")\"";
-  const bool right = position >= node.right.begin;
-  const std::string operand = ShownPiece(Text(right ? node.right : node.left));
-  if (decided && (right ? decision->rightColumn : decision->leftColumn) < 0) {
+  const TextSpan operand = position >= node.right.begin ? node.right : node.left;
+  if (decided && (operand == node.right ? decision->rightColumn : decision->leftColumn) < 0) {
     if (decision->numeric) {
-      return "relalg reads " + operand + " as the number " +
-             std::to_string(ReadInteger(Text(right ? node.right : node.left)));
+      return reads(operand, " as the number " + std::to_string(ReadInteger(Text(operand))));
     }
-    return "relalg reads " + operand + " as one text literal";
+    return reads(operand, " as one text literal");
   }
-  return "relalg reads " + operand + " as one operand";
+  return reads(operand, " as one operand");
 }
 
 void QueryLinter::FoldUnderSlips() {
