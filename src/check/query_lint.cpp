@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 #include <new>
 #include <stdexcept>
 
@@ -999,16 +998,6 @@ void QueryLinter::FoldUnderSlips() {
   }
 }
 
-// Whether rows of the two headers compare, as union and minus need: the same kinds in order.
-bool SameKinds(const std::vector<Table::attrData>& first,
-               const std::vector<Table::attrData>& second) {
-  return first.size() == second.size() &&
-         std::equal(first.begin(), first.end(), second.begin(),
-                    [](const Table::attrData& a, const Table::attrData& b) {
-                      return a.IsNumeric() == b.IsNumeric();
-                    });
-}
-
 // The application `node` from its name to its closing ")", which a fix that writes it anew
 // replaces; empty when that ")" is missing.
 std::optional<TextSpan> ApplicationSpan(const QueryTree& tree, const QueryNode& node) {
@@ -1019,86 +1008,18 @@ std::optional<TextSpan> ApplicationSpan(const QueryTree& tree, const QueryNode& 
 }
 
 void QueryLinter::OperatorByMeaning(const QueryNode& node, OperatorMeaning meaning, Extra& extra) {
-  const std::string_view left = Text(node.left);
-  const std::string_view right = Text(node.right);
+  OperatorRewrite rewrite = RewriteOperator(
+      meaning, Text(node.left), Text(node.right),
+      [&](std::string_view name) { return LoadedTable(name); },
+      [&](std::string_view condition, const std::vector<Table::attrData>& header) {
+        return CompilesAgainst(condition, header);
+      });
+  extra.notes = std::move(rewrite.notes);
   const std::optional<TextSpan> whole = ApplicationSpan(tree_, node);
-  const std::vector<Table::attrData>* first = LoadedTable(left);
-  switch (meaning) {
-    case OperatorMeaning::kSelect:
-    case OperatorMeaning::kProject:
-    case OperatorMeaning::kRename: {
-      const std::string_view keyword = meaning == OperatorMeaning::kSelect    ? "select"
-                                       : meaning == OperatorMeaning::kProject ? "project"
-                                                                              : "rename";
-      const OperatorInfo* info = FindOperator(keyword);
-      extra.notes.push_back(std::string("this language writes it ") + std::string(keyword) +
-                            "(TABLE, " + std::string(SecondArgumentForm(info->second).form) +
-                            "), with the table first");
-      // σ(EQ(a,1), R): the condition first, as a subscript is read.
-      const std::string_view condition = TrimSpaceLike(left);
-      const size_t open = condition.find('(');
-      const bool conditionFirst =
-          open != std::string_view::npos &&
-          std::find(kConditionKeywords.begin(), kConditionKeywords.end(),
-                    condition.substr(0, open)) != kConditionKeywords.end();
-      if (meaning == OperatorMeaning::kSelect && conditionFirst) {
-        if (whole && LoadedTable(right) != nullptr) {
-          extra.fixes.push_back(QueryFix(
-              *whole, "select(" + std::string(right) + ", " + std::string(condition) + ")"));
-        }
-      } else {
-        extra.fixes.push_back(QueryFix(node.name, std::string(keyword)));
-      }
-      return;
-    }
-    case OperatorMeaning::kJoin:
-    case OperatorMeaning::kThetaJoin: {
-      extra.notes.push_back("a join is select(product(R, S), EQ(a,b))");
-      const auto split = SplitAtTopComma(right);
-      const std::vector<Table::attrData>* second = LoadedTable(split ? split->first : right);
-      if (!whole || first == nullptr || second == nullptr) return;
-      if (split) {
-        // join(R, S, CONDITION): the product selected by the condition, when the names it uses
-        // are the tables' own and tell the sides apart.
-        std::vector<Table::attrData> header = *first;
-        header.insert(header.end(), second->begin(), second->end());
-        std::set<std::string_view> names;
-        for (const Table::attrData& attribute : header) {
-          if (!names.insert(attribute.name).second) return;
-        }
-        if (!CompilesAgainst(split->second, header)) return;
-        extra.fixes.push_back(QueryFix(*whole, "select(product(" + std::string(left) + ", " +
-                                                   std::string(split->first) + "), " +
-                                                   std::string(split->second) + ")"));
-        return;
-      }
-      if (meaning == OperatorMeaning::kThetaJoin) return;  // no condition to write
-      std::optional<WrittenJoin> join = NaturalJoin(left, *first, right, *second);
-      if (!join) return;
-      if (!join->condition.empty()) {
-        if (!CompilesAgainst(join->condition, join->header)) return;
-        extra.notes.push_back("a natural join: the shared names made distinct by rename, then "
-                              "compared with EQ");
-      }
-      extra.fixes.push_back(QueryFix(*whole, join->query));
-      return;
-    }
-    case OperatorMeaning::kIntersect: {
-      extra.notes.push_back("an intersection is minus(R, minus(R, S))");
-      const std::vector<Table::attrData>* second = LoadedTable(right);
-      if (!whole || first == nullptr || second == nullptr || !SameKinds(*first, *second)) return;
-      extra.fixes.push_back(QueryFix(*whole, "minus(" + std::string(left) + ", minus(" +
-                                                 std::string(left) + ", " + std::string(right) +
-                                                 "))"));
-      return;
-    }
-    case OperatorMeaning::kDivide:
-      extra.notes.push_back(
-          "there is no division: R divided by S is minus(project(R, A), project(minus(product("
-          "project(R, A), S), R), A)), with A the attributes of R that S lacks, first in R");
-      return;
-    case OperatorMeaning::kNone:
-      return;
+  if (rewrite.replaces == OperatorRewrite::Replaces::kName) {
+    extra.fixes.push_back(QueryFix(node.name, std::move(rewrite.replacement)));
+  } else if (rewrite.replaces == OperatorRewrite::Replaces::kApplication && whole) {
+    extra.fixes.push_back(QueryFix(*whole, std::move(rewrite.replacement)));
   }
 }
 

@@ -459,7 +459,18 @@ bool HasTwoOfOneName(const std::vector<Table::attrData>& header) {
   return false;
 }
 
-}  // namespace
+// The natural join of the tables named `left` and `right` written in this language:
+// product(left, right) when they share no attribute name; otherwise the product with `right`
+// renamed so that every name is distinct, selected where the shared attributes are equal.
+// `condition` and `header` are the selection's condition (empty for a bare product) and the
+// product's header, for the caller to check that it compiles. Empty when names cannot be written
+// in a rename target (a name with a space at its edge, a comma or a parenthesis, an empty name) or
+// a table has two attributes of one name.
+struct WrittenJoin {
+  std::string query;
+  std::string condition;
+  std::vector<Table::attrData> header;
+};
 
 std::optional<WrittenJoin> NaturalJoin(std::string_view left,
                                        const std::vector<Table::attrData>& leftHeader,
@@ -530,4 +541,115 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(std
     }
   }
   return std::nullopt;
+}
+
+// Whether rows of the two headers compare, as union and minus need: the same kinds in order.
+bool SameKinds(const std::vector<Table::attrData>& first,
+               const std::vector<Table::attrData>& second) {
+  return first.size() == second.size() &&
+         std::equal(first.begin(), first.end(), second.begin(),
+                    [](const Table::attrData& a, const Table::attrData& b) {
+                      return a.IsNumeric() == b.IsNumeric();
+                    });
+}
+
+// Whether `text` is KEYWORD(... with one of the condition keywords: a condition, not a table.
+bool StartsAsCondition(std::string_view text) {
+  static constexpr std::string_view kKeywords[] = {"EQ",  "NEQ", "LT", "LTE", "GT",
+                                                   "GTE", "NOT", "AND", "OR"};
+  const size_t open = text.find('(');
+  return open != std::string_view::npos &&
+         std::find(std::begin(kKeywords), std::end(kKeywords), text.substr(0, open)) !=
+             std::end(kKeywords);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
+                                std::string_view right, const TableHeaderLookup& table,
+                                const ConditionCompiles& compiles) {
+  OperatorRewrite rewrite;
+  auto writeAnew = [&](std::string text) {
+    rewrite.replaces = OperatorRewrite::Replaces::kApplication;
+    rewrite.replacement = std::move(text);
+  };
+  const std::vector<Table::attrData>* first = table(left);
+  switch (meaning) {
+    case OperatorMeaning::kSelect:
+    case OperatorMeaning::kProject:
+    case OperatorMeaning::kRename: {
+      const std::string_view keyword = meaning == OperatorMeaning::kSelect    ? "select"
+                                       : meaning == OperatorMeaning::kProject ? "project"
+                                                                              : "rename";
+      const std::string_view form = meaning == OperatorMeaning::kSelect    ? "CONDITION"
+                                    : meaning == OperatorMeaning::kProject ? "NAMES"
+                                                                           : "NEWNAME(NAMES)";
+      rewrite.notes.push_back("this language writes it " + std::string(keyword) + "(TABLE, " +
+                              std::string(form) + "), with the table first");
+      // σ(EQ(a,1), R): the condition first, as a subscript is read.
+      if (meaning == OperatorMeaning::kSelect && StartsAsCondition(Trimmed(left))) {
+        if (table(right) != nullptr) {
+          writeAnew("select(" + std::string(right) + ", " + std::string(Trimmed(left)) + ")");
+        }
+        return rewrite;
+      }
+      rewrite.replaces = OperatorRewrite::Replaces::kName;
+      rewrite.replacement = std::string(keyword);
+      return rewrite;
+    }
+    case OperatorMeaning::kJoin:
+    case OperatorMeaning::kThetaJoin: {
+      rewrite.notes.push_back("a join is select(product(R, S), EQ(a,b))");
+      const auto split = SplitAtTopComma(right);
+      const std::vector<Table::attrData>* second = table(split ? split->first : right);
+      if (first == nullptr || second == nullptr) return rewrite;
+      if (split) {
+        // join(R, S, CONDITION): the product selected by the condition, when the names it uses
+        // are the tables' own and tell the sides apart.
+        std::vector<Table::attrData> header = *first;
+        header.insert(header.end(), second->begin(), second->end());
+        std::set<std::string_view> names;
+        for (const Table::attrData& attribute : header) {
+          if (!names.insert(attribute.name).second) return rewrite;
+        }
+        if (!compiles(split->second, header)) return rewrite;
+        writeAnew("select(product(" + std::string(left) + ", " + std::string(split->first) +
+                  "), " + std::string(split->second) + ")");
+        return rewrite;
+      }
+      if (meaning == OperatorMeaning::kThetaJoin) return rewrite;  // no condition to write
+      std::optional<WrittenJoin> join = NaturalJoin(left, *first, right, *second);
+      if (!join) return rewrite;
+      if (!join->condition.empty()) {
+        if (!compiles(join->condition, join->header)) return rewrite;
+        rewrite.notes.push_back(
+            "a natural join: the shared names made distinct by rename, then compared with EQ");
+      }
+      writeAnew(join->query);
+      return rewrite;
+    }
+    case OperatorMeaning::kIntersect: {
+      rewrite.notes.push_back("an intersection is minus(R, minus(R, S))");
+      const std::vector<Table::attrData>* second = table(right);
+      if (first != nullptr && second != nullptr && SameKinds(*first, *second)) {
+        writeAnew("minus(" + std::string(left) + ", minus(" + std::string(left) + ", " +
+                  std::string(right) + "))");
+      }
+      return rewrite;
+    }
+    case OperatorMeaning::kDivide:
+      rewrite.notes.push_back(
+          "there is no division: R divided by S is minus(project(R, A), project(minus(product("
+          "project(R, A), S), R), A)), with A the attributes of R that S lacks, first in R");
+      return rewrite;
+    case OperatorMeaning::kNone:
+      return rewrite;
+  }
+  return rewrite;
 }

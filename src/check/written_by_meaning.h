@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,23 +63,28 @@ enum class OperatorMeaning : uint8_t {
 };
 OperatorMeaning MeaningOfOperator(std::string_view name);
 
-// The natural join of the tables named `left` and `right` written in this language:
-// product(left, right) when they share no attribute name; otherwise the product with `right`
-// renamed so that every name is distinct, selected where the shared attributes are equal:
-//   select(product(Book, rename(Loan, Loan(Loan_isbn, reader, town))), EQ(isbn,Loan_isbn))
-// `condition` and `header` receive the selection's condition (empty for a bare product) and the
-// product's header, for the caller to check that it compiles. Empty when names cannot be written
-// in a rename target (a name with a space at its edge, a comma or a parenthesis, an empty name) or
-// a table has two attributes of one name.
-struct WrittenJoin {
-  std::string query;
-  std::string condition;
-  std::vector<Table::attrData> header;
+// What an operator name by meaning becomes in this language, for the application
+// NAME(left, right) (`right` is everything after the first comma, a third argument included):
+// notes that explain it, and a fix when one is certain: the name replaced by a keyword
+// (sigma(R, C) is select(R, C)), or the whole application written anew:
+//   join(Book, Loan)       select(product(Book, rename(Loan, Loan(Loan_isbn, reader, town))),
+//                                 EQ(isbn,Loan_isbn))   (a natural join; product(R, S) when the
+//                                 tables share no attribute name)
+//   join(R, S, C)          select(product(R, S), C)   (also theta_join; R and S share no name)
+//   intersect(R, S)        minus(R, minus(R, S))
+//   σ(EQ(a,1), R)          select(R, EQ(a,1))
+// A whole application is written anew only when its table arguments are names of tables that
+// `table` finds, and its union, minus or condition would be evaluated without a failure
+// (`compiles` tells whether a condition compiles against a header with no part that fails).
+struct OperatorRewrite {
+  std::vector<std::string> notes;
+  enum class Replaces : uint8_t { kNothing, kName, kApplication } replaces = Replaces::kNothing;
+  std::string replacement;
 };
-std::optional<WrittenJoin> NaturalJoin(std::string_view left, const std::vector<Table::attrData>& leftHeader,
-                                       std::string_view right,
-                                       const std::vector<Table::attrData>& rightHeader);
-
-// `text` split at its first comma outside quotes and parentheses, both sides without the spaces
-// at their edges; empty when it has no such comma.
-std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(std::string_view text);
+using TableHeaderLookup =
+    std::function<const std::vector<Table::attrData>*(std::string_view name)>;
+using ConditionCompiles =
+    std::function<bool(std::string_view condition, const std::vector<Table::attrData>& header)>;
+OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
+                                std::string_view right, const TableHeaderLookup& table,
+                                const ConditionCompiles& compiles);
