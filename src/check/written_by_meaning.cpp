@@ -147,11 +147,12 @@ class StudentReading {
   bool IsWord(const Token& token, std::string_view word) const {
     return token.kind == Kind::kName && Upper(Text(token.span)) == word;
   }
+  // After a condition, AND and OR can only stand between two (`c1 OR (c2)` too); NOT, which
+  // starts a condition, is the prefix form's keyword when "(" follows it.
   bool IsConnective(const Token& token, std::string_view keyword) const {
     if (keyword == "AND" && token.kind == Kind::kAnd) return true;
     if (keyword == "OR" && token.kind == Kind::kOr) return true;
-    // A connective word before "(" is the prefix form's keyword, not a connective between.
-    return IsWord(token, keyword) && Peek(1).kind != Kind::kOpen;
+    return IsWord(token, keyword) && (keyword != "NOT" || Peek(1).kind != Kind::kOpen);
   }
   size_t Add(Piece piece) {
     pieces_.push_back(std::move(piece));
@@ -392,10 +393,15 @@ bool MayHaveSlip(std::string_view text) {
         (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
       size_t end = i;
       while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+      // A connective word after something that ends a condition or an operand (not at the start
+      // of a condition, where the prefix form's keywords stand), or one that no "(" follows.
       const std::string word = Upper(text.substr(i, end - i));
+      const size_t before = text.find_last_not_of(" \t", i == 0 ? std::string_view::npos : i - 1);
+      const size_t after = text.find_first_not_of(" \t", end);
       if ((word == "AND" || word == "OR" || word == "NOT") &&
-          text.find_first_not_of(" \t", end) != std::string_view::npos &&
-          text[text.find_first_not_of(" \t", end)] != '(') {
+          ((i > 0 && before != std::string_view::npos && text[before] != '(' &&
+            text[before] != ',') ||
+           (after != std::string_view::npos && text[after] != '('))) {
         return true;
       }
       i = end - 1;
