@@ -608,6 +608,12 @@ std::vector<CheckCase> MeaningCases() {
         "EQ(city,'Budapest'))"},
        {},
        1},
+      {"infix_or_before_parentheses",
+       WithQuery("select(Employee, GT(salary,3000) OR (city = 'Szeged' AND dept = 10))"),
+       {"1:34: warning [infix-logic] fix 1:18+50=OR(GT(salary,3000),AND(EQ(city,'Szeged'),"
+        "EQ(dept,10)))"},
+       {},
+       1},
       {"infix_or_after_text_comparison",
        WithQuery("select(Employee, EQ(city,'Budapest') OR GT(salary,2600))"),
        {"1:38: warning [infix-logic] fix 1:18+38=OR(EQ(city,'Budapest'),GT(salary,2600))"},
