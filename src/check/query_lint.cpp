@@ -897,7 +897,7 @@ void QueryLinter::NotationSlips(const QueryNode& select, const NodeOutcome* tabl
       extra.notes.push_back(
           "AND and OR stand side by side without parentheses: nest them as meant, as "
           "OR(c1,AND(c2,c3)) or AND(OR(c1,c2),c3)");
-    } else if (!slip.prefix.empty()) {
+    } else if (!slip.prefix.empty() && slip.prefix.size() <= 200) {
       extra.notes.push_back("in prefix form it is " + slip.prefix);
     }
     FindingId id = FindingId::kInfixLogic;

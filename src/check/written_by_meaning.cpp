@@ -298,38 +298,8 @@ class PrefixWriter {
 
   // The prefix form of a piece; empty when AND and OR are mixed without parentheses in it.
   std::string Prefix(size_t index) const {
-    const Piece& piece = reading_.At(index);
-    switch (piece.kind) {
-      case Piece::Kind::kGroup:
-        return Prefix(piece.children.front());
-      case Piece::Kind::kChain: {
-        if (piece.mixed) return {};
-        // c1 OR c2 OR c3 is OR(c1,OR(c2,c3)).
-        std::string text = Prefix(piece.children.back());
-        for (size_t i = piece.children.size() - 1; i-- > 0 && !text.empty();) {
-          std::string operand = Prefix(piece.children[i]);
-          if (operand.empty()) return {};
-          text = piece.keyword + "(" + operand + "," + text + ")";
-        }
-        return text;
-      }
-      case Piece::Kind::kNotBefore:
-      case Piece::Kind::kLogic: {
-        std::string text = piece.keyword + "(";
-        for (size_t i = 0; i < piece.children.size(); ++i) {
-          std::string operand = Prefix(piece.children[i]);
-          if (operand.empty()) return {};
-          text += (i == 0 ? "" : ",") + operand;
-        }
-        return text + ")";
-      }
-      case Piece::Kind::kComparison:
-      case Piece::Kind::kSignComparison:
-      case Piece::Kind::kInfixComparison:
-        return piece.keyword + "(" + std::string(reading_.Text(piece.left)) + "," +
-               std::string(reading_.Text(piece.right)) + ")";
-    }
-    return {};
+    std::string text;
+    return Write(index, text) ? text : std::string();
   }
 
   // The slips in the piece `index`; `group` is the outermost of the parentheses right around it,
@@ -361,6 +331,46 @@ class PrefixWriter {
   }
 
  private:
+  // Appends the prefix form of a piece to `out`, in one pass (a chain of a hundred thousand ORs
+  // is written in linear time); false when AND and OR are mixed without parentheses in it.
+  bool Write(size_t index, std::string& out) const {
+    const Piece& piece = reading_.At(index);
+    switch (piece.kind) {
+      case Piece::Kind::kGroup:
+        return Write(piece.children.front(), out);
+      case Piece::Kind::kChain: {
+        if (piece.mixed) return false;
+        // c1 OR c2 OR c3 is OR(c1,OR(c2,c3)).
+        for (size_t i = 0; i + 1 < piece.children.size(); ++i) {
+          out += piece.keyword + "(";
+          if (!Write(piece.children[i], out)) return false;
+          out += ',';
+        }
+        if (!Write(piece.children.back(), out)) return false;
+        out.append(piece.children.size() - 1, ')');
+        return true;
+      }
+      case Piece::Kind::kNotBefore:
+      case Piece::Kind::kLogic:
+        out += piece.keyword + "(";
+        for (size_t i = 0; i < piece.children.size(); ++i) {
+          if (i != 0) out += ',';
+          if (!Write(piece.children[i], out)) return false;
+        }
+        out += ')';
+        return true;
+      case Piece::Kind::kComparison:
+      case Piece::Kind::kSignComparison:
+      case Piece::Kind::kInfixComparison:
+        out += piece.keyword + "(";
+        out += reading_.Text(piece.left);
+        out += ',';
+        out += reading_.Text(piece.right);
+        out += ')';
+        return true;
+    }
+    return false;
+  }
   TextSpan Shifted(TextSpan span) const {
     return {span.begin + offset_, span.end + offset_};
   }
