@@ -423,7 +423,10 @@ bool MayHaveSlip(std::string_view text) {
 }  // namespace
 
 std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset) {
-  if (!MayHaveSlip(condition)) return {};
+  // A condition longer than this was written by a program, not by hand: reading it again as a
+  // student writes would cost more than the whole check of it.
+  constexpr size_t kLongestRead = size_t{1} << 16;
+  if (condition.size() > kLongestRead || !MayHaveSlip(condition)) return {};
   std::optional<std::vector<Token>> tokens = Tokens(condition);
   if (!tokens) return {};
   StudentReading reading(condition, std::move(*tokens));

@@ -41,8 +41,8 @@ struct NotationSlip {
 
 // The slips of notation in `condition`, whose first byte stands at `offset` of the query line
 // (spans are in the query line's offsets), in reading order and not overlapping. Empty when the
-// condition has none, or when it does not read as a whole by the rules above: a text that is
-// not clearly a condition written by meaning gets no word.
+// condition has none, or when it does not read as a whole by the rules above (a text that is
+// not clearly a condition written by meaning gets no word), or when it is longer than 64 KiB.
 std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset);
 
 // The comparison keyword that a keyword of another language means, compared without regard to
