@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -150,12 +151,13 @@ std::vector<CheckCase> QueryCases() {
        2},
       {"operator_join",
        WithQuery("join(Employee, Department)"),
-       {"1:1: error [unknown-operator]"},
+       {"1:1: error [unknown-operator] fix 1:1+26=select(product(Employee, rename(Department, "
+        "Department(Department_id, title))), EQ(id,Department_id))"},
        {"select(product(R, S), EQ(a,b))"},
        2},
       {"operator_intersect",
        WithQuery("intersect(Department, Department)"),
-       {"1:1: error [unknown-operator]"},
+       {"1:1: error [unknown-operator] fix 1:1+33=minus(Department, minus(Department, Department))"},
        {"minus(R, minus(R, S))"},
        2},
       {"table_misspelt",
@@ -979,8 +981,139 @@ std::vector<CheckCase> NearCases() {
   };
 }
 
+// Conditions and operators written by their meaning: on paper (infix), or in another language.
+std::vector<CheckCase> MeaningCases() {
+  const std::string library =
+      "\n\nBook(isbn int, title char(30), genre char(10), year int)\n"
+      "1,'Dune','scifi',1965\n2,'It','horror',1986\n3,'Emma','classic',1815\n\n"
+      "Loan(isbn int, reader char(10), town char(10))\n1,'Anna','Szeged'\n2,'Bela','Budapest'\n";
+  return {
+      // Correct queries that hold signs and connective words only inside literals.
+      {"correct_sign_in_literal",
+       WithQuery("select(Employee, OR(EQ(name,'a = b'),NEQ(city,'x OR y')))"),
+       {},
+       {},
+       0},
+      // relalg reads "1980) OR EQ(genre,'horror'" as the number 1980 and runs.
+      {"infix_or_after_comparison",
+       "select(Book, GT(year,1980) OR EQ(genre,'horror'))" + library,
+       {"1:28: warning [infix-logic] fix 1:14+35=OR(GT(year,1980),EQ(genre,'horror'))"},
+       {"relalg reads \"1980) OR EQ(genre,'horror'\" as the number 1980"},
+       1},
+      {"infix_or_after_and",
+       WithQuery("select(Employee, AND(EQ(dept,10),GT(salary,2600)) OR EQ(city,'Budapest'))"),
+       {"1:51: warning [infix-logic] fix 1:18+55=OR(AND(EQ(dept,10),GT(salary,2600)),"
+        "EQ(city,'Budapest'))"},
+       {},
+       1},
+      {"infix_or_before_parentheses",
+       WithQuery("select(Employee, GT(salary,3000) OR (city = 'Szeged' AND dept = 10))"),
+       {"1:34: warning [infix-logic] fix 1:18+50=OR(GT(salary,3000),AND(EQ(city,'Szeged'),"
+        "EQ(dept,10)))"},
+       {},
+       1},
+      {"infix_or_after_text_comparison",
+       WithQuery("select(Employee, EQ(city,'Budapest') OR GT(salary,2600))"),
+       {"1:38: warning [infix-logic] fix 1:18+38=OR(EQ(city,'Budapest'),GT(salary,2600))"},
+       {"as one text literal"},
+       1},
+      {"infix_and_of_infix_comparisons",
+       WithQuery("select(Employee, salary > 2000 AND city = 'Szeged')"),
+       {"1:32: error [infix-logic] fix 1:18+33=AND(GT(salary,2000),EQ(city,'Szeged'))"},
+       {"so relalg fails at 1:18"},
+       2},
+      {"infix_not",
+       WithQuery("select(Employee, NOT EQ(city,'Szeged'))"),
+       {"1:18: warning [infix-logic] fix 1:18+21=NOT(EQ(city,'Szeged'))"},
+       {"as an unknown keyword: every row passes"},
+       1},
+      // AND and OR side by side: the nesting meant is not certain.
+      {"infix_and_or_mixed",
+       WithQuery("select(Employee, dept = 10 OR dept = 20 AND salary > 3000)"),
+       {"1:28: error [infix-logic]"},
+       {"nest them as meant"},
+       2},
+      // The prefix form would fail (no attribute nmae): named, with no fix.
+      {"infix_or_without_fix",
+       WithQuery("select(Employee, EQ(nmae,'x') OR EQ(city,'y'))"),
+       {"1:31: error [infix-logic]"},
+       {"in prefix form it is OR(EQ(nmae,'x'),EQ(city,'y'))"},
+       2},
+      {"infix_comparison",
+       "select(Loan, town > 'Szeged')" + library,
+       {"1:19: error [infix-comparison] fix 1:14+15=GT(town,'Szeged')"},
+       {"note: write GT(town,'Szeged')"},
+       2},
+      {"infix_comparisons_in_prefix_and",
+       WithQuery("select(Employee, AND(dept <> 10, id == 2))"),
+       // Either alone leaves the other to fail on the rows it lets through: both fixes write both.
+       {"1:27: error [infix-comparison] fix 1:22+10=NEQ(dept,10) & 1:34+7=EQ(id,2)",
+        "1:37: warning [infix-comparison] fix 1:34+7=EQ(id,2) & 1:22+10=NEQ(dept,10)"},
+       {},
+       2},
+      {"infix_comparison_unreached",
+       WithQuery("select(Empty, name = 'x')"),
+       {"1:20: warning [infix-comparison] fix 1:15+10=EQ(name,'x')"},
+       {},
+       1},
+      {"sign_for_comma",
+       WithQuery("select(Employee, EQ(city='Szeged'))"),
+       {"1:25: error [sign-for-comma] fix 1:18+17=EQ(city,'Szeged')"},
+       {},
+       2},
+      // Keywords of other languages.
+      {"keyword_ge",
+       WithQuery("select(Employee, AND(GE(salary,2800),LEQ(id,3)))"),
+       {"1:22: warning [unknown-condition-keyword] fix 1:22+2=GTE",
+        "1:38: warning [unknown-condition-keyword] fix 1:38+3=LTE"},
+       {},
+       1},
+      {"keyword_ne", WithQuery("select(Employee, NE(dept,10))"),
+       {"1:18: warning [unknown-condition-keyword] fix 1:18+2=NEQ"}, {}, 1},
+      {"keyword_neq_is_right", WithQuery("select(Employee, NEQ(dept,10))"), {}, {}, 0},
+      // Operators of relational algebra by their meaning.
+      {"operator_natural_join",
+       "natural_join(Book, Loan)" + library,
+       {"1:1: error [unknown-operator] fix 1:1+24=select(product(Book, rename(Loan, "
+        "Loan(Loan_isbn, reader, town))), EQ(isbn,Loan_isbn))"},
+       {},
+       2},
+      {"operator_theta_join",
+       "theta_join(Book, Reader, EQ(isbn,loaned))\n\nBook(isbn int, title char(30))\n1,'Dune'\n"
+       "\nReader(name char(10), loaned int)\n'Anna',1\n",
+       {"1:1: error [unknown-operator] fix 1:1+41=select(product(Book, Reader), EQ(isbn,loaned))"},
+       {},
+       2},
+      {"operator_intersect_of_other_shapes",
+       WithQuery("intersect(Employee, Department)"),
+       {"1:1: error [unknown-operator]"},
+       {"minus(R, minus(R, S))"},
+       2},
+      {"operator_divide",
+       WithQuery("divide(Employee, Department)"),
+       {"1:1: error [unknown-operator]"},
+       {"there is no division"},
+       2},
+      {"operator_sigma", WithQuery("sigma(Employee, EQ(id,1))"),
+       {"1:1: error [unknown-operator] fix 1:1+5=select"}, {}, 2},
+      {"operator_greek_pi", WithQuery("\xCF\x80(Employee, name)"),
+       {"1:1: error [unknown-operator] fix 1:1+2=project"}, {}, 2},
+      {"operator_rho", WithQuery("rho(Department, D(did, title))"),
+       {"1:1: error [unknown-operator] fix 1:1+3=rename"}, {}, 2},
+      {"operator_greek_sigma_condition_first",
+       WithQuery("\xCF\x83(EQ(id,1), Employee)"),
+       {"1:1: error [unknown-operator] fix 1:1+22=select(Employee, EQ(id,1))"},
+       {},
+       2},
+  };
+}
+
 TEST(Check, NearValuesAndNames) {
   for (const CheckCase& c : NearCases()) RunCheckCase(c);
+}
+
+TEST(Check, WrittenByMeaning) {
+  for (const CheckCase& c : MeaningCases()) RunCheckCase(c);
 }
 
 // Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
@@ -999,7 +1132,7 @@ bool Mended(const Finding& finding, const std::vector<Finding>& after) {
 TEST(Check, FixesWorkWhenApplied) {
   size_t applied = 0;
   for (const std::vector<CheckCase>& cases :
-       {QueryCases(), FileCases(), CommandLineCases(), NearCases()}) {
+       {QueryCases(), FileCases(), CommandLineCases(), NearCases(), MeaningCases()}) {
     for (const CheckCase& c : cases) {
       SCOPED_TRACE(c.name);
       const std::vector<Finding> before = CheckInput(c.input, false).findings;
@@ -1069,6 +1202,67 @@ TEST(Check, GeneratedFixesWorkWhenApplied) {
     }
   }
   EXPECT_GT(applied, 100u);
+}
+
+// Conditions written as on paper, generated over the fuzz tables: the checker's errors agree with
+// relalg, and every fix of a slip of notation mends it and keeps a run that succeeded running.
+TEST(Check, WrittenByMeaningAgreesWithRelalg) {
+  uint32_t state = 4242;
+  auto next = [&](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  auto pick = [&](const std::vector<std::string>& choices) { return choices[next(choices.size())]; };
+  const std::vector<std::string> operands = {"a", "b", "c", "d", "1", "3", "-2", "'x'", "'ab'", "zz"};
+  const std::vector<std::string> signs = {"=", "==", "<>", "!=", "<", "<=", ">", ">="};
+  const std::vector<std::string> keywords = {"EQ", "NEQ", "LT", "GTE", "GE", "ne"};
+  const std::vector<std::string> connectives = {" AND ", " OR ", " and ", " || ", " && ", " OR"};
+  const std::vector<std::string> spaces = {"", "", " "};
+  std::function<std::string(int)> condition = [&](int depth) -> std::string {
+    switch (depth > 2 ? next(3) : next(8)) {
+      case 0:
+        return pick(operands) + pick(spaces) + pick(signs) + pick(spaces) + pick(operands);
+      case 1:
+        return pick(keywords) + "(" + pick(operands) + "," + pick(operands) + ")";
+      case 2:
+        return pick(keywords) + "(" + pick(operands) + pick(signs) + pick(operands) + ")";
+      case 3:
+      case 4:
+        return condition(depth + 1) + pick(connectives) + " " + condition(depth + 1);
+      case 5:
+        return "NOT " + condition(depth + 1);
+      case 6:
+        return "(" + condition(depth + 1) + ")";
+      default:
+        return pick({"AND(", "OR("}) + condition(depth + 1) + "," + pick(spaces) +
+               condition(depth + 1) + ")";
+    }
+  };
+  const std::vector<std::string_view> slipIds = {"infix-logic", "infix-comparison",
+                                                 "sign-for-comma"};
+  size_t slips = 0, fixed = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string input =
+        "select(" + pick({"R", "S", "T", "E"}) + ", " + condition(0) + ")\n\n" + FuzzDatabase();
+    std::string report, console;
+    const bool ranBefore = RunInMemory(input, report, console) == 0;
+    const std::vector<Finding> before = CheckInput(input, false).findings;
+    ASSERT_EQ(FindingsStatus(before) == 2, !ranBefore) << input;
+    for (const Finding& finding : before) {
+      if (std::find(slipIds.begin(), slipIds.end(), finding.id) == slipIds.end()) continue;
+      ++slips;
+      if (finding.fixes.empty()) continue;
+      ++fixed;
+      const std::string mended = ApplyFixes(input, finding.fixes);
+      EXPECT_TRUE(Mended(finding, CheckInput(mended, false).findings)) << input << mended;
+      if (ranBefore) {
+        EXPECT_EQ(RunInMemory(mended, report, console), 0) << input << mended;
+      }
+    }
+  }
+  // The generator must give slips, and fixes for many of them, or the test says little.
+  EXPECT_GT(slips, 300u);
+  EXPECT_GT(fixed, 100u);
 }
 
 TEST(Check, ApplyFixes) {

@@ -232,7 +232,10 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
            {"declare the attributes: Name(a int, b char(10))"});
   }
   auto [first, inserted] = firstTableLine_.try_emplace(block_.name, lineNumber_);
-  if (inserted && facts_ != nullptr) facts_->tableNames.push_back(block_.name);
+  if (inserted && facts_ != nullptr) {
+    facts_->tableNames.push_back(block_.name);
+    facts_->tableHeaders.push_back(Table(header).Header());
+  }
   if (!inserted) {
     Report(FindingId::kDuplicateTable, 1, header.name.size(),
            {Quoted(header.name), std::to_string(first->second)}, {"rename one of the two tables"});

@@ -15,6 +15,7 @@
 #include "check/finding.h"
 #include "support/line_reader.h"
 #include "tables/loader.h"
+#include "tables/table.h"
 
 // An attribute declared with a type that looks numeric but reads as text, and the index of the
 // file's finding on it: a number compared with the attribute follows from that finding.
@@ -27,6 +28,9 @@ struct TypeCause {
 // What the query's check needs from the file besides its findings.
 struct FileFacts {
   std::vector<std::string> tableNames;  // each once, in the order they first appear
+  // The header of the first table of each name, as tableNames lists them: the checker keeps only
+  // the tables the query can name, and a fix may name others (join(R, S) written out).
+  std::vector<std::vector<Table::attrData>> tableHeaders;
   std::vector<TypeCause> typeCauses;
 };
 

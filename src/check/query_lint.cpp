@@ -9,6 +9,7 @@
 #include "check/near_values.h"
 #include "check/qualified_rename.h"
 #include "check/tree_print.h"
+#include "check/written_by_meaning.h"
 #include "eval/driver.h"
 #include "eval/evaluation.h"
 #include "query/argument_split.h"
@@ -150,6 +151,7 @@ class QueryLinter {
         near_(near),
         findings_(findings),
         tableNames_(request.file.tableNames),
+        tableHeaders_(request.file.tableHeaders),
         typeCauses_(request.file.typeCauses) {
     if (tree.Text().size() <= TextIndex::kMaxLength) index_.emplace(tree.Text());
   }
@@ -254,11 +256,33 @@ class QueryLinter {
   // A quoted literal that equals no value of its attribute but one up to case, accents or spaces.
   void NearLiteral(NodeId id, const NodeOutcome& table);
 
+  // Conditions and operators written by meaning (written_by_meaning.h).
+  void NotationSlips(const QueryNode& select, const NodeOutcome* table);
+  // Whether the condition `condition` with every slip replaced by its prefix form compiles
+  // against `header` with no piece that fails, each replacement read as one condition.
+  bool PrefixFormRuns(const QueryNode& condition, const std::vector<NotationSlip>& slips,
+                      const std::vector<Table::attrData>& header);
+  // What relalg makes of the condition `root` at `position`, for a message: "relalg reads ...".
+  // `room`: the characters the phrase may take, which shortens the piece of text it shows.
+  std::string ReadingAt(NodeId root, size_t position, size_t room) const;
+  // The notes and fix of an operator name that means one of relational algebra's operators.
+  void OperatorByMeaning(const QueryNode& node, OperatorMeaning meaning, Extra& extra);
+  // The header of the file's first table named exactly `name`, or nullptr.
+  const std::vector<Table::attrData>* LoadedTable(std::string_view name) const {
+    auto found = std::find(tableNames_.begin(), tableNames_.end(), name);
+    const size_t position = static_cast<size_t>(found - tableNames_.begin());
+    return position < tableHeaders_.size() ? &tableHeaders_[position] : nullptr;
+  }
+  // Folds the findings that follow from a slip of notation (relalg's reading of the garbled
+  // text) under it.
+  void FoldUnderSlips();
+
   const QueryTree& tree_;
   const EvaluationTrace& trace_;
   const NearValues& near_;
   std::vector<Finding>& findings_;
   const std::vector<std::string>& tableNames_;
+  const std::vector<std::vector<Table::attrData>>& tableHeaders_;
   const std::vector<TypeCause>& typeCauses_;
   std::optional<QueryError> failure_;
   std::optional<TextIndex> index_;
@@ -272,6 +296,8 @@ class QueryLinter {
   size_t conditionsLeft_ = kMostSuggestions;  // ReadsAsCondition's tries
   size_t added_ = 0;    // findings added, besides the one where evaluation failed
   size_t leftOut_ = 0;  // findings past kMostQueryFindings
+  // The findings of slips of notation, with the text their prefix form replaces.
+  std::vector<std::pair<size_t, TextSpan>> slipFindings_;
 };
 
 void QueryLinter::Run(const std::optional<QueryError>& failure) {
@@ -282,6 +308,7 @@ void QueryLinter::Run(const std::optional<QueryError>& failure) {
     return true;
   });
   Parentheses();
+  FoldUnderSlips();
   if (failure_ && failure_->kind() == QueryError::Kind::kUndefined) {
     // Every failure has a node of its own above; this is the backstop.
     bool located = std::any_of(findings_.begin(), findings_.end(), [](const Finding& f) {
@@ -398,8 +425,11 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
   std::string_view name = Text(node.name);
   Extra extra;
   std::vector<std::string> operators(kOperatorKeywords.begin(), kOperatorKeywords.end());
+  const OperatorMeaning meaning = MeaningOfOperator(name);
   if (std::string match = OnlyCaseMatch(name, operators); !match.empty()) {
     extra.fixes.push_back(QueryFix(node.name, match));
+  } else if (meaning != OperatorMeaning::kNone) {
+    OperatorByMeaning(node, meaning, extra);
   } else {
     std::vector<std::string> near = Nearest(name, operators, 1);
     if (near.empty()) {
@@ -422,7 +452,7 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const auto& [word, hint] : kOtherLanguages) {
-    if (lower == word) extra.notes.push_back(std::string(hint));
+    if (lower == word && meaning == OperatorMeaning::kNone) extra.notes.push_back(std::string(hint));
   }
   ReportFailing(node, true, FindingId::kUnknownOperator,
                 node.name.size() > 0 ? node.name : node.span, {Quoted(name)}, std::move(extra));
@@ -552,6 +582,7 @@ void QueryLinter::Selection(NodeId id) {
   }
   renamingSelect_ = id;
   renamingFinding_ = Finding::kRootCause;
+  NotationSlips(node, table);
   // The parts of the condition, without recursion.
   tree_.Walk(node.second, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
     if (!step.leaving) ConditionNode(step.node, table);
@@ -643,6 +674,8 @@ size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   std::vector<std::string> keywords(kConditionKeywords.begin(), kConditionKeywords.end());
   std::string match = OnlyCaseMatch(trimmed, keywords);
   if (std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) match = trimmed;
+  // GE, LEQ, NE: the keyword of another language for a comparison of this one.
+  if (match.empty()) match = ComparisonByMeaning(trimmed);
   if (!match.empty() && node.name.size() > 0 && ReadsAsCondition(node, match)) {
     if (trimmed != keyword) {
       extra.notes.push_back(
@@ -949,6 +982,174 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
   if (attribute >= 0 && added != Finding::kRootCause && IsNumberLiteral(trimmed) &&
       LooksNumericButIsNot(header[static_cast<size_t>(attribute)].type)) {
     findings_[added].followsFrom = CauseOfType(header[static_cast<size_t>(attribute)]);
+  }
+}
+
+
+// A piece of query text for a message, in double quotes, shortened to `longest` bytes (at least
+// a few words' worth) with "..." when it is longer.
+std::string ShownPiece(std::string_view text, size_t longest) {
+  longest = std::max<size_t>(longest, 16);
+  if (text.size() + 2 <= longest) return "\"" + std::string(text) + "\"";
+  size_t cut = longest - 5;
+  // Not inside a character of several bytes.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
+void QueryLinter::NotationSlips(const QueryNode& select, const NodeOutcome* table) {
+  const QueryNode& condition = tree_.Node(select.second);
+  const std::vector<NotationSlip> slips =
+      ::NotationSlips(Text(condition.span), condition.span.begin);
+  if (slips.empty()) return;
+  // A fix is certain when the condition it leaves runs: with this slip's prefix form alone, or
+  // else with every slip's, which the fix then writes together (the slip left alone could fail
+  // on rows that the mended one lets through).
+  const bool everyPrefix = std::none_of(slips.begin(), slips.end(), [](const NotationSlip& slip) {
+    return slip.prefix.empty();
+  });
+  const bool allRun = table != nullptr && everyPrefix &&
+                      PrefixFormRuns(condition, slips, table->header);
+  for (const NotationSlip& slip : slips) {
+    Extra extra;
+    const bool aloneRuns =
+        slips.size() == 1 ? allRun
+                          : table != nullptr && !slip.prefix.empty() &&
+                                PrefixFormRuns(condition, {slip}, table->header);
+    if (aloneRuns || allRun) {
+      extra.fixes.push_back(QueryFix(slip.piece, slip.prefix));
+      for (const NotationSlip& other : slips) {
+        if (!aloneRuns && &other != &slip) {
+          extra.fixes.push_back(QueryFix(other.piece, other.prefix));
+        }
+      }
+    } else if (slip.andOrMixed) {
+      extra.notes.push_back(
+          "AND and OR stand side by side without parentheses: nest them as meant, as "
+          "OR(c1,AND(c2,c3)) or AND(OR(c1,c2),c3)");
+    } else if (!slip.prefix.empty() && slip.prefix.size() <= 200) {
+      extra.notes.push_back("in prefix form it is " + slip.prefix);
+    }
+    FindingId id = FindingId::kInfixLogic;
+    std::vector<std::string> args = {slip.meant, slip.written};
+    if (slip.kind == NotationSlip::Kind::kInfixLogic) {
+      args = {slip.written,
+              slip.meant == kNotKeyword ? "before a condition" : "between two conditions",
+              slip.meant};
+    } else {
+      id = slip.kind == NotationSlip::Kind::kInfixComparison ? FindingId::kInfixComparison
+                                                             : FindingId::kSignForComma;
+    }
+    // What relalg makes of it ends the first line, in what is left of its 120 characters.
+    args.emplace_back();
+    const size_t head = FillTemplate(RuleOf(id).message, args).size();
+    args.back() = ReadingAt(select.second, slip.place.begin, head < 120 ? 120 - head : 0);
+    const size_t added = Report(id, slip.place, std::move(args), std::move(extra));
+    if (added != Finding::kRootCause) slipFindings_.emplace_back(added, slip.piece);
+  }
+}
+
+bool QueryLinter::PrefixFormRuns(const QueryNode& condition, const std::vector<NotationSlip>& slips,
+                                 const std::vector<Table::attrData>& header) {
+  std::string fixed;
+  std::vector<TextSpan> pieces;  // the prefix forms, in `fixed`
+  size_t at = condition.span.begin;
+  for (const NotationSlip& slip : slips) {
+    fixed += tree_.Text().substr(at, slip.piece.begin - at);
+    pieces.emplace_back(fixed.size(), fixed.size() + slip.prefix.size());
+    fixed += slip.prefix;
+    at = slip.piece.end;
+  }
+  fixed += tree_.Text().substr(at, condition.span.end - at);
+  if (!CompilesAgainst(fixed, header)) return false;
+  // Each prefix form must be read as the condition it is: not glued to a space that makes its
+  // keyword another (NOT( EQ(a,1))), nor cut by what stands around it.
+  const QueryTree tree = QueryTree::Condition(fixed);
+  return std::all_of(pieces.begin(), pieces.end(), [&](TextSpan piece) {
+    for (NodeId id = 0; id < tree.NodeCount(); ++id) {
+      const QueryNode& node = tree.Node(id);
+      size_t begin = node.span.begin, end = node.span.end;
+      while (begin < end && fixed[begin] == ' ') ++begin;
+      while (end > begin && fixed[end - 1] == ' ') --end;
+      if (begin != piece.begin || end != piece.end) continue;
+      const bool comparison =
+          node.kind == NodeKind::kComparison && node.relation != Relation::kNone;
+      return comparison || node.kind == NodeKind::kAnd || node.kind == NodeKind::kOr ||
+             node.kind == NodeKind::kNot;
+    }
+    return false;
+  });
+}
+
+std::string QueryLinter::ReadingAt(NodeId root, size_t position, size_t room) const {
+  // The innermost piece of relalg's reading that holds the position.
+  NodeId innermost = kNoNode;
+  tree_.Walk(root, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (step.leaving) return false;
+    const QueryNode& node = tree_.Node(step.node);
+    if (position < node.span.begin || position >= node.span.end) return false;
+    innermost = step.node;
+    return true;
+  });
+  if (innermost == kNoNode) return "relalg reads it otherwise";
+  const QueryNode& node = tree_.Node(innermost);
+  if (node.kind == NodeKind::kBadCondition) return "relalg cannot read this condition";
+  if (node.kind != NodeKind::kComparison) return "relalg ignores everything after the last \")\"";
+  const ConditionDecision* decision = Decision(innermost);
+  const bool decided = decision != nullptr && decision->failure == FailureReason::kNone;
+  // "relalg reads "PIECE" TAIL", the piece shortened to the room left.
+  auto reads = [&](TextSpan piece, const std::string& tail) {
+    const size_t fixed = std::string_view("relalg reads ").size() + tail.size();
+    return "relalg reads " + ShownPiece(Text(piece), room > fixed ? room - fixed : 0) + tail;
+  };
+  if (position < node.name.end) {
+    return reads(node.name, decided ? " as an unknown keyword: every row passes"
+                                    : " as an unknown keyword");
+  }
+  if (position >= node.right.end) return "relalg ignores everything after the last \")\"";
+  const TextSpan operand = position >= node.right.begin ? node.right : node.left;
+  if (decided && (operand == node.right ? decision->rightColumn : decision->leftColumn) < 0) {
+    if (decision->numeric) {
+      return reads(operand, " as the number " + std::to_string(ReadInteger(Text(operand))));
+    }
+    return reads(operand, " as one text literal");
+  }
+  return reads(operand, " as one operand");
+}
+
+void QueryLinter::FoldUnderSlips() {
+  for (const auto& [cause, piece] : slipFindings_) {
+    for (size_t i = cause + 1; i < findings_.size(); ++i) {
+      Finding& finding = findings_[i];
+      if (finding.line != 1 || finding.followsFrom != Finding::kRootCause) continue;
+      const size_t begin = finding.column - 1, end = begin + finding.length;
+      if (begin < piece.end && piece.begin < end) finding.followsFrom = cause;
+    }
+  }
+}
+
+// The application `node` from its name to its closing ")", which a fix that writes it anew
+// replaces; empty when that ")" is missing.
+std::optional<TextSpan> ApplicationSpan(const QueryTree& tree, const QueryNode& node) {
+  if (node.right.end >= tree.Text().size() || tree.Text()[node.right.end] != ')') {
+    return std::nullopt;
+  }
+  return TextSpan(node.name.begin, node.right.end + 1);
+}
+
+void QueryLinter::OperatorByMeaning(const QueryNode& node, OperatorMeaning meaning, Extra& extra) {
+  OperatorRewrite rewrite = RewriteOperator(
+      meaning, Text(node.left), Text(node.right),
+      [&](std::string_view name) { return LoadedTable(name); },
+      [&](std::string_view condition, const std::vector<Table::attrData>& header) {
+        return CompilesAgainst(condition, header);
+      });
+  extra.notes = std::move(rewrite.notes);
+  const std::optional<TextSpan> whole = ApplicationSpan(tree_, node);
+  if (rewrite.replaces == OperatorRewrite::Replaces::kName) {
+    extra.fixes.push_back(QueryFix(node.name, std::move(rewrite.replacement)));
+  } else if (rewrite.replaces == OperatorRewrite::Replaces::kApplication && whole) {
+    extra.fixes.push_back(QueryFix(*whole, std::move(rewrite.replacement)));
   }
 }
 

@@ -1,0 +1,674 @@
+#include "check/written_by_meaning.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace {
+
+// Nesting deeper than this is read by nobody: the reading below recurses once per level, and a
+// condition nested this deep is not a slip of notation.
+constexpr int kDeepestNesting = 100;
+
+std::string Upper(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// The comparison keyword `word` names: exactly, up to case, or by meaning; empty for none.
+std::string ComparisonKeyword(std::string_view word) {
+  static constexpr std::string_view kKeywords[] = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
+  const std::string upper = Upper(word);
+  for (std::string_view keyword : kKeywords) {
+    if (upper == keyword) return upper;
+  }
+  return std::string(ComparisonByMeaning(word));
+}
+
+// The comparison keyword a sign between two operands stands for; empty for none.
+std::string_view SignKeyword(std::string_view sign) {
+  if (sign == "=" || sign == "==") return "EQ";
+  if (sign == "<>" || sign == "!=" || sign == "\xE2\x89\xA0") return "NEQ";
+  if (sign == "<") return "LT";
+  if (sign == "<=" || sign == "\xE2\x89\xA4") return "LTE";
+  if (sign == ">") return "GT";
+  if (sign == ">=" || sign == "\xE2\x89\xA5") return "GTE";
+  return {};
+}
+
+struct Token {
+  enum class Kind : uint8_t { kName, kNumber, kText, kOpen, kClose, kComma, kSign, kAnd, kOr, kEnd };
+  Kind kind;
+  TextSpan span;  // in the condition's own offsets
+};
+
+bool IsNameByte(unsigned char c) {
+  return std::isalnum(c) || c == '_' || c == '.' || (c >= 0x80 && c != 0xE2);
+}
+
+// The condition cut into tokens; empty when a byte fits none of them (a double or typographic
+// quote, a text literal that is never closed, a stray sign).
+std::optional<std::vector<Token>> Tokens(std::string_view text) {
+  std::vector<Token> tokens;
+  size_t i = 0;
+  auto add = [&](Token::Kind kind, size_t length) {
+    tokens.push_back({kind, {i, i + length}});
+    i += length;
+  };
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::string_view rest = text.substr(i);
+    if (c == ' ' || c == '\t') {
+      ++i;
+    } else if (c == '(') {
+      add(Token::Kind::kOpen, 1);
+    } else if (c == ')') {
+      add(Token::Kind::kClose, 1);
+    } else if (c == ',') {
+      add(Token::Kind::kComma, 1);
+    } else if (c == '\'') {
+      const size_t close = text.find('\'', i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      add(Token::Kind::kText, close + 1 - i);
+    } else if (rest.starts_with("&&")) {
+      add(Token::Kind::kAnd, 2);
+    } else if (rest.starts_with("||")) {
+      add(Token::Kind::kOr, 2);
+    } else if (rest.starts_with("==") || rest.starts_with("<>") || rest.starts_with("!=") ||
+               rest.starts_with("<=") || rest.starts_with(">=")) {
+      add(Token::Kind::kSign, 2);
+    } else if (c == '=' || c == '<' || c == '>') {
+      add(Token::Kind::kSign, 1);
+    } else if (rest.starts_with("\xE2\x89\xA0") || rest.starts_with("\xE2\x89\xA4") ||
+               rest.starts_with("\xE2\x89\xA5")) {
+      add(Token::Kind::kSign, 3);
+    } else if (std::isdigit(c) ||
+               ((c == '-' || c == '+') && i + 1 < text.size() &&
+                std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+      size_t end = i + 1;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      // 4.5 and 12abc are no numbers a comparison reads as written.
+      if (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) {
+        return std::nullopt;
+      }
+      add(Token::Kind::kNumber, end - i);
+    } else if (IsNameByte(c)) {
+      size_t end = i;
+      while (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) ++end;
+      add(Token::Kind::kName, end - i);
+    } else {
+      return std::nullopt;
+    }
+  }
+  tokens.push_back({Token::Kind::kEnd, {text.size(), text.size()}});
+  return tokens;
+}
+
+// The condition as a student reads it.
+struct Piece {
+  enum class Kind : uint8_t {
+    kChain,             // c1 OR c2 OR ...: `keyword`, `children`
+    kNotBefore,         // NOT c
+    kGroup,             // ( c )
+    kLogic,             // AND(c1,c2), OR(c1,c2), NOT(c)
+    kComparison,        // EQ(a,b)
+    kSignComparison,    // EQ(a=b)
+    kInfixComparison,   // a = b
+  };
+  Kind kind;
+  TextSpan span = {};
+  TextSpan op = {};          // the connective or sign
+  std::string keyword = {};  // in this language: "OR", "NOT", "EQ", ...
+  std::vector<size_t> children = {};
+  TextSpan left = {}, right = {};  // comparisons: the operands
+  bool mixed = false;    // kChain: an AND chain stands in an OR chain without parentheses
+};
+
+class StudentReading {
+ public:
+  StudentReading(std::string_view text, std::vector<Token> tokens)
+      : text_(text), tokens_(std::move(tokens)) {}
+
+  // The root piece, when the whole text reads as a condition.
+  std::optional<size_t> Read() {
+    std::optional<size_t> root = Or(0);
+    if (!root || Peek().kind != Token::Kind::kEnd) return std::nullopt;
+    return root;
+  }
+  const Piece& At(size_t index) const { return pieces_[index]; }
+  std::string_view Text(TextSpan span) const { return text_.substr(span.begin, span.size()); }
+
+ private:
+  using Kind = Token::Kind;
+  const Token& Peek(size_t ahead = 0) const {
+    return tokens_[std::min(next_ + ahead, tokens_.size() - 1)];
+  }
+  bool IsWord(const Token& token, std::string_view word) const {
+    return token.kind == Kind::kName && Upper(Text(token.span)) == word;
+  }
+  // After a condition, AND and OR can only stand between two (`c1 OR (c2)` too); NOT, which
+  // starts a condition, is the prefix form's keyword when "(" follows it.
+  bool IsConnective(const Token& token, std::string_view keyword) const {
+    if (keyword == "AND" && token.kind == Kind::kAnd) return true;
+    if (keyword == "OR" && token.kind == Kind::kOr) return true;
+    return IsWord(token, keyword) && (keyword != "NOT" || Peek(1).kind != Kind::kOpen);
+  }
+  size_t Add(Piece piece) {
+    pieces_.push_back(std::move(piece));
+    return pieces_.size() - 1;
+  }
+  bool Take(Kind kind) {
+    if (Peek().kind != kind) return false;
+    ++next_;
+    return true;
+  }
+
+  // c1 OR c2 OR ...; c1 AND c2 AND ...: one chain per run of one connective.
+  std::optional<size_t> Chain(int depth, std::string_view keyword) {
+    const bool isOr = keyword == "OR";
+    std::optional<size_t> first = isOr ? Chain(depth, "AND") : Not(depth);
+    if (!first || !IsConnective(Peek(), keyword)) return first;
+    Piece chain{.kind = Piece::Kind::kChain, .op = Peek().span, .keyword = std::string(keyword)};
+    chain.children.push_back(*first);
+    while (IsConnective(Peek(), keyword)) {
+      ++next_;
+      std::optional<size_t> operand = isOr ? Chain(depth, "AND") : Not(depth);
+      if (!operand) return std::nullopt;
+      chain.children.push_back(*operand);
+    }
+    chain.span = {pieces_[*first].span.begin, pieces_[chain.children.back()].span.end};
+    for (size_t child : chain.children) {
+      if (pieces_[child].kind == Piece::Kind::kChain) chain.mixed = true;
+    }
+    return Add(std::move(chain));
+  }
+  std::optional<size_t> Or(int depth) { return Chain(depth, "OR"); }
+
+  std::optional<size_t> Not(int depth) {
+    if (depth > kDeepestNesting) return std::nullopt;
+    if (!IsConnective(Peek(), "NOT")) return Atom(depth);
+    const Token op = Peek();
+    ++next_;
+    std::optional<size_t> operand = Not(depth + 1);
+    if (!operand) return std::nullopt;
+    return Add({.kind = Piece::Kind::kNotBefore,
+                .span = {op.span.begin, pieces_[*operand].span.end},
+                .op = op.span,
+                .keyword = "NOT",
+                .children = {*operand}});
+  }
+
+  std::optional<size_t> Atom(int depth) {
+    if (depth > kDeepestNesting) return std::nullopt;
+    const Token first = Peek();
+    if (first.kind == Kind::kOpen) {
+      ++next_;
+      std::optional<size_t> inner = Or(depth + 1);
+      const Token close = Peek();
+      if (!inner || !Take(Kind::kClose)) return std::nullopt;
+      return Add({.kind = Piece::Kind::kGroup,
+                  .span = {first.span.begin, close.span.end},
+                  .children = {*inner}});
+    }
+    if (first.kind == Kind::kName && Peek(1).kind == Kind::kOpen) return Application(depth);
+    return InfixComparison();
+  }
+
+  // KEYWORD(...): AND and OR with two conditions, NOT with one, a comparison with two operands.
+  std::optional<size_t> Application(int depth) {
+    const Token name = Peek();
+    const std::string upper = Upper(Text(name.span));
+    next_ += 2;  // the name and its "("
+    Piece piece{.kind = Piece::Kind::kLogic, .op = name.span, .keyword = upper};
+    if (upper == "AND" || upper == "OR" || upper == "NOT") {
+      for (int i = 0; i < (upper == "NOT" ? 1 : 2); ++i) {
+        if (i == 1 && !Take(Kind::kComma)) return std::nullopt;
+        std::optional<size_t> operand = Or(depth + 1);
+        if (!operand) return std::nullopt;
+        piece.children.push_back(*operand);
+      }
+    } else {
+      piece.keyword = ComparisonKeyword(Text(name.span));
+      if (piece.keyword.empty()) return std::nullopt;
+      std::optional<TextSpan> left = Operand();
+      if (!left) return std::nullopt;
+      piece.kind = Piece::Kind::kComparison;
+      if (Peek().kind == Kind::kSign) {
+        // EQ(a='x'): the sign stands where the comma goes; it must agree with the keyword, or be
+        // the "=" of an assignment.
+        const std::string_view sign = Text(Peek().span);
+        if (SignKeyword(sign) != piece.keyword && sign != "=" && sign != "==") return std::nullopt;
+        piece.kind = Piece::Kind::kSignComparison;
+        piece.op = Peek().span;
+        ++next_;
+      } else if (!Take(Kind::kComma)) {
+        return std::nullopt;
+      }
+      std::optional<TextSpan> right = Operand();
+      if (!right) return std::nullopt;
+      piece.left = *left;
+      piece.right = *right;
+    }
+    const Token close = Peek();
+    if (!Take(Kind::kClose)) return std::nullopt;
+    piece.span = {name.span.begin, close.span.end};
+    return Add(std::move(piece));
+  }
+
+  // a = 'x', 5 < b, ...
+  std::optional<size_t> InfixComparison() {
+    std::optional<TextSpan> left = Operand();
+    if (!left || Peek().kind != Kind::kSign) return std::nullopt;
+    const Token sign = Peek();
+    ++next_;
+    std::optional<TextSpan> right = Operand();
+    if (!right) return std::nullopt;
+    return Add({.kind = Piece::Kind::kInfixComparison,
+                .span = {left->begin, right->end},
+                .op = sign.span,
+                .keyword = std::string(SignKeyword(Text(sign.span))),
+                .left = *left,
+                .right = *right});
+  }
+
+  // An attribute's name, a number or a text literal; the words AND, OR and NOT are none.
+  std::optional<TextSpan> Operand() {
+    const Token token = Peek();
+    if (token.kind == Kind::kName) {
+      const std::string upper = Upper(Text(token.span));
+      if (upper == "AND" || upper == "OR" || upper == "NOT") return std::nullopt;
+    } else if (token.kind != Kind::kNumber && token.kind != Kind::kText) {
+      return std::nullopt;
+    }
+    ++next_;
+    return token.span;
+  }
+
+  std::string_view text_;
+  std::vector<Token> tokens_;
+  size_t next_ = 0;
+  std::vector<Piece> pieces_;
+};
+
+// The pieces in this language's prefix form, and the slips among them.
+class PrefixWriter {
+ public:
+  PrefixWriter(const StudentReading& reading, size_t offset) : reading_(reading), offset_(offset) {}
+
+  // The prefix form of a piece; empty when AND and OR are mixed without parentheses in it.
+  std::string Prefix(size_t index) const {
+    std::string text;
+    return Write(index, text) ? text : std::string();
+  }
+
+  // The slips in the piece `index`; `group` is the outermost of the parentheses right around it,
+  // which its prefix form replaces too.
+  void Collect(size_t index, std::optional<TextSpan> group, std::vector<NotationSlip>& slips) const {
+    const Piece& piece = reading_.At(index);
+    const TextSpan whole = group.value_or(piece.span);
+    switch (piece.kind) {
+      case Piece::Kind::kGroup:
+        Collect(piece.children.front(), whole, slips);
+        return;
+      case Piece::Kind::kLogic:
+        for (size_t child : piece.children) Collect(child, std::nullopt, slips);
+        return;
+      case Piece::Kind::kComparison:
+        return;
+      case Piece::Kind::kChain:
+      case Piece::Kind::kNotBefore:
+        slips.push_back(Slip(NotationSlip::Kind::kInfixLogic, index, whole));
+        slips.back().andOrMixed = slips.back().prefix.empty();
+        return;
+      case Piece::Kind::kInfixComparison:
+        slips.push_back(Slip(NotationSlip::Kind::kInfixComparison, index, whole));
+        return;
+      case Piece::Kind::kSignComparison:
+        slips.push_back(Slip(NotationSlip::Kind::kSignForComma, index, whole));
+        return;
+    }
+  }
+
+ private:
+  // Appends the prefix form of a piece to `out`, in one pass (a chain of a hundred thousand ORs
+  // is written in linear time); false when AND and OR are mixed without parentheses in it.
+  bool Write(size_t index, std::string& out) const {
+    const Piece& piece = reading_.At(index);
+    switch (piece.kind) {
+      case Piece::Kind::kGroup:
+        return Write(piece.children.front(), out);
+      case Piece::Kind::kChain: {
+        if (piece.mixed) return false;
+        // c1 OR c2 OR c3 is OR(c1,OR(c2,c3)).
+        for (size_t i = 0; i + 1 < piece.children.size(); ++i) {
+          out += piece.keyword + "(";
+          if (!Write(piece.children[i], out)) return false;
+          out += ',';
+        }
+        if (!Write(piece.children.back(), out)) return false;
+        out.append(piece.children.size() - 1, ')');
+        return true;
+      }
+      case Piece::Kind::kNotBefore:
+      case Piece::Kind::kLogic:
+        out += piece.keyword + "(";
+        for (size_t i = 0; i < piece.children.size(); ++i) {
+          if (i != 0) out += ',';
+          if (!Write(piece.children[i], out)) return false;
+        }
+        out += ')';
+        return true;
+      case Piece::Kind::kComparison:
+      case Piece::Kind::kSignComparison:
+      case Piece::Kind::kInfixComparison:
+        out += piece.keyword + "(";
+        out += reading_.Text(piece.left);
+        out += ',';
+        out += reading_.Text(piece.right);
+        out += ')';
+        return true;
+    }
+    return false;
+  }
+  TextSpan Shifted(TextSpan span) const {
+    return {span.begin + offset_, span.end + offset_};
+  }
+  NotationSlip Slip(NotationSlip::Kind kind, size_t index, TextSpan whole) const {
+    const Piece& piece = reading_.At(index);
+    return {.kind = kind,
+            .place = Shifted(piece.op),
+            .piece = Shifted(whole),
+            .written = std::string(reading_.Text(piece.op)),
+            .meant = piece.keyword,
+            .prefix = Prefix(index)};
+  }
+
+  const StudentReading& reading_;
+  size_t offset_;
+};
+
+// Whether the text has anything a condition written by meaning has: a sign, or a connective word
+// that no "(" follows. Most conditions have neither, and are not read again.
+bool MayHaveSlip(std::string_view text) {
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '=' || c == '<' || c == '>' || c == '!' || c == '&' || c == '|' || c == '\xE2') {
+      return true;
+    }
+    if (std::isalpha(static_cast<unsigned char>(c)) &&
+        (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
+      size_t end = i;
+      while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+      // A connective word after something that ends a condition or an operand (not at the start
+      // of a condition, where the prefix form's keywords stand), or one that no "(" follows.
+      const std::string word = Upper(text.substr(i, end - i));
+      const size_t before = text.find_last_not_of(" \t", i == 0 ? std::string_view::npos : i - 1);
+      const size_t after = text.find_first_not_of(" \t", end);
+      if ((word == "AND" || word == "OR" || word == "NOT") &&
+          ((i > 0 && before != std::string_view::npos && text[before] != '(' &&
+            text[before] != ',') ||
+           (after != std::string_view::npos && text[after] != '('))) {
+        return true;
+      }
+      i = end - 1;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset) {
+  // A condition longer than this was written by a program, not by hand: reading it again as a
+  // student writes would cost more than the whole check of it.
+  constexpr size_t kLongestRead = size_t{1} << 16;
+  if (condition.size() > kLongestRead || !MayHaveSlip(condition)) return {};
+  std::optional<std::vector<Token>> tokens = Tokens(condition);
+  if (!tokens) return {};
+  StudentReading reading(condition, std::move(*tokens));
+  std::optional<size_t> root = reading.Read();
+  if (!root) return {};
+  std::vector<NotationSlip> slips;
+  PrefixWriter(reading, offset).Collect(*root, std::nullopt, slips);
+  return slips;
+}
+
+std::string_view ComparisonByMeaning(std::string_view keyword) {
+  const std::string upper = Upper(keyword);
+  if (upper == "GE" || upper == "GEQ") return "GTE";
+  if (upper == "LE" || upper == "LEQ") return "LTE";
+  if (upper == "NE") return "NEQ";
+  return {};
+}
+
+OperatorMeaning MeaningOfOperator(std::string_view name) {
+  if (name == "\xCF\x83") return OperatorMeaning::kSelect;   // σ
+  if (name == "\xCF\x80") return OperatorMeaning::kProject;  // π
+  if (name == "\xCF\x81") return OperatorMeaning::kRename;   // ρ
+  const std::string upper = Upper(name);
+  if (upper == "SIGMA") return OperatorMeaning::kSelect;
+  if (upper == "PI") return OperatorMeaning::kProject;
+  if (upper == "RHO") return OperatorMeaning::kRename;
+  if (upper == "JOIN" || upper == "NATURAL_JOIN" || upper == "NATURALJOIN") {
+    return OperatorMeaning::kJoin;
+  }
+  if (upper == "THETA_JOIN" || upper == "THETAJOIN") return OperatorMeaning::kThetaJoin;
+  if (upper == "INTERSECT" || upper == "INTERSECTION") return OperatorMeaning::kIntersect;
+  if (upper == "DIVIDE" || upper == "DIVISION") return OperatorMeaning::kDivide;
+  return OperatorMeaning::kNone;
+}
+
+namespace {
+
+// Whether a name can be written in a rename target and read back as itself.
+bool WritableName(std::string_view name) {
+  return !name.empty() && name.front() != ' ' && name.back() != ' ' &&
+         name.find_first_of(",()'") == std::string_view::npos;
+}
+
+bool HasTwoOfOneName(const std::vector<Table::attrData>& header) {
+  std::set<std::string_view> names;
+  for (const Table::attrData& attribute : header) {
+    if (!names.insert(attribute.name).second) return true;
+  }
+  return false;
+}
+
+// The natural join of the tables named `left` and `right` written in this language:
+// product(left, right) when they share no attribute name; otherwise the product with `right`
+// renamed so that every name is distinct, selected where the shared attributes are equal.
+// `condition` and `header` are the selection's condition (empty for a bare product) and the
+// product's header, for the caller to check that it compiles. Empty when names cannot be written
+// in a rename target (a name with a space at its edge, a comma or a parenthesis, an empty name) or
+// a table has two attributes of one name.
+struct WrittenJoin {
+  std::string query;
+  std::string condition;
+  std::vector<Table::attrData> header;
+};
+
+std::optional<WrittenJoin> NaturalJoin(std::string_view left,
+                                       const std::vector<Table::attrData>& leftHeader,
+                                       std::string_view right,
+                                       const std::vector<Table::attrData>& rightHeader) {
+  if (HasTwoOfOneName(leftHeader) || HasTwoOfOneName(rightHeader)) return std::nullopt;
+  std::set<std::string> taken;
+  for (const auto* header : {&leftHeader, &rightHeader}) {
+    for (const Table::attrData& attribute : *header) taken.insert(attribute.name);
+  }
+  WrittenJoin join;
+  join.header = leftHeader;
+  std::vector<std::string> renamed;
+  std::vector<std::pair<std::string, std::string>> equal;  // (left name, renamed right name)
+  for (const Table::attrData& attribute : rightHeader) {
+    std::string name = attribute.name;
+    const bool shared = std::any_of(leftHeader.begin(), leftHeader.end(),
+                                    [&](const Table::attrData& a) { return a.name == name; });
+    if (shared) {
+      // Loan_isbn, the qualified name Loan.isbn written as one name; a digit when that is taken.
+      std::string fresh = std::string(right) + "_" + name;
+      for (int n = 2; taken.contains(fresh); ++n) {
+        fresh = std::string(right) + "_" + name + std::to_string(n);
+      }
+      taken.insert(fresh);
+      equal.emplace_back(name, fresh);
+      name = fresh;
+    }
+    if (!WritableName(name)) return std::nullopt;
+    renamed.push_back(name);
+    join.header.push_back({name, attribute.type});
+  }
+  if (equal.empty()) {
+    join.query = "product(" + std::string(left) + ", " + std::string(right) + ")";
+    return join;
+  }
+  if (!WritableName(right) || right.find(' ') != std::string_view::npos) return std::nullopt;
+  std::string target = std::string(right) + "(";
+  for (size_t i = 0; i < renamed.size(); ++i) target += (i == 0 ? "" : ", ") + renamed[i];
+  target += ")";
+  // EQ(a,Loan_a), AND(EQ(a,Loan_a),EQ(b,Loan_b)), ... nested to the right.
+  std::string condition = "EQ(" + equal.back().first + "," + equal.back().second + ")";
+  for (size_t i = equal.size() - 1; i-- > 0;) {
+    condition = "AND(EQ(" + equal[i].first + "," + equal[i].second + ")," + condition + ")";
+  }
+  join.condition = condition;
+  join.query = "select(product(" + std::string(left) + ", rename(" + std::string(right) + ", " +
+               target + ")), " + condition + ")";
+  return join;
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(std::string_view text) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      auto trim = [](std::string_view part) {
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        return part;
+      };
+      return std::pair{trim(text.substr(0, i)), trim(text.substr(i + 1))};
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether rows of the two headers compare, as union and minus need: the same kinds in order.
+bool SameKinds(const std::vector<Table::attrData>& first,
+               const std::vector<Table::attrData>& second) {
+  return first.size() == second.size() &&
+         std::equal(first.begin(), first.end(), second.begin(),
+                    [](const Table::attrData& a, const Table::attrData& b) {
+                      return a.IsNumeric() == b.IsNumeric();
+                    });
+}
+
+// Whether `text` is KEYWORD(... with one of the condition keywords: a condition, not a table.
+bool StartsAsCondition(std::string_view text) {
+  static constexpr std::string_view kKeywords[] = {"EQ",  "NEQ", "LT", "LTE", "GT",
+                                                   "GTE", "NOT", "AND", "OR"};
+  const size_t open = text.find('(');
+  return open != std::string_view::npos &&
+         std::find(std::begin(kKeywords), std::end(kKeywords), text.substr(0, open)) !=
+             std::end(kKeywords);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
+                                std::string_view right, const TableHeaderLookup& table,
+                                const ConditionCompiles& compiles) {
+  OperatorRewrite rewrite;
+  auto writeAnew = [&](std::string text) {
+    rewrite.replaces = OperatorRewrite::Replaces::kApplication;
+    rewrite.replacement = std::move(text);
+  };
+  const std::vector<Table::attrData>* first = table(left);
+  switch (meaning) {
+    case OperatorMeaning::kSelect:
+    case OperatorMeaning::kProject:
+    case OperatorMeaning::kRename: {
+      const std::string_view keyword = meaning == OperatorMeaning::kSelect    ? "select"
+                                       : meaning == OperatorMeaning::kProject ? "project"
+                                                                              : "rename";
+      const std::string_view form = meaning == OperatorMeaning::kSelect    ? "CONDITION"
+                                    : meaning == OperatorMeaning::kProject ? "NAMES"
+                                                                           : "NEWNAME(NAMES)";
+      rewrite.notes.push_back("this language writes it " + std::string(keyword) + "(TABLE, " +
+                              std::string(form) + "), with the table first");
+      // σ(EQ(a,1), R): the condition first, as a subscript is read.
+      if (meaning == OperatorMeaning::kSelect && StartsAsCondition(Trimmed(left))) {
+        if (table(right) != nullptr) {
+          writeAnew("select(" + std::string(right) + ", " + std::string(Trimmed(left)) + ")");
+        }
+        return rewrite;
+      }
+      rewrite.replaces = OperatorRewrite::Replaces::kName;
+      rewrite.replacement = std::string(keyword);
+      return rewrite;
+    }
+    case OperatorMeaning::kJoin:
+    case OperatorMeaning::kThetaJoin: {
+      rewrite.notes.push_back("a join is select(product(R, S), EQ(a,b))");
+      const auto split = SplitAtTopComma(right);
+      const std::vector<Table::attrData>* second = table(split ? split->first : right);
+      if (first == nullptr || second == nullptr) return rewrite;
+      if (split) {
+        // join(R, S, CONDITION): the product selected by the condition, when the names it uses
+        // are the tables' own and tell the sides apart.
+        std::vector<Table::attrData> header = *first;
+        header.insert(header.end(), second->begin(), second->end());
+        std::set<std::string_view> names;
+        for (const Table::attrData& attribute : header) {
+          if (!names.insert(attribute.name).second) return rewrite;
+        }
+        if (!compiles(split->second, header)) return rewrite;
+        writeAnew("select(product(" + std::string(left) + ", " + std::string(split->first) +
+                  "), " + std::string(split->second) + ")");
+        return rewrite;
+      }
+      if (meaning == OperatorMeaning::kThetaJoin) return rewrite;  // no condition to write
+      std::optional<WrittenJoin> join = NaturalJoin(left, *first, right, *second);
+      if (!join) return rewrite;
+      if (!join->condition.empty()) {
+        if (!compiles(join->condition, join->header)) return rewrite;
+        rewrite.notes.push_back(
+            "a natural join: the shared names made distinct by rename, then compared with EQ");
+      }
+      writeAnew(join->query);
+      return rewrite;
+    }
+    case OperatorMeaning::kIntersect: {
+      rewrite.notes.push_back("an intersection is minus(R, minus(R, S))");
+      const std::vector<Table::attrData>* second = table(right);
+      if (first != nullptr && second != nullptr && SameKinds(*first, *second)) {
+        writeAnew("minus(" + std::string(left) + ", minus(" + std::string(left) + ", " +
+                  std::string(right) + "))");
+      }
+      return rewrite;
+    }
+    case OperatorMeaning::kDivide:
+      rewrite.notes.push_back(
+          "there is no division: R divided by S is minus(project(R, A), project(minus(product("
+          "project(R, A), S), R), A)), with A the attributes of R that S lacks, first in R");
+      return rewrite;
+    case OperatorMeaning::kNone:
+      return rewrite;
+  }
+  return rewrite;
+}

@@ -1,0 +1,90 @@
+// Conditions and operators written by their meaning, in another notation than this language's:
+// conditions as on paper (`year > 1980 OR genre = 'horror'`), comparison keywords of other
+// languages (GE, LEQ, NE), operators of relational algebra that this language spells otherwise or
+// lacks (join, intersect, divide, sigma, pi, rho and their Greek letters).
+//
+// relalg reads such text by its own cutting rules, quietly and very differently from what was
+// meant: `GT(year,1980) OR EQ(genre,'horror')` is one comparison whose second operand runs on to
+// the last ")" and reads as the number 1980. The checker reads the text again as a student writes
+// it, names the slip and offers the text in this language's prefix form. The functions here only
+// read and write text; whether a rewritten condition or query runs is for the caller to decide
+// against the tables' headers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/text_span.h"
+#include "tables/table.h"
+
+// One slip of notation in a condition, read as a student writes conditions: infix AND, OR and
+// NOT with their usual precedence, parentheses for grouping, comparisons with =, ==, <>, !=, <,
+// <=, >, >= (and the signs ≠ ≤ ≥), and this language's own prefix forms.
+struct NotationSlip {
+  enum class Kind : uint8_t {
+    kInfixLogic,       // `c1 OR c2`, `c1 AND c2`, `NOT c`: the connective between or before
+    kInfixComparison,  // `town > 'Szeged'`: a sign between two operands
+    kSignForComma,     // `EQ(a='x')`: a sign where the comma goes
+  };
+  Kind kind;
+  TextSpan place;        // the connective or sign as written
+  TextSpan piece;        // the text that the prefix form replaces
+  std::string written;   // the connective or sign as written: "OR", "||", ">", "="
+  std::string meant;     // the keyword it stands for: "OR", "GT", "EQ"
+  std::string prefix;    // the piece in prefix form; empty when that is not certain
+  bool andOrMixed = false;  // AND and OR side by side without parentheses: no certain nesting
+};
+
+// The slips of notation in `condition`, whose first byte stands at `offset` of the query line
+// (spans are in the query line's offsets), in reading order and not overlapping. Empty when the
+// condition has none, or when it does not read as a whole by the rules above (a text that is
+// not clearly a condition written by meaning gets no word), or when it is longer than 64 KiB.
+std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset);
+
+// The comparison keyword that a keyword of another language means, compared without regard to
+// case: GE and GEQ for GTE, LE and LEQ for LTE, NE for NEQ. Empty for every other word.
+std::string_view ComparisonByMeaning(std::string_view keyword);
+
+// What an operator name of relational algebra that is none of this language's six keywords
+// means, compared without regard to case.
+enum class OperatorMeaning : uint8_t {
+  kNone,
+  kSelect,       // sigma, σ
+  kProject,      // pi, π
+  kRename,       // rho, ρ
+  kJoin,         // join, natural_join: natural join, or a theta join with a third argument
+  kThetaJoin,    // theta_join: a join with a condition
+  kIntersect,    // intersect, intersection
+  kDivide,       // divide, division
+};
+OperatorMeaning MeaningOfOperator(std::string_view name);
+
+// What an operator name by meaning becomes in this language, for the application
+// NAME(left, right) (`right` is everything after the first comma, a third argument included):
+// notes that explain it, and a fix when one is certain: the name replaced by a keyword
+// (sigma(R, C) is select(R, C)), or the whole application written anew:
+//   join(Book, Loan)       select(product(Book, rename(Loan, Loan(Loan_isbn, reader, town))),
+//                                 EQ(isbn,Loan_isbn))   (a natural join; product(R, S) when the
+//                                 tables share no attribute name)
+//   join(R, S, C)          select(product(R, S), C)   (also theta_join; R and S share no name)
+//   intersect(R, S)        minus(R, minus(R, S))
+//   σ(EQ(a,1), R)          select(R, EQ(a,1))
+// A whole application is written anew only when its table arguments are names of tables that
+// `table` finds, and its union, minus or condition would be evaluated without a failure
+// (`compiles` tells whether a condition compiles against a header with no part that fails).
+struct OperatorRewrite {
+  std::vector<std::string> notes;
+  enum class Replaces : uint8_t { kNothing, kName, kApplication } replaces = Replaces::kNothing;
+  std::string replacement;
+};
+using TableHeaderLookup =
+    std::function<const std::vector<Table::attrData>*(std::string_view name)>;
+using ConditionCompiles =
+    std::function<bool(std::string_view condition, const std::vector<Table::attrData>& header)>;
+OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
+                                std::string_view right, const TableHeaderLookup& table,
+                                const ConditionCompiles& compiles);
