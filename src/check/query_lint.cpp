@@ -349,14 +349,11 @@ void QueryLinter::TextSlips() {
 }
 
 size_t QueryLinter::SlipBehind(FindingId name, TextSpan span) const {
-  bool reading = false;  // a piece relalg could not read as a table expression
   switch (name) {
     case FindingId::kUnknownTable:
     case FindingId::kUnknownOperator:
     case FindingId::kEmptyArgument:
     case FindingId::kQueryFails:
-      reading = true;
-      break;
     case FindingId::kNotACondition:
     case FindingId::kMissingSecondCondition:
     case FindingId::kComparisonWithoutComma:
@@ -382,7 +379,7 @@ size_t QueryLinter::SlipBehind(FindingId name, TextSpan span) const {
   }
   for (const SlipCause& cause : causes_) {
     const bool holds = span.begin <= cause.at.begin && cause.at.begin < span.end;
-    const bool within = reading && cause.region.size() > 0 && cause.region.begin <= span.begin &&
+    const bool within = cause.region.size() > 1 && cause.region.begin <= span.begin &&
                         span.end <= cause.region.end;
     if (holds || within) return cause.finding;
   }

@@ -516,7 +516,11 @@ std::vector<TextSlip> ReadQueryText(std::string_view query, bool application) {
           if (query[i] == '(') open.push_back(i);
           if (query[i] == ')' && !open.empty()) open.pop_back();
         }
-        if (!open.empty()) slip.operatorName = HeadBefore(query, open.back());
+        if (!open.empty()) {
+          slip.operatorName = HeadBefore(query, open.back());
+          // Every piece relalg cuts from that application on is cut in the wrong place.
+          slip.region = {open.back(), query.size()};
+        }
       }
     }
     slips.push_back(std::move(slip));
