@@ -442,7 +442,7 @@ std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
     slip.form = FormOf(*info);
     slip.count = group.arguments.size();
     const bool nests = info->kind == NodeKind::kProduct || info->kind == NodeKind::kUnion;
-    if (nests && group.arguments.size() > 2) {
+    if (nests && group.arguments.size() > 2 && text.size() <= kLongestSearched) {
       std::string nested(text.substr(group.arguments[0].begin, group.arguments[0].size()));
       for (size_t i = 1; i < group.arguments.size(); ++i) {
         nested = std::string(info->keyword) + "(" + nested + "," +
