@@ -48,6 +48,16 @@ std::string Joined(const std::vector<std::string>& names, std::string_view separ
   return text;
 }
 
+// "'a', 'b' and 'c'".
+std::string NamesInWords(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += Quoted(names[i]);
+  }
+  return text;
+}
+
 std::string QuotedList(const std::vector<std::string>& names) {
   std::vector<std::string> quoted;
   for (const std::string& name : names) quoted.push_back(Quoted(name));
@@ -321,7 +331,9 @@ void QueryLinter::TextSlips() {
       case TextSlipKind::kUnclosedOpen: {
         name = FindingId::kUnclosedParenthesis;
         if (slip.hasFix) {
-          args.push_back(Quoted(slip.after));
+          // An argument shows as written; a plain name in quotes.
+          const bool plain = slip.after.find_first_of("'()") == std::string::npos;
+          args.push_back(plain ? Quoted(slip.after) : slip.after);
         } else {
           extra.notes.push_back("a piece that lacks its \")\" reads to the end of its text");
         }
@@ -334,6 +346,10 @@ void QueryLinter::TextSlips() {
         name = FindingId::kTextAfterQuery;
         if (!slip.hasFix) extra.notes.push_back("remove it, or move it inside the query");
         break;
+      case TextSlipKind::kMissingComma:
+        name = FindingId::kMissingComma;
+        args.push_back("the \")\" and " + Quoted(slip.after));
+        break;
       case TextSlipKind::kArgumentCount:
         name = FindingId::kArgumentCount;
         args = {slip.operatorName,
@@ -341,7 +357,10 @@ void QueryLinter::TextSlips() {
                 slip.form};
         break;
     }
-    const size_t added = Report(name, slip.at, std::move(args), std::move(extra));
+    // A warning of its own: where relalg fails on the text, that failure follows from the slip
+    // and makes it an error.
+    const size_t added =
+        Report(name, slip.at, std::move(args), std::move(extra), AtPiece::kHeldUp);
     if (slip.garbles && added != Finding::kRootCause) {
       causes_.push_back({slip.at, slip.region, added});
     }
@@ -378,7 +397,8 @@ size_t QueryLinter::SlipBehind(FindingId name, TextSpan span) const {
       return Finding::kRootCause;
   }
   for (const SlipCause& cause : causes_) {
-    const bool holds = span.begin <= cause.at.begin && cause.at.begin < span.end;
+    // A piece that holds the slip, or ends right before it (the ")" relalg cut it at).
+    const bool holds = span.begin <= cause.at.begin && cause.at.begin <= span.end;
     const bool within = cause.region.size() > 1 && cause.region.begin <= span.begin &&
                         span.end <= cause.region.end;
     if (holds || within) return cause.finding;
@@ -560,7 +580,7 @@ void QueryLinter::Projection(NodeId id) {
         !words.empty() && std::all_of(words.begin(), words.end(), [&](const std::string& word) {
           return CountNamed(table->header, word) == 1;
         })) {
-      ReportFailing(node, true, FindingId::kMissingComma, span, {Quoted(name)},
+      ReportFailing(node, true, FindingId::kMissingComma, span, {NamesInWords(words)},
                     {{}, {QueryFix(span, Joined(words, ", "))}});
       continue;
     }
@@ -602,7 +622,7 @@ void QueryLinter::Renaming(NodeId id) {
                words.size() == wanted && !names.empty()) {
       // "L(a b c)": the names written with spaces, where commas were meant.
       const TextSpan written{names.front().begin, names.back().end};
-      ReportFailing(node, true, FindingId::kMissingComma, written, {Quoted(Text(written))},
+      ReportFailing(node, true, FindingId::kMissingComma, written, {NamesInWords(words)},
                     {{}, {QueryFix(written, Joined(words, ","))}});
     } else {
       ReportFailing(node, true, FindingId::kRenameTooFewNames, span,

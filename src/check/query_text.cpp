@@ -112,7 +112,7 @@ struct Group {
   size_t headBegin = 0, open = 0, close = npos;
   std::string_view head;
   Role role = Role::kAny;
-  std::vector<TextSpan> arguments;  // trimmed
+  size_t arguments = 0;
 };
 
 Role ArgumentRole(const Group& group, size_t index) {
@@ -218,10 +218,7 @@ Reading ReadGroups(std::string_view text) {
   };
   auto finishArgument = [&](Frame& frame) {
     if (!Admits(roleOf(frame), frame.held)) reading.wellFormed = false;
-    if (frame.group != npos) {
-      reading.groups[frame.group].arguments.push_back(
-          frame.begin == npos ? TextSpan{} : TextSpan{frame.begin, frame.end});
-    }
+    if (frame.group != npos) ++reading.groups[frame.group].arguments;
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -264,7 +261,7 @@ Reading ReadGroups(std::string_view text) {
       Group& group = reading.groups[frame.group];
       group.close = i;
       const auto [least, most] = ArgumentCounts(group);
-      if (group.arguments.size() < least || group.arguments.size() > most) {
+      if (group.arguments < least || group.arguments > most) {
         reading.miscounted.push_back(frame.group);
       }
       frames.pop_back();
@@ -288,7 +285,7 @@ std::string ApplyEdit(std::string_view text, TextSpan span, std::string_view rep
 // The one edit of a ")" that makes `text` read well, if exactly one does.
 struct ParenthesisEdit {
   TextSpan span;
-  bool insert;
+  std::string_view text;  // ")" or "," added, or "" for a ")" removed
 };
 
 std::optional<ParenthesisEdit> OnlyMend(std::string_view text) {
@@ -307,7 +304,7 @@ std::optional<ParenthesisEdit> OnlyMend(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (!outside[i]) continue;
     if (text[i] == ')' && (i + 1 == text.size() || text[i + 1] != ')')) {
-      candidates.push_back({{i, i + 1}, false});  // the last of a run: any of them reads the same
+      candidates.push_back({{i, i + 1}, ""});  // the last of a run: any of them reads the same
     }
   }
   std::set<size_t> insertions;
@@ -318,12 +315,21 @@ std::optional<ParenthesisEdit> OnlyMend(std::string_view text) {
     if (at == 0 || text[at - 1] == '(' || text[at - 1] == ',') continue;
     // Before a run of ")" reads the same as after it: the ")" added closes after the run.
     while (at < text.size() && text[at] == ')') ++at;
-    if (insertions.insert(at).second) candidates.push_back({{at, at}, true});
+    if (insertions.insert(at).second) candidates.push_back({{at, at}, ")"});
+  }
+  // A comma left out after an application: ") title", ") EQ(".
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (!outside[i - 1] || text[i - 1] != ')' || !IsSpaceLike(text[i])) continue;
+    size_t next = i;
+    while (next < text.size() && IsSpaceLike(text[next])) ++next;
+    if (next < text.size() && (IsWordByte(text[next]) || text[next] == '\'')) {
+      candidates.push_back({{i, i}, ","});
+    }
   }
   std::optional<ParenthesisEdit> found;
   std::set<std::string> mended;
   for (const ParenthesisEdit& edit : candidates) {
-    std::string edited = ApplyEdit(text, edit.span, edit.insert ? ")" : "");
+    std::string edited = ApplyEdit(text, edit.span, edit.text);
     if (!QueryReadsWell(edited) || !mended.insert(edited).second) continue;
     if (mended.size() > 1) return std::nullopt;
     found = edit;
@@ -370,6 +376,35 @@ std::string LastArgument(std::string_view text, size_t open, size_t end) {
   return std::string(text.substr(begin, end - begin));
 }
 
+// The arguments of the application whose "(" and ")" stand at `open` and `close`, trimmed.
+std::vector<std::string> ArgumentsOf(std::string_view text, size_t open, size_t close) {
+  std::vector<std::string> arguments;
+  size_t begin = open + 1;
+  int depth = 0;
+  auto add = [&](size_t end) {
+    std::string_view argument = text.substr(begin, end - begin);
+    while (!argument.empty() && IsSpaceLike(argument.front())) argument.remove_prefix(1);
+    while (!argument.empty() && IsSpaceLike(argument.back())) argument.remove_suffix(1);
+    arguments.emplace_back(argument);
+  };
+  for (size_t i = open + 1; i < close; ++i) {
+    if (text[i] == '\'' && !WordBefore(text, i)) {
+      const size_t end = ClosingQuote(text, i);
+      if (end == npos || end >= close) break;
+      i = end;
+      continue;
+    }
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')') --depth;
+    if (text[i] == ',' && depth == 0) {
+      add(i);
+      begin = i + 1;
+    }
+  }
+  add(close);
+  return arguments;
+}
+
 // The head of the application whose "(" stands at `open`: the word before it.
 std::string HeadBefore(std::string_view text, size_t open) {
   size_t end = open;
@@ -395,7 +430,13 @@ TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing) {
     while (begin < quote && IsSpaceLike(text[begin])) ++begin;
     if (begin == quote) return slip;
     literal = {begin, quote + 1};
-    slip.replacement = "'" + std::string(text.substr(begin, quote + 1 - begin));
+    // A text opened with a quote of another kind: that one is replaced.
+    std::string_view body = text.substr(begin, quote - begin);
+    for (std::string_view other : {"\"", "\xE2\x80\x98", "\xE2\x80\x9C"}) {
+      if (body.starts_with(other)) body.remove_prefix(other.size());
+    }
+    if (body.empty()) return slip;
+    slip.replacement = "'" + std::string(body) + "'";
   } else {
     // The text it opens ends before the first ")" or "," after it.
     size_t end = quote + 1;
@@ -404,7 +445,12 @@ TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing) {
     while (end > quote + 1 && IsSpaceLike(text[end - 1])) --end;
     if (end == quote + 1) return slip;
     literal = {quote, end};
-    slip.replacement = std::string(text.substr(quote, end - quote)) + "'";
+    std::string_view body = text.substr(quote + 1, end - quote - 1);
+    for (std::string_view other : {"\"", "\xE2\x80\x99", "\xE2\x80\x9D"}) {
+      if (body.ends_with(other)) body.remove_suffix(other.size());
+    }
+    if (body.empty()) return slip;
+    slip.replacement = "'" + std::string(body) + "'";
   }
   if (text.size() <= kLongestSearched &&
       QueryReadsWell(ApplyEdit(text, literal, slip.replacement))) {
@@ -440,14 +486,13 @@ std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
     slip.region = slip.at;
     slip.operatorName = info->keyword;
     slip.form = FormOf(*info);
-    slip.count = group.arguments.size();
+    slip.count = group.arguments;
     const bool nests = info->kind == NodeKind::kProduct || info->kind == NodeKind::kUnion;
-    if (nests && group.arguments.size() > 2 && text.size() <= kLongestSearched) {
-      std::string nested(text.substr(group.arguments[0].begin, group.arguments[0].size()));
-      for (size_t i = 1; i < group.arguments.size(); ++i) {
-        nested = std::string(info->keyword) + "(" + nested + "," +
-                 std::string(text.substr(group.arguments[i].begin, group.arguments[i].size())) +
-                 ")";
+    if (nests && group.arguments > 2 && text.size() <= kLongestSearched) {
+      const std::vector<std::string> arguments = ArgumentsOf(text, group.open, group.close);
+      std::string nested = arguments.front();
+      for (size_t i = 1; i < arguments.size(); ++i) {
+        nested = std::string(info->keyword) + "(" + nested + "," + arguments[i] + ")";
       }
       const TextSpan whole{group.headBegin, group.close + 1};
       if (QueryReadsWell(ApplyEdit(text, whole, nested))) {
@@ -480,12 +525,37 @@ std::vector<TextSlip> ReadQueryText(std::string_view query, bool application) {
               [](const TextSlip& a, const TextSlip& b) { return a.at.begin < b.at.begin; });
     return slips;
   }
-  if (scan.Clean()) return ArgumentCountSlips(query);
-  if (std::optional<ParenthesisEdit> mend = OnlyMend(query)) {
+  std::optional<ParenthesisEdit> mend;
+  if (scan.Clean()) {
+    // Paired throughout: what is left to find is an operator's arguments, miscounted or with a
+    // comma left out between them.
+    std::vector<TextSlip> counted = ArgumentCountSlips(query);
+    if (!counted.empty() || query.size() > kLongestSearched || ReadGroups(query).wellFormed) {
+      return counted;
+    }
+    mend = OnlyMend(query);
+    if (!mend || mend->text != ",") return slips;
+  } else {
+    mend = OnlyMend(query);
+  }
+  if (mend) {
     TextSlip slip{TextSlipKind::kUnmatchedClose, mend->span};
     slip.hasFix = true;
     slip.edit = mend->span;
-    if (mend->insert) {
+    if (mend->text == ",") {
+      slip.kind = TextSlipKind::kMissingComma;
+      slip.replacement = ",";
+      slip.at = {mend->span.begin - 1, mend->span.begin};
+      slip.region = {mend->span.begin - 1, query.size()};
+      size_t next = mend->span.begin;
+      while (IsSpaceLike(query[next])) ++next;
+      size_t end = next;
+      while (end < query.size() && IsWordByte(query[end])) ++end;
+      slip.after = std::string(query.substr(next, end - next));
+      // Written with the ")" before it and the word after it, so that the fix reads as a piece.
+      slip.edit = {mend->span.begin - 1, end};
+      slip.replacement = ")," + std::string(query.substr(mend->span.begin, end - mend->span.begin));
+    } else if (mend->text == ")") {
       slip.replacement = ")";
       const size_t open = OpenClosedBy(query, mend->span.begin);
       const size_t firstOpen = query.find('(');

@@ -8,9 +8,9 @@
 // between two letters ('O'Brien') belongs to its text here; a quote with a letter before it and
 // none after it closes a text; any other quote opens one.
 //
-// A fix is offered only when it is certain: the edits tried are every single removal of a ")"
-// and every single insertion of one before a "," or ")" or at the end, and exactly one of them
-// must give a query that reads well (pairs matched, each operator with as many arguments as it
+// A fix is offered only when it is certain: the edits tried are every single removal of a ")",
+// every single insertion of one before a "," or ")" or at the end, and of a "," between a ")" and
+// a word after it; exactly one of them must give a query that reads well (pairs matched, each operator with as many arguments as it
 // takes, each argument of the kind its operator takes).
 #pragma once
 
@@ -29,6 +29,7 @@ enum class TextSlipKind {
   kMissingFinalClose,  // only the query's last ")" is missing (tolerated by relalg)
   kTextAfterQuery,     // text after the query's last ")" (ignored by relalg)
   kArgumentCount,      // an operator given too few or too many arguments
+  kMissingComma,       // no comma between an application and the argument after it
 };
 
 struct TextSlip {
@@ -46,7 +47,8 @@ struct TextSlip {
   std::string operatorName = {};
   std::string form = {};
   size_t count = 0;
-  // kUnclosedOpen with a fix: the argument the ")" added follows.
+  // kUnclosedOpen with a fix: the argument the ")" added follows; kMissingComma: the word after
+  // the comma added.
   std::string after = {};
 };
 
