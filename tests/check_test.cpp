@@ -621,6 +621,11 @@ std::vector<CheckCase> SyntaxCases() {
        {"1:32: error [unpaired-quote] fix 1:26+7='Szeged'"},
        {"so relalg fails at 1:14: AND needs two conditions"},
        2},
+      {"quote_inside_text_of_first_condition",
+       "select(P, AND(EQ(name,'O'Brien'),EQ(name,'Anna')))\n\nP(name char(10))\n'O'Brien'\n",
+       {"1:25: error [quote-inside-text]"},
+       {"so relalg fails at 1:11: AND needs two conditions"},
+       2},
       // Parentheses.
       {"close_too_early",
        with("project(select(Book, EQ(genre,'scifi'))), title)"),

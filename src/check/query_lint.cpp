@@ -365,6 +365,37 @@ void QueryLinter::TextSlips() {
       causes_.push_back({slip.at, slip.region, added});
     }
   }
+  if (!causes_.empty()) return;
+  // A quote inside a text ('O'Brien') is part of it as its writer reads it, but relalg counts it
+  // when it cuts the query at a comma: named where a piece relalg cut around it cannot be read.
+  constexpr size_t kMostQuotesInside = 16;
+  const std::vector<size_t> inside = QuotesInsideTexts(tree_.Text(), kMostQuotesInside);
+  if (inside.empty()) return;
+  std::vector<TextSpan> unread;
+  for (NodeId id = 0; id < tree_.NodeCount(); ++id) {
+    const QueryNode& node = tree_.Node(id);
+    if (node.kind == NodeKind::kUnsplittable || node.kind == NodeKind::kUnknownOperator ||
+        (node.kind == NodeKind::kBadCondition && node.flaw == ConditionFlaw::kNoSecondOperand)) {
+      unread.push_back(node.span);
+    }
+  }
+  std::vector<size_t> named;
+  for (size_t quote : inside) {
+    // The first quote inside a text of a piece relalg could not read: the ones after it in the
+    // same piece only follow it.
+    auto holds = [](TextSpan span, size_t at) { return span.begin <= at && at < span.end; };
+    if (std::none_of(unread.begin(), unread.end(), [&](TextSpan span) {
+          return holds(span, quote) && std::none_of(named.begin(), named.end(), [&](size_t at) {
+                   return holds(span, at);
+                 });
+        })) {
+      continue;
+    }
+    named.push_back(quote);
+    const TextSpan at{quote, quote + 1};
+    const size_t added = Report(FindingId::kQuoteInsideText, at, {}, {}, AtPiece::kHeldUp);
+    if (added != Finding::kRootCause) causes_.push_back({at, at, added});
+  }
 }
 
 size_t QueryLinter::SlipBehind(FindingId name, TextSpan span) const {

@@ -508,6 +508,20 @@ std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
 
 }  // namespace
 
+std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
+  std::vector<size_t> inside;
+  for (size_t i = 0; i < query.size() && inside.size() < most; ++i) {
+    if (query[i] != '\'' || WordBefore(query, i)) continue;
+    const size_t close = ClosingQuote(query, i);
+    if (close == npos) return {};
+    for (size_t j = i + 1; j < close && inside.size() < most; ++j) {
+      if (query[j] == '\'') inside.push_back(j);
+    }
+    i = close;
+  }
+  return inside;
+}
+
 bool QueryReadsWell(std::string_view query) {
   if (!ScanText(query).Clean()) return false;
   const Reading reading = ReadGroups(query);

@@ -57,6 +57,10 @@ struct TextSlip {
 // plus a search for a certain fix over queries of at most a few thousand bytes.
 std::vector<TextSlip> ReadQueryText(std::string_view query, bool application);
 
+// The quotes inside texts (the apostrophe of 'O'Brien'), of a query whose quotes pair: relalg
+// counts them as any other quote when it cuts the query at its commas. At most `most`.
+std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most);
+
 // Whether `query` reads well as a student reads it: quotes and parentheses paired, nothing after
 // the last ")", each known operator with its arguments.
 bool QueryReadsWell(std::string_view query);
