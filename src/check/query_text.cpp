@@ -189,9 +189,9 @@ bool Admits(Role role, Held held) {
 // The applications of a text whose quotes and parentheses are paired, read with what each
 // argument is expected to be.
 struct Reading {
-  bool wellFormed = true;         // every argument holds what it should
-  std::vector<Group> groups;      // in the order of their "("
-  std::vector<size_t> miscounted; // groups with too few or too many arguments
+  bool wellFormed = true;          // every argument holds what it should
+  std::vector<Group> groups;       // in the order of their "("
+  std::vector<size_t> miscounted;  // groups with too few or too many arguments
 };
 
 Reading ReadGroups(std::string_view text) {
@@ -233,16 +233,16 @@ Reading ReadGroups(std::string_view text) {
     }
     if (c == '(') {
       const Role role = roleOf(frame);
-      if (frame.held != Held::kWord ||
-          !(role == Role::kExpression || role == Role::kCondition || role == Role::kTarget ||
-            role == Role::kAny)) {
+      if (frame.held != Held::kWord || !(role == Role::kExpression || role == Role::kCondition ||
+                                         role == Role::kTarget || role == Role::kAny)) {
         reading.wellFormed = false;
         if (role != Role::kAny) return reading;
       }
       Group group;
       group.headBegin = frame.begin == npos ? i : frame.begin;
       group.open = i;
-      group.head = frame.begin == npos ? std::string_view() : text.substr(frame.begin, frame.end - frame.begin);
+      group.head = frame.begin == npos ? std::string_view()
+                                       : text.substr(frame.begin, frame.end - frame.begin);
       group.role = role;
       reading.groups.push_back(group);
       frame.held = Held::kApplication;

@@ -10,8 +10,8 @@
 //
 // A fix is offered only when it is certain: the edits tried are every single removal of a ")",
 // every single insertion of one before a "," or ")" or at the end, and of a "," between a ")" and
-// a word after it; exactly one of them must give a query that reads well (pairs matched, each operator with as many arguments as it
-// takes, each argument of the kind its operator takes).
+// a word after it; exactly one of them must give a query that reads well (pairs matched, each
+// operator with as many arguments as it takes, each argument of the kind its operator takes).
 #pragma once
 
 #include <cstddef>
