@@ -177,6 +177,9 @@ class FileLinter : public InputEvents {
   void HeaderLineFound(std::string_view line, const HeaderLine& header, bool afterEmptyLine);
   void StartRow(std::string_view line);
   void FinishRow();
+  // A row `missing` cells short whose texts stand glued in one cell ('Anna''Szeged' or
+  // 'Anna' 'Szeged'), as many times as cells are missing: each named with the comma it lacks.
+  bool GluedTexts(std::string_view line, size_t missing);
   void NumericCell(std::string_view line, std::string_view cell, CellForm form);
   // Returns false when the rest of the row is not worth checking.
   bool TextCell(std::string_view line, size_t attribute, std::string_view cell, CellForm form);
@@ -320,7 +323,9 @@ void FileLinter::FinishRow() {
   const size_t next = row.surplus.data() == nullptr
                           ? line.size()
                           : static_cast<size_t>(row.surplus.data() - line.data());
-  if (cells < attributes && Shown(kCellCount)) {
+  if (cells < attributes && GluedTexts(line, attributes - cells)) {
+    // Named where the comma is missing.
+  } else if (cells < attributes && Shown(kCellCount)) {
     Report(FindingId::kTooFewCells, line.size() + 1, 1,
            {std::to_string(cells) + (cells == 1 ? " cell" : " cells"), Quoted(block_.name),
             std::to_string(attributes)},
@@ -329,6 +334,39 @@ void FileLinter::FinishRow() {
     Report(FindingId::kTooManyCells, next + 1, line.size() - next,
            {Quoted(block_.name), std::to_string(attributes)}, {"give one cell per attribute"});
   }
+}
+
+bool FileLinter::GluedTexts(std::string_view line, size_t missing) {
+  // Where one text's closing quote meets the next one's opening quote, outside the row's other
+  // texts: a quote that ends a text (a byte before it that is no comma or space) followed, past
+  // spaces, by another quote.
+  std::vector<std::pair<size_t, size_t>> gaps;  // [closing quote + 1, opening quote)
+  bool inText = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ',') inText = false;
+    if (line[i] != '\'') continue;
+    if (!inText) {
+      inText = true;
+      continue;
+    }
+    size_t next = i + 1;
+    while (next < line.size() && line[next] == ' ') ++next;
+    if (next < line.size() && line[next] == '\'') {
+      gaps.emplace_back(i + 1, next);
+      i = next;  // the next text opens here
+      continue;
+    }
+    inText = false;
+  }
+  if (gaps.size() != missing) return false;
+  for (const auto& [begin, end] : gaps) {
+    if (Shown(kCellCount)) {
+      Report(FindingId::kTextsWithoutComma, begin + 1, 1, {},
+             {"so the row has " + std::to_string(block_.attributes - missing) + " cells"},
+             {Fix{lineNumber_, begin + 1, end - begin, ","}});
+    }
+  }
+  return true;
 }
 
 void FileLinter::NumericCell(std::string_view line, std::string_view cell, CellForm form) {
@@ -419,8 +457,22 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
       return false;
     }
     if (Shown(kLoneQuote)) {
+      // A quote at one end of the text: the other one is missing there.
+      std::string_view trimmed = cell.substr(first == 0 ? 0 : cell.find_first_not_of(' '));
+      while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+      std::vector<Fix> fixes;
+      std::vector<std::string> notes;
+      if (trimmed.size() > 1 && trimmed.front() == '\'') {
+        fixes.push_back(Replace(line, trimmed, std::string(trimmed) + "'"));
+      } else if (trimmed.size() > 1 && trimmed.back() == '\'') {
+        std::string opened(1, '\'');  // built by appending: g++ 12 misreads "'" + text
+        opened.append(trimmed);
+        fixes.push_back(Replace(line, trimmed, std::move(opened)));
+      } else {
+        notes.push_back("close the text with a second quote");
+      }
       Report(FindingId::kLoneQuote, ColumnOf(line, cell) + first, 1,
-             {Quoted(cell.substr(first + 1))}, {"close the text with a second quote"});
+             {Quoted(cell.substr(first + 1))}, std::move(notes), std::move(fixes));
     }
     return true;
   }

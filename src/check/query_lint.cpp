@@ -8,6 +8,7 @@
 #include "check/finding_table.h"
 #include "check/near_values.h"
 #include "check/qualified_rename.h"
+#include "check/query_text.h"
 #include "check/tree_print.h"
 #include "check/written_by_meaning.h"
 #include "eval/driver.h"
@@ -46,6 +47,16 @@ std::string Joined(const std::vector<std::string>& names, std::string_view separ
   for (size_t i = 0; i < names.size(); ++i) {
     if (i != 0) text += separator;
     text += names[i];
+  }
+  return text;
+}
+
+// "'a', 'b' and 'c'".
+std::string NamesInWords(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += Quoted(names[i]);
   }
   return text;
 }
@@ -172,8 +183,18 @@ class QueryLinter {
     if (!atFailure) ++added_;
     findings_.push_back(NewFinding(name, {1, span.begin + 1, span.size()}, args,
                                    std::move(extra.notes), std::move(extra.fixes), at));
+    findings_.back().followsFrom = SlipBehind(name, span);
     return findings_.size() - 1;
   }
+  // The finding of the slip in the query's text that a finding of rule `name` at `span` follows
+  // from: relalg's reading of a piece that holds the slip is garbled by it.
+  size_t SlipBehind(FindingId name, TextSpan span) const;
+  // The slip in an operand of a comparison that names no attribute, when the operand names one
+  // without the slip's quote or parenthesis (or holds a parenthesis relalg's cut left in it).
+  size_t SlipInOperands(const QueryNode& node, const std::vector<Table::attrData>& header) const;
+  // Words of `names` separated by spaces, where commas were meant: the words, when there are
+  // more of them than names; empty otherwise.
+  std::vector<std::string> WordsOf(std::span<const TextSpan> names) const;
   // A finding of a rule that makes relalg fail where rows reach the piece at `node`.
   size_t ReportFailing(const QueryNode& node, bool reached, FindingId name, TextSpan span,
                        std::vector<std::string> args, Extra extra = {}) {
@@ -220,7 +241,8 @@ class QueryLinter {
     --suggestionsLeft_;
     return NearestNames(word, names, limit);
   }
-  void Parentheses();
+  // The slips of the query's text as a student reads it: quotes, parentheses, arguments.
+  void TextSlips();
   void TableExpression(NodeId id);
   void NoTable(const QueryNode& node);
   void UnknownOperator(const QueryNode& node);
@@ -298,16 +320,23 @@ class QueryLinter {
   size_t leftOut_ = 0;  // findings past kMostQueryFindings
   // The findings of slips of notation, with the text their prefix form replaces.
   std::vector<std::pair<size_t, TextSpan>> slipFindings_;
+  // The findings of the text's slips that garble relalg's reading, with where they stand.
+  struct SlipCause {
+    TextSpan at;
+    TextSpan region;
+    size_t finding;
+  };
+  std::vector<SlipCause> causes_;
 };
 
 void QueryLinter::Run(const std::optional<QueryError>& failure) {
   failure_ = failure;
+  TextSlips();
   // Table expressions, without recursion: the tree may be nested a million deep.
   tree_.Walk(tree_.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
     if (!step.leaving) TableExpression(step.node);
     return true;
   });
-  Parentheses();
   FoldUnderSlips();
   if (failure_ && failure_->kind() == QueryError::Kind::kUndefined) {
     // Every failure has a node of its own above; this is the backstop.
@@ -325,44 +354,165 @@ void QueryLinter::Run(const std::optional<QueryError>& failure) {
   }
 }
 
-// Parentheses outside quotes, counted as the argument split counts them.
-void QueryLinter::Parentheses() {
-  std::string_view query = tree_.Text();
-  std::vector<size_t> open;
-  bool quoted = false;
-  size_t lastClose = std::string_view::npos;
-  for (size_t i = 0; i < query.size(); ++i) {
-    char c = query[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '(') open.push_back(i);
-    if (c == ')') {
-      lastClose = i;
-      if (open.empty()) {
-        Report(FindingId::kUnmatchedCloseParenthesis, {i, i + 1}, {},
-               {{"remove it, or add the \"(\" it closes"}});
-        continue;
-      }
-      open.pop_back();
-    }
-  }
+// The text before anything else: a quote or a ")" astray garbles every piece relalg cuts around
+// it, and what it then makes of those pieces follows from the slip.
+void QueryLinter::TextSlips() {
   const QueryNode& root = tree_.Node(tree_.Root());
   const bool application = root.kind != NodeKind::kTable && root.kind != NodeKind::kUnsplittable;
-  if (open.size() == 1 && application && open.front() == query.find('(')) {
-    Report(FindingId::kMissingFinalParenthesis, {query.size(), query.size() + 1}, {},
-           {{}, {QueryFix({query.size(), query.size()}, ")")}});
-  } else {
-    for (size_t position : open) {
-      Report(FindingId::kUnclosedParenthesis, {position, position + 1}, {},
-             {{"a piece that lacks its \")\" reads to the end of its text"}});
+  for (const TextSlip& slip : ReadQueryText(tree_.Text(), application)) {
+    Extra extra;
+    if (slip.hasFix) extra.fixes.push_back(QueryFix(slip.edit, slip.replacement));
+    std::vector<std::string> args;
+    FindingId name = FindingId::kUnpairedQuote;
+    switch (slip.kind) {
+      case TextSlipKind::kLoneQuote:
+        break;
+      case TextSlipKind::kUnmatchedClose:
+        name = FindingId::kUnmatchedCloseParenthesis;
+        if (!slip.hasFix) extra.notes.push_back("remove it, or add the \"(\" it closes");
+        break;
+      case TextSlipKind::kEarlyClose:
+        name = FindingId::kEarlyCloseParenthesis;
+        args.push_back(Quoted(slip.operatorName + "("));
+        break;
+      case TextSlipKind::kUnclosedOpen: {
+        name = FindingId::kUnclosedParenthesis;
+        if (slip.hasFix) {
+          // An argument shows as written; a plain name in quotes.
+          const bool plain = slip.after.find_first_of("'()") == std::string::npos;
+          args.push_back(plain ? Quoted(slip.after) : slip.after);
+        } else {
+          extra.notes.push_back("a piece that lacks its \")\" reads to the end of its text");
+        }
+        break;
+      }
+      case TextSlipKind::kMissingFinalClose:
+        name = FindingId::kMissingFinalParenthesis;
+        break;
+      case TextSlipKind::kTextAfterQuery:
+        name = FindingId::kTextAfterQuery;
+        if (!slip.hasFix) extra.notes.push_back("remove it, or move it inside the query");
+        break;
+      case TextSlipKind::kMissingComma:
+        name = FindingId::kMissingComma;
+        args.push_back("the \")\" and " + Quoted(slip.after));
+        break;
+      case TextSlipKind::kArgumentCount:
+        name = FindingId::kArgumentCount;
+        args = {slip.operatorName,
+                std::to_string(slip.count) + (slip.count == 1 ? " argument" : " arguments"),
+                slip.form};
+        break;
+    }
+    // A warning of its own: where relalg fails on the text, that failure follows from the slip
+    // and makes it an error.
+    const size_t added =
+        Report(name, slip.at, std::move(args), std::move(extra), AtPiece::kHeldUp);
+    if (slip.garbles && added != Finding::kRootCause) {
+      causes_.push_back({slip.at, slip.region, added});
     }
   }
-  if (application && lastClose != std::string_view::npos &&
-      !TrimSpaceLike(query.substr(lastClose + 1)).empty()) {
-    size_t begin = query.find_first_not_of(' ', lastClose + 1);
-    Report(FindingId::kTextAfterQuery, {begin, query.size()}, {},
-           {{"remove it, or move it inside the query"}});
+  if (!causes_.empty()) return;
+  // A quote inside a text ('O'Brien') is part of it as its writer reads it, but relalg counts it
+  // when it cuts the query at a comma: named where a piece relalg cut around it cannot be read.
+  constexpr size_t kMostQuotesInside = 16;
+  const std::vector<size_t> inside = QuotesInsideTexts(tree_.Text(), kMostQuotesInside);
+  if (inside.empty()) return;
+  std::vector<TextSpan> unread;
+  for (NodeId id = 0; id < tree_.NodeCount(); ++id) {
+    const QueryNode& node = tree_.Node(id);
+    if (node.kind == NodeKind::kUnsplittable || node.kind == NodeKind::kUnknownOperator ||
+        (node.kind == NodeKind::kBadCondition && node.flaw == ConditionFlaw::kNoSecondOperand)) {
+      unread.push_back(node.span);
+    }
   }
+  std::vector<size_t> named;
+  for (size_t quote : inside) {
+    // The first quote inside a text of a piece relalg could not read: the ones after it in the
+    // same piece only follow it.
+    auto holds = [](TextSpan span, size_t at) { return span.begin <= at && at < span.end; };
+    if (std::none_of(unread.begin(), unread.end(), [&](TextSpan span) {
+          return holds(span, quote) && std::none_of(named.begin(), named.end(), [&](size_t at) {
+                   return holds(span, at);
+                 });
+        })) {
+      continue;
+    }
+    named.push_back(quote);
+    const TextSpan at{quote, quote + 1};
+    const size_t added = Report(FindingId::kQuoteInsideText, at, {}, {}, AtPiece::kHeldUp);
+    if (added != Finding::kRootCause) causes_.push_back({at, at, added});
+  }
+}
+
+size_t QueryLinter::SlipBehind(FindingId name, TextSpan span) const {
+  switch (name) {
+    case FindingId::kUnknownTable:
+    case FindingId::kUnknownOperator:
+    case FindingId::kEmptyArgument:
+    case FindingId::kQueryFails:
+    case FindingId::kNotACondition:
+    case FindingId::kMissingSecondCondition:
+    case FindingId::kComparisonWithoutComma:
+    case FindingId::kConditionFails:
+    case FindingId::kProjectNoAttribute:
+    case FindingId::kProjectEmptyName:
+    case FindingId::kProjectUnknownAttribute:
+    case FindingId::kRenameWithoutParenthesis:
+    case FindingId::kRenameTooFewNames:
+    case FindingId::kRenameSurplusNames:
+    case FindingId::kRenameTableNameSpace:
+    case FindingId::kRenameAttributeSpace:
+    case FindingId::kExtraCondition:
+    case FindingId::kSpaceMakesLiteral:
+    case FindingId::kQuotedNumber:
+    case FindingId::kNameReadAsNumber:
+    case FindingId::kSpaceInLiteral:
+    case FindingId::kOtherQuotesInLiteral:
+    case FindingId::kUnquotedTextLiteral:
+      break;
+    default:
+      return Finding::kRootCause;
+  }
+  for (const SlipCause& cause : causes_) {
+    // A piece that holds the slip, or ends right before it (the ")" relalg cut it at).
+    const bool holds = span.begin <= cause.at.begin && cause.at.begin <= span.end;
+    const bool within = cause.region.size() > 1 && cause.region.begin <= span.begin &&
+                        span.end <= cause.region.end;
+    if (holds || within) return cause.finding;
+  }
+  return Finding::kRootCause;
+}
+
+size_t QueryLinter::SlipInOperands(const QueryNode& node,
+                                   const std::vector<Table::attrData>& header) const {
+  for (const SlipCause& cause : causes_) {
+    for (TextSpan operand : {node.left, node.right}) {
+      if (cause.at.begin < operand.begin || cause.at.begin >= operand.end) continue;
+      std::string_view text = Text(operand);
+      std::string stripped;
+      for (char c : TrimSpaceLike(text)) {
+        if (c != '\'' && c != '(' && c != ')') stripped += c;
+      }
+      if (CountNamed(header, stripped) > 0 || ParenthesisOutsideQuotes(text)) return cause.finding;
+    }
+  }
+  return Finding::kRootCause;
+}
+
+std::vector<std::string> QueryLinter::WordsOf(std::span<const TextSpan> names) const {
+  std::vector<std::string> words;
+  for (TextSpan span : names) {
+    std::string_view name = Text(span);
+    for (size_t at = 0; at < name.size();) {
+      size_t end = name.find(' ', at);
+      if (end == std::string_view::npos) end = name.size();
+      if (end > at) words.emplace_back(name.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  if (words.size() <= names.size()) return {};
+  return words;
 }
 
 void QueryLinter::TableExpression(NodeId id) {
@@ -506,6 +656,15 @@ void QueryLinter::Projection(NodeId id) {
                     {{has}});
       continue;
     }
+    // "title genre": two names with a space between them, where a comma was meant.
+    if (std::vector<std::string> words = WordsOf(names.subspan(i, 1));
+        !words.empty() && std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+          return CountNamed(table->header, word) == 1;
+        })) {
+      ReportFailing(node, true, FindingId::kMissingComma, span, {NamesInWords(words)},
+                    {{}, {QueryFix(span, Joined(words, ", "))}});
+      continue;
+    }
     Extra extra;
     std::string_view trimmed = TrimSpaceLike(name);
     if (trimmed != name && CountNamed(table->header, trimmed) > 0) {
@@ -540,6 +699,12 @@ void QueryLinter::Renaming(NodeId id) {
     Extra extra{{Quoted(table->name) + " has " + AttributeList(table->header)}};
     if (failure == FailureReason::kTargetWithoutParenthesis) {
       ReportFailing(node, true, FindingId::kRenameWithoutParenthesis, span, {}, std::move(extra));
+    } else if (std::vector<std::string> words = WordsOf(names);
+               words.size() == wanted && !names.empty()) {
+      // "L(a b c)": the names written with spaces, where commas were meant.
+      const TextSpan written{names.front().begin, names.back().end};
+      ReportFailing(node, true, FindingId::kMissingComma, written, {NamesInWords(words)},
+                    {{}, {QueryFix(written, Joined(words, ","))}});
     } else {
       ReportFailing(node, true, FindingId::kRenameTooFewNames, span,
                     {std::to_string(names.size()) + (names.size() == 1 ? " name" : " names"),
@@ -823,6 +988,8 @@ void QueryLinter::NoAttribute(NodeId id, const NodeOutcome& table, bool reached,
       std::move(extra));
   if (logicalKeyword && added != Finding::kRootCause) {
     findings_[added].followsFrom = keywordFinding;
+  } else if (added != Finding::kRootCause && !carriesRenaming && !renamed) {
+    findings_[added].followsFrom = SlipInOperands(node, header);
   }
   if (carriesRenaming) {
     renamingFinding_ = added;
@@ -867,8 +1034,14 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
   std::string_view trimmed = TrimSpaceLike(text);
   const bool edgeSpace = trimmed.size() != text.size();
   // A literal that holds a parenthesis outside quotes was cut from a condition whose parentheses
-  // or commas are astray; the findings about those say more than one about the literal.
+  // or commas are astray, and one that holds a quote without its partner was named as that; the
+  // findings about those say more than one about the literal.
   if (ParenthesisOutsideQuotes(text)) return;
+  if (std::any_of(causes_.begin(), causes_.end(), [&](const SlipCause& cause) {
+        return cause.at.begin >= span.begin && cause.at.begin < span.end;
+      })) {
+    return;
+  }
   if (edgeSpace && CountNamed(header, trimmed) > 0) {
     const std::string corrected = std::string(Text(node.name)) + "(" +
                                   std::string(span == node.left ? trimmed : Text(node.left)) + "," +

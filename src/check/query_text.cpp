@@ -1,0 +1,652 @@
+#include "check/query_text.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "query/operators.h"
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+// Longer queries get the slips of the scan without a search for their fix: the search tries an
+// edit per parenthesis and comma and reads the query again for each.
+constexpr size_t kLongestSearched = 4096;
+
+bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
+// comparisons and logic written infix.
+bool IsWordByte(char c) {
+  switch (c) {
+    case '(':
+    case ')':
+    case ',':
+    case '\'':
+    case '"':
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case ';':
+      return false;
+    default:
+      return !IsSpaceLike(c);
+  }
+}
+
+bool WordBefore(std::string_view text, size_t i) { return i > 0 && IsWordByte(text[i - 1]); }
+bool WordAfter(std::string_view text, size_t i) {
+  return i + 1 < text.size() && IsWordByte(text[i + 1]);
+}
+
+// The quote that closes the text opened by the quote at `open`, or npos when none does before
+// the end or before a quote that opens another text.
+size_t ClosingQuote(std::string_view text, size_t open) {
+  for (size_t j = open + 1; j < text.size(); ++j) {
+    if (text[j] != '\'') continue;
+    if (!WordAfter(text, j)) return j;
+    if (WordBefore(text, j)) continue;  // an apostrophe inside the text
+    return npos;                        // a quote that opens a text: this one was never closed
+  }
+  return npos;
+}
+
+// What one pass over the text finds, as a student reads it.
+struct Scan {
+  std::vector<size_t> closingOnly;  // quotes that close a text no quote opened
+  std::vector<size_t> openingOnly;  // quotes that open a text no quote closes
+  std::vector<size_t> unmatchedCloses;
+  std::vector<size_t> unclosedOpens;
+  size_t textAfter = npos;  // the first byte after the close of the first application
+  bool QuotesPaired() const { return closingOnly.empty() && openingOnly.empty(); }
+  bool Clean() const {
+    return QuotesPaired() && unmatchedCloses.empty() && unclosedOpens.empty() && textAfter == npos;
+  }
+};
+
+Scan ScanText(std::string_view text) {
+  Scan scan;
+  std::vector<size_t> open;
+  bool closedOnce = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (closedOnce && scan.textAfter == npos && !IsSpaceLike(c)) scan.textAfter = i;
+    if (c == '\'') {
+      if (WordBefore(text, i)) {
+        if (!WordAfter(text, i)) scan.closingOnly.push_back(i);
+        continue;  // or an apostrophe in a bare word
+      }
+      size_t close = ClosingQuote(text, i);
+      if (close == npos) {
+        scan.openingOnly.push_back(i);
+        // The text is read on as if it ended before the next quote that opens one.
+        size_t next = i + 1;
+        while (next < text.size() && !(text[next] == '\'' && !WordBefore(text, next))) ++next;
+        i = next - 1;
+        continue;
+      }
+      i = close;
+      continue;
+    }
+    if (c == '(') open.push_back(i);
+    if (c == ')') {
+      if (open.empty()) {
+        scan.unmatchedCloses.push_back(i);
+      } else {
+        open.pop_back();
+        if (open.empty()) closedOnce = true;
+      }
+    }
+  }
+  scan.unclosedOpens = std::move(open);
+  return scan;
+}
+
+// What an argument is expected to be, from its operator and place.
+enum class Role : uint8_t { kExpression, kCondition, kOperand, kName, kTarget, kAny };
+// What an argument holds so far.
+enum class Held : uint8_t { kNothing, kWord, kLiteral, kApplication, kMixed };
+
+struct Group {
+  size_t headBegin = 0, open = 0, close = npos;
+  std::string_view head;
+  Role role = Role::kAny;
+  size_t arguments = 0;
+};
+
+Role ArgumentRole(const Group& group, size_t index) {
+  switch (group.role) {
+    case Role::kExpression: {
+      const OperatorInfo* info = FindOperator(group.head);
+      if (info == nullptr) return Role::kAny;
+      if (index == 0) return Role::kExpression;
+      switch (info->second) {
+        case SecondArgument::kTable:
+          return Role::kExpression;
+        case SecondArgument::kCondition:
+          return Role::kCondition;
+        case SecondArgument::kList:
+          return Role::kName;
+        case SecondArgument::kTarget:
+          return Role::kTarget;
+      }
+      return Role::kAny;
+    }
+    case Role::kCondition:
+      if (group.head == kAndKeyword || group.head == kOrKeyword || group.head == kNotKeyword) {
+        return Role::kCondition;
+      }
+      return FindRelation(group.head) != Relation::kNone ? Role::kOperand : Role::kAny;
+    case Role::kTarget:
+      return Role::kName;
+    default:
+      return Role::kAny;
+  }
+}
+
+// How many arguments a group takes: [least, most].
+std::pair<size_t, size_t> ArgumentCounts(const Group& group) {
+  constexpr size_t kAnyNumber = static_cast<size_t>(-1);
+  switch (group.role) {
+    case Role::kExpression:
+      if (const OperatorInfo* info = FindOperator(group.head)) {
+        return info->second == SecondArgument::kList ? std::pair{size_t{2}, kAnyNumber}
+                                                     : std::pair{size_t{2}, size_t{2}};
+      }
+      return {0, kAnyNumber};
+    case Role::kCondition:
+      if (group.head == kNotKeyword) return {1, 1};
+      if (group.head == kAndKeyword || group.head == kOrKeyword ||
+          FindRelation(group.head) != Relation::kNone) {
+        return {2, 2};
+      }
+      return {0, kAnyNumber};
+    case Role::kTarget:
+      return {1, kAnyNumber};
+    default:
+      return {0, kAnyNumber};
+  }
+}
+
+bool Admits(Role role, Held held) {
+  switch (role) {
+    case Role::kExpression:
+      return held == Held::kWord || held == Held::kApplication;
+    case Role::kCondition:
+    case Role::kTarget:
+      return held == Held::kApplication;
+    case Role::kOperand:
+      return held == Held::kWord || held == Held::kLiteral;
+    case Role::kName:
+      return held == Held::kWord;
+    case Role::kAny:
+      return true;
+  }
+  return true;
+}
+
+// The applications of a text whose quotes and parentheses are paired, read with what each
+// argument is expected to be.
+struct Reading {
+  bool wellFormed = true;          // every argument holds what it should
+  std::vector<Group> groups;       // in the order of their "("
+  std::vector<size_t> miscounted;  // groups with too few or too many arguments
+};
+
+Reading ReadGroups(std::string_view text) {
+  Reading reading;
+  struct Frame {
+    size_t group;  // npos for the whole query
+    size_t index = 0;
+    Held held = Held::kNothing;
+    size_t begin = npos, end = npos;  // the argument's bytes, trimmed
+  };
+  std::vector<Frame> frames = {{npos}};
+  auto roleOf = [&](const Frame& frame) {
+    return frame.group == npos ? Role::kExpression
+                               : ArgumentRole(reading.groups[frame.group], frame.index);
+  };
+  auto take = [&](Frame& frame, size_t from, size_t to, Held what) {
+    if (frame.begin == npos) frame.begin = from;
+    frame.end = to;
+    if (frame.held == Held::kNothing) {
+      frame.held = what;
+    } else if (!(frame.held == Held::kWord && what == Held::kWord)) {
+      frame.held = Held::kMixed;
+    }
+  };
+  auto finishArgument = [&](Frame& frame) {
+    if (!Admits(roleOf(frame), frame.held)) reading.wellFormed = false;
+    if (frame.group != npos) ++reading.groups[frame.group].arguments;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    Frame& frame = frames.back();
+    if (IsSpaceLike(c)) continue;
+    if (c == '\'' && !WordBefore(text, i)) {
+      size_t close = ClosingQuote(text, i);
+      if (close == npos) return {false, {}, {}};
+      take(frame, i, close + 1, Held::kLiteral);
+      i = close;
+      continue;
+    }
+    if (c == '(') {
+      const Role role = roleOf(frame);
+      if (frame.held != Held::kWord || !(role == Role::kExpression || role == Role::kCondition ||
+                                         role == Role::kTarget || role == Role::kAny)) {
+        reading.wellFormed = false;
+        if (role != Role::kAny) return reading;
+      }
+      Group group;
+      group.headBegin = frame.begin == npos ? i : frame.begin;
+      group.open = i;
+      group.head = frame.begin == npos ? std::string_view()
+                                       : text.substr(frame.begin, frame.end - frame.begin);
+      group.role = role;
+      reading.groups.push_back(group);
+      frame.held = Held::kApplication;
+      frame.end = i + 1;  // extended to the ")" when it closes
+      frames.push_back({reading.groups.size() - 1});
+      continue;
+    }
+    if (c == ')' || c == ',') {
+      if (frames.size() == 1) return {false, {}, {}};
+      finishArgument(frame);
+      if (c == ',') {
+        const size_t index = frame.index + 1;
+        frame = Frame{frame.group, index};
+        continue;
+      }
+      Group& group = reading.groups[frame.group];
+      group.close = i;
+      const auto [least, most] = ArgumentCounts(group);
+      if (group.arguments < least || group.arguments > most) {
+        reading.miscounted.push_back(frame.group);
+      }
+      frames.pop_back();
+      frames.back().end = i + 1;
+      continue;
+    }
+    take(frame, i, i + 1, Held::kWord);
+  }
+  if (frames.size() != 1) return {false, {}, {}};
+  if (!Admits(Role::kExpression, frames.back().held)) reading.wellFormed = false;
+  return reading;
+}
+
+std::string ApplyEdit(std::string_view text, TextSpan span, std::string_view replacement) {
+  std::string edited(text.substr(0, span.begin));
+  edited += replacement;
+  edited += text.substr(span.end);
+  return edited;
+}
+
+// The one edit of a ")" that makes `text` read well, if exactly one does.
+struct ParenthesisEdit {
+  TextSpan span;
+  std::string_view text;  // ")" or "," added, or "" for a ")" removed
+};
+
+std::optional<ParenthesisEdit> OnlyMend(std::string_view text) {
+  if (text.size() > kLongestSearched) return std::nullopt;
+  // The bytes outside texts in quotes, where a ")" may be removed or added.
+  std::vector<bool> outside(text.size(), true);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\'' || WordBefore(text, i)) continue;
+    size_t close = ClosingQuote(text, i);
+    if (close == npos) return std::nullopt;
+    std::fill(outside.begin() + static_cast<std::ptrdiff_t>(i),
+              outside.begin() + static_cast<std::ptrdiff_t>(close) + 1, false);
+    i = close;
+  }
+  std::vector<ParenthesisEdit> candidates;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!outside[i]) continue;
+    if (text[i] == ')' && (i + 1 == text.size() || text[i + 1] != ')')) {
+      candidates.push_back({{i, i + 1}, ""});  // the last of a run: any of them reads the same
+    }
+  }
+  std::set<size_t> insertions;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && (!outside[i] || (text[i] != ',' && text[i] != ')'))) continue;
+    size_t at = i;
+    while (at > 0 && IsSpaceLike(text[at - 1])) --at;
+    if (at == 0 || text[at - 1] == '(' || text[at - 1] == ',') continue;
+    // Before a run of ")" reads the same as after it: the ")" added closes after the run.
+    while (at < text.size() && text[at] == ')') ++at;
+    if (insertions.insert(at).second) candidates.push_back({{at, at}, ")"});
+  }
+  // A comma left out after an application: ") title", ") EQ(".
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (!outside[i - 1] || text[i - 1] != ')' || !IsSpaceLike(text[i])) continue;
+    size_t next = i;
+    while (next < text.size() && IsSpaceLike(text[next])) ++next;
+    if (next < text.size() && (IsWordByte(text[next]) || text[next] == '\'')) {
+      candidates.push_back({{i, i}, ","});
+    }
+  }
+  std::optional<ParenthesisEdit> found;
+  std::set<std::string> mended;
+  for (const ParenthesisEdit& edit : candidates) {
+    std::string edited = ApplyEdit(text, edit.span, edit.text);
+    if (!QueryReadsWell(edited) || !mended.insert(edited).second) continue;
+    if (mended.size() > 1) return std::nullopt;
+    found = edit;
+  }
+  return found;
+}
+
+// The "(" that the ")" inserted at `at` closes.
+size_t OpenClosedBy(std::string_view text, size_t at) {
+  std::string edited = ApplyEdit(text, {at, at}, ")");
+  std::vector<size_t> open;
+  for (size_t i = 0; i < edited.size(); ++i) {
+    if (edited[i] == '\'' && !WordBefore(edited, i)) {
+      size_t close = ClosingQuote(edited, i);
+      if (close == npos) break;
+      i = close;
+      continue;
+    }
+    if (edited[i] == '(') open.push_back(i);
+    if (edited[i] == ')' && !open.empty()) {
+      if (i == at) return open.back();
+      open.pop_back();
+    }
+  }
+  return npos;
+}
+
+// The last argument of the application whose "(" stands at `open`, up to `end`, trimmed.
+std::string LastArgument(std::string_view text, size_t open, size_t end) {
+  size_t begin = open + 1;
+  int depth = 0;
+  for (size_t i = open + 1; i < end; ++i) {
+    if (text[i] == '\'' && !WordBefore(text, i)) {
+      const size_t close = ClosingQuote(text, i);
+      if (close == npos || close >= end) break;
+      i = close;
+      continue;
+    }
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')') --depth;
+    if (text[i] == ',' && depth == 0) begin = i + 1;
+  }
+  while (begin < end && IsSpaceLike(text[begin])) ++begin;
+  return std::string(text.substr(begin, end - begin));
+}
+
+// The arguments of the application whose "(" and ")" stand at `open` and `close`, trimmed.
+std::vector<std::string> ArgumentsOf(std::string_view text, size_t open, size_t close) {
+  std::vector<std::string> arguments;
+  size_t begin = open + 1;
+  int depth = 0;
+  auto add = [&](size_t end) {
+    std::string_view argument = text.substr(begin, end - begin);
+    while (!argument.empty() && IsSpaceLike(argument.front())) argument.remove_prefix(1);
+    while (!argument.empty() && IsSpaceLike(argument.back())) argument.remove_suffix(1);
+    arguments.emplace_back(argument);
+  };
+  for (size_t i = open + 1; i < close; ++i) {
+    if (text[i] == '\'' && !WordBefore(text, i)) {
+      const size_t end = ClosingQuote(text, i);
+      if (end == npos || end >= close) break;
+      i = end;
+      continue;
+    }
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')') --depth;
+    if (text[i] == ',' && depth == 0) {
+      add(i);
+      begin = i + 1;
+    }
+  }
+  add(close);
+  return arguments;
+}
+
+// The head of the application whose "(" stands at `open`: the word before it.
+std::string HeadBefore(std::string_view text, size_t open) {
+  size_t end = open;
+  while (end > 0 && IsSpaceLike(text[end - 1])) --end;
+  size_t begin = end;
+  while (begin > 0 && IsWordByte(text[begin - 1])) --begin;
+  return std::string(text.substr(begin, end - begin));
+}
+
+// The slip of a quote, with the literal that mends it when that makes the query read well.
+TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing) {
+  TextSlip slip{TextSlipKind::kLoneQuote, {quote, quote + 1}};
+  slip.region = slip.at;
+  TextSpan literal;
+  if (closing) {
+    // The text it closes starts after the "(" or "," before it.
+    size_t begin = quote;
+    while (begin > 0 && text[begin - 1] != '(' && text[begin - 1] != ',' &&
+           text[begin - 1] != '\'' && text[begin - 1] != ')') {
+      --begin;
+    }
+    if (begin > 0 && (text[begin - 1] == '\'' || text[begin - 1] == ')')) return slip;
+    while (begin < quote && IsSpaceLike(text[begin])) ++begin;
+    if (begin == quote) return slip;
+    literal = {begin, quote + 1};
+    // A text opened with a quote of another kind: that one is replaced.
+    std::string_view body = text.substr(begin, quote - begin);
+    for (std::string_view other : {"\"", "\xE2\x80\x98", "\xE2\x80\x9C"}) {
+      if (body.starts_with(other)) body.remove_prefix(other.size());
+    }
+    if (body.empty()) return slip;
+    slip.replacement = "'" + std::string(body) + "'";
+  } else {
+    // The text it opens ends before the first ")" or "," after it.
+    size_t end = quote + 1;
+    while (end < text.size() && text[end] != ')' && text[end] != ',' && text[end] != '\'') ++end;
+    if (end < text.size() && text[end] == '\'') return slip;
+    while (end > quote + 1 && IsSpaceLike(text[end - 1])) --end;
+    if (end == quote + 1) return slip;
+    literal = {quote, end};
+    std::string_view body = text.substr(quote + 1, end - quote - 1);
+    for (std::string_view other : {"\"", "\xE2\x80\x99", "\xE2\x80\x9D"}) {
+      if (body.ends_with(other)) body.remove_suffix(other.size());
+    }
+    if (body.empty()) return slip;
+    slip.replacement = "'" + std::string(body) + "'";
+  }
+  if (text.size() <= kLongestSearched &&
+      QueryReadsWell(ApplyEdit(text, literal, slip.replacement))) {
+    slip.hasFix = true;
+    slip.edit = literal;
+  }
+  return slip;
+}
+
+std::string FormOf(const OperatorInfo& info) {
+  std::string form = std::string(info.keyword) + "(TABLE, ";
+  switch (info.second) {
+    case SecondArgument::kList:
+      return form + "name, ...)";
+    case SecondArgument::kTarget:
+      return form + "NEWNAME(name, ...))";
+    default:
+      return form + std::string(SecondArgumentForm(info.second).form) + ")";
+  }
+}
+
+// An operator given too few or too many arguments, in a query that otherwise reads well. Three
+// or more tables to product or union nest into the operator applied twice.
+std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
+  std::vector<TextSlip> slips;
+  const Reading reading = ReadGroups(text);
+  if (!reading.wellFormed) return slips;
+  for (size_t index : reading.miscounted) {
+    const Group& group = reading.groups[index];
+    const OperatorInfo* info = FindOperator(group.head);
+    if (group.role != Role::kExpression || info == nullptr || group.close == npos) continue;
+    TextSlip slip{TextSlipKind::kArgumentCount, {group.open, group.close + 1}};
+    slip.region = slip.at;
+    slip.operatorName = info->keyword;
+    slip.form = FormOf(*info);
+    slip.count = group.arguments;
+    const bool nests = info->kind == NodeKind::kProduct || info->kind == NodeKind::kUnion;
+    if (nests && group.arguments > 2 && text.size() <= kLongestSearched) {
+      const std::vector<std::string> arguments = ArgumentsOf(text, group.open, group.close);
+      std::string nested = arguments.front();
+      for (size_t i = 1; i < arguments.size(); ++i) {
+        nested = std::string(info->keyword) + "(" + nested + "," + arguments[i] + ")";
+      }
+      const TextSpan whole{group.headBegin, group.close + 1};
+      if (QueryReadsWell(ApplyEdit(text, whole, nested))) {
+        slip.hasFix = true;
+        slip.edit = whole;
+        slip.replacement = nested;
+      }
+    }
+    slips.push_back(std::move(slip));
+  }
+  return slips;
+}
+
+}  // namespace
+
+std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
+  std::vector<size_t> inside;
+  for (size_t i = 0; i < query.size() && inside.size() < most; ++i) {
+    if (query[i] != '\'' || WordBefore(query, i)) continue;
+    const size_t close = ClosingQuote(query, i);
+    if (close == npos) return {};
+    for (size_t j = i + 1; j < close && inside.size() < most; ++j) {
+      if (query[j] == '\'') inside.push_back(j);
+    }
+    i = close;
+  }
+  return inside;
+}
+
+bool QueryReadsWell(std::string_view query) {
+  if (!ScanText(query).Clean()) return false;
+  const Reading reading = ReadGroups(query);
+  return reading.wellFormed && reading.miscounted.empty();
+}
+
+std::vector<TextSlip> ReadQueryText(std::string_view query, bool application) {
+  std::vector<TextSlip> slips;
+  const Scan scan = ScanText(query);
+  // Quotes first: until they pair, the parentheses cannot be told apart from a text's bytes.
+  if (!scan.QuotesPaired()) {
+    for (size_t quote : scan.closingOnly) slips.push_back(QuoteSlip(query, quote, true));
+    for (size_t quote : scan.openingOnly) slips.push_back(QuoteSlip(query, quote, false));
+    std::sort(slips.begin(), slips.end(),
+              [](const TextSlip& a, const TextSlip& b) { return a.at.begin < b.at.begin; });
+    return slips;
+  }
+  std::optional<ParenthesisEdit> mend;
+  if (scan.Clean()) {
+    // Paired throughout: what is left to find is an operator's arguments, miscounted or with a
+    // comma left out between them.
+    std::vector<TextSlip> counted = ArgumentCountSlips(query);
+    if (!counted.empty() || query.size() > kLongestSearched || ReadGroups(query).wellFormed) {
+      return counted;
+    }
+    mend = OnlyMend(query);
+    if (!mend || mend->text != ",") return slips;
+  } else {
+    mend = OnlyMend(query);
+  }
+  if (mend) {
+    TextSlip slip{TextSlipKind::kUnmatchedClose, mend->span};
+    slip.hasFix = true;
+    slip.edit = mend->span;
+    if (mend->text == ",") {
+      slip.kind = TextSlipKind::kMissingComma;
+      slip.replacement = ",";
+      slip.at = {mend->span.begin - 1, mend->span.begin};
+      slip.region = {mend->span.begin - 1, query.size()};
+      size_t next = mend->span.begin;
+      while (IsSpaceLike(query[next])) ++next;
+      size_t end = next;
+      while (end < query.size() && IsWordByte(query[end])) ++end;
+      slip.after = std::string(query.substr(next, end - next));
+      // Written with the ")" before it and the word after it, so that the fix reads as a piece.
+      slip.edit = {mend->span.begin - 1, end};
+      slip.replacement = ")," + std::string(query.substr(mend->span.begin, end - mend->span.begin));
+    } else if (mend->text == ")") {
+      slip.replacement = ")";
+      const size_t open = OpenClosedBy(query, mend->span.begin);
+      const size_t firstOpen = query.find('(');
+      const bool atEnd = query.find_first_not_of(" \t\n\v\f\r", mend->span.begin) == npos;
+      if (atEnd && open == firstOpen && application) {
+        slip.kind = TextSlipKind::kMissingFinalClose;
+        slip.at = {query.size(), query.size() + 1};
+        slip.garbles = false;
+      } else {
+        slip.kind = TextSlipKind::kUnclosedOpen;
+        slip.at = {open, open + 1};
+        if (open != npos) slip.after = LastArgument(query, open, mend->span.begin);
+        slip.region = {open, mend->span.begin};
+      }
+    } else {
+      const bool unmatched = std::find(scan.unmatchedCloses.begin(), scan.unmatchedCloses.end(),
+                                       mend->span.begin) != scan.unmatchedCloses.end();
+      slip.region = slip.at;
+      if (!unmatched) {
+        slip.kind = TextSlipKind::kEarlyClose;
+        // The application it closes: the "(" it matches.
+        std::vector<size_t> open;
+        for (size_t i = 0; i < mend->span.begin; ++i) {
+          if (query[i] == '\'' && !WordBefore(query, i)) {
+            i = ClosingQuote(query, i);
+            continue;
+          }
+          if (query[i] == '(') open.push_back(i);
+          if (query[i] == ')' && !open.empty()) open.pop_back();
+        }
+        if (!open.empty()) {
+          slip.operatorName = HeadBefore(query, open.back());
+          // Every piece relalg cuts from that application on is cut in the wrong place.
+          slip.region = {open.back(), query.size()};
+        }
+      }
+    }
+    slips.push_back(std::move(slip));
+    return slips;
+  }
+  // No single edit mends it: each place that does not pair, as it stands.
+  for (size_t close : scan.unmatchedCloses) {
+    slips.push_back({TextSlipKind::kUnmatchedClose, {close, close + 1}});
+    slips.back().region = slips.back().at;
+  }
+  const size_t firstOpen = query.find('(');
+  if (scan.unclosedOpens.size() == 1 && scan.unclosedOpens.front() == firstOpen &&
+      scan.unmatchedCloses.empty() && application) {
+    // Only the last ")" is missing, and relalg reads to the end of the line.
+    TextSlip slip{TextSlipKind::kMissingFinalClose, {query.size(), query.size() + 1}};
+    slip.hasFix = true;
+    slip.edit = {query.size(), query.size()};
+    slip.replacement = ")";
+    slip.garbles = false;
+    slips.push_back(std::move(slip));
+  } else {
+    for (size_t open : scan.unclosedOpens) {
+      slips.push_back({TextSlipKind::kUnclosedOpen, {open, open + 1}});
+      slips.back().region = slips.back().at;
+    }
+  }
+  if (scan.textAfter != npos && scan.unmatchedCloses.empty()) {
+    TextSlip slip{TextSlipKind::kTextAfterQuery, {scan.textAfter, query.size()}};
+    slip.garbles = false;
+    size_t end = query.size();
+    while (end > scan.textAfter && IsSpaceLike(query[end - 1])) --end;
+    slip.at = {scan.textAfter, end};
+    // A stray ";" after the query: removing it changes nothing relalg does.
+    if (query.substr(scan.textAfter, end - scan.textAfter).find_first_not_of(';') == npos) {
+      size_t begin = scan.textAfter;
+      while (begin > 0 && IsSpaceLike(query[begin - 1])) --begin;
+      slip.hasFix = true;
+      slip.edit = {begin, end};
+    }
+    slips.push_back(std::move(slip));
+  }
+  std::sort(slips.begin(), slips.end(),
+            [](const TextSlip& a, const TextSlip& b) { return a.at.begin < b.at.begin; });
+  return slips;
+}
