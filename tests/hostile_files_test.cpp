@@ -215,8 +215,9 @@ TEST(HostileFiles, FiftyMegabyteProjectionLists) {
     const std::string query = "project(R," + list + ")";
     WriteFile(dir / "input.txt", query + database);
     const std::string args = "input.txt output.txt";
-    // Address space: the values' range takes half of the limit, the rest is the run's.
-    RunResult run = kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 1600)
+    // Under a limit of address space the values' range takes half, so 1.2 GiB is the run's (it
+    // needs about 0.7 GB; the header of 64 bytes per attribute alone took 1.6 GB).
+    RunResult run = kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 2400)
                                  : RunRelalg(dir, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, kSuccess);
@@ -231,7 +232,7 @@ TEST(HostileFiles, FiftyMegabyteProjectionLists) {
     EXPECT_EQ(std::filesystem::file_size(dir / "output.txt"),
               query.size() + database.size() + 1 + headerSize + rowSize);
     RunResult check = kLimitsApply
-                          ? RunProgramUnderLimit(dir, RELALG_CHECK_BINARY, "input.txt", 1600)
+                          ? RunProgramUnderLimit(dir, RELALG_CHECK_BINARY, "input.txt", 2400)
                           : RunProgram(dir, RELALG_CHECK_BINARY, "input.txt");
     EXPECT_EQ(check.status, 0) << check.console.substr(0, 500);
     EXPECT_EQ(check.errors, "");

@@ -79,6 +79,10 @@ class TableHeader {
   // A header of these attributes, in this order (implicit: a plain list reads as a header).
   TableHeader(std::vector<AttributeData> attributes);  // NOLINT(google-explicit-constructor)
   TableHeader(std::initializer_list<AttributeData> attributes);
+  // Copies share; there is no move, so that no header is ever left without its pool (a copy
+  // costs two reference counts).
+  TableHeader(const TableHeader&) = default;
+  TableHeader& operator=(const TableHeader&) = default;
 
   size_t size() const { return handles_->size(); }
   bool empty() const { return handles_->empty(); }
