@@ -195,6 +195,23 @@ TEST(HostileFiles, GiantQueries) {
   }
 }
 
+// A list that names an attribute tens of thousands of times makes rows too long for a scratch
+// copy: they are gathered in the table itself, and those that turn out duplicates taken off again.
+TEST(HostileFiles, WideProjectionKeepsEachRowOnceInOrder) {
+  ScratchDir dir;
+  const size_t names = 70'000;
+  const std::string table = "R(a int, b char(5))\n2,'x'\n1,'y'\n2,'z'\n1,'x'\n3,'y'\n";
+  const std::string query = "project(R," + Repeat("a,", names - 1) + "a)";
+  WriteFile(dir / "input.txt", query + "\n\n" + table);
+  RunResult run = RunRelalg(dir, "input.txt output.txt");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, kSuccess);
+  auto row = [&](const std::string& cell) { return Repeat(cell + ",", names - 1) + cell + "\n"; };
+  EXPECT_EQ(ReadFile(dir / "output.txt"), query + "\n\n" + table + "\nR(" +
+                                              Repeat("a int, ", names - 1) + "a int)\n" +
+                                              row("1") + row("2") + row("3"));
+}
+
 // Projection lists of 50 MB: 25 million names make a result of as many attributes. A header holds
 // each distinct attribute once, so both programs run in memory of the order of the query (before,
 // 64 bytes per attribute, the list took 2.4 GB in relalg and 3.7 GB in relalg-check).

@@ -597,11 +597,22 @@ Table ProjectionOf(const Table& table, std::span<const int> columns,
   // are gathered.
   Table distinct(std::move(header), table.Name());
   RowSet seen(distinct, order);
-  // Each projected row is gathered straight into the table (a list of millions of names makes
-  // rows as long, not worth a scratch copy) and taken off again when it is a duplicate.
-  for (size_t i = 0; i < table.RowCount(); ++i) {
-    distinct.AppendPicked(table.RowAt(i), columns);
-    seen.KeepLastUnlessSeen();
+  // A row of a few cells is gathered into a scratch row and appended only when it is new. A list
+  // that names attributes millions of times makes rows as long, not worth a scratch copy of their
+  // own: those are gathered straight into the table and taken off again when they are duplicates.
+  constexpr size_t kWideRow = size_t{1} << 16;
+  if (columns.size() < kWideRow) {
+    std::vector<ValueRef> cells(columns.size());
+    for (size_t i = 0; i < table.RowCount(); ++i) {
+      Row row = table.RowAt(i);
+      for (size_t j = 0; j < columns.size(); ++j) cells[j] = row[static_cast<size_t>(columns[j])];
+      seen.Add(cells);
+    }
+  } else {
+    for (size_t i = 0; i < table.RowCount(); ++i) {
+      distinct.AppendPicked(table.RowAt(i), columns);
+      seen.KeepLastUnlessSeen();
+    }
   }
   const KeyedRows sorted = SortedKeyed(distinct, order);
   bool inOrder = true;
