@@ -103,8 +103,8 @@ TEST(EngineFacts, ResultHeaderIsTheKernelsHeader) {
     const QueryTree tree(database.Query(),
                          [&](std::string_view name) { return database.GetTable(name); });
     const QueryNode& root = tree.Node(tree.Root());
-    const std::vector<Table::attrData> first = database.Exec(tree.Text(tree.Node(root.first))).Header();
-    std::optional<std::vector<Table::attrData>> second;
+    const TableHeader first = database.Exec(tree.Text(tree.Node(root.first))).Header();
+    std::optional<TableHeader> second;
     if (TakesTwoTables(root.kind)) second = database.Exec(tree.Text(tree.Node(root.second))).Header();
     const auto header =
         ResultHeader(tree, tree.Root(), first, second ? &*second : nullptr);

@@ -195,6 +195,67 @@ TEST(HostileFiles, GiantQueries) {
   }
 }
 
+// A list that names an attribute tens of thousands of times makes rows too long for a scratch
+// copy: they are gathered in the table itself, and those that turn out duplicates taken off again.
+TEST(HostileFiles, WideProjectionKeepsEachRowOnceInOrder) {
+  ScratchDir dir;
+  const size_t names = 70'000;
+  const std::string table = "R(a int, b char(5))\n2,'x'\n1,'y'\n2,'z'\n1,'x'\n3,'y'\n";
+  const std::string query = "project(R," + Repeat("a,", names - 1) + "a)";
+  WriteFile(dir / "input.txt", query + "\n\n" + table);
+  RunResult run = RunRelalg(dir, "input.txt output.txt");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, kSuccess);
+  auto row = [&](const std::string& cell) { return Repeat(cell + ",", names - 1) + cell + "\n"; };
+  EXPECT_EQ(ReadFile(dir / "output.txt"), query + "\n\n" + table + "\nR(" +
+                                              Repeat("a int, ", names - 1) + "a int)\n" +
+                                              row("1") + row("2") + row("3"));
+}
+
+// Projection lists of 50 MB: 25 million names make a result of as many attributes. A header holds
+// each distinct attribute once, so both programs run in memory of the order of the query (before,
+// 64 bytes per attribute, the list took 2.4 GB in relalg and 3.7 GB in relalg-check).
+TEST(HostileFiles, FiftyMegabyteProjectionLists) {
+  const std::string database = "\n\nR(a int, b char(5))\n1,'x'\n";
+  const size_t names = 25'000'000;
+  struct Case {
+    std::string repeated;  // the list repeats these names, commas between, `names` in all
+    std::string header;    // the result's attributes for one repetition, as printed
+    std::string row;       // the result's cells for one repetition
+  };
+  const Case cases[] = {{"a", "a int", "1"}, {"a,b", "a int, b char(5)", "1,'x'"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.repeated);
+    ScratchDir dir;
+    const size_t times = c.repeated == "a" ? names : names / 2;
+    const std::string list = Repeat(c.repeated + ",", times - 1) + c.repeated;
+    const std::string query = "project(R," + list + ")";
+    WriteFile(dir / "input.txt", query + database);
+    const std::string args = "input.txt output.txt";
+    // Under a limit of address space the values' range takes half, so 1.2 GiB is the run's (it
+    // needs about 0.7 GB; the header of 64 bytes per attribute alone took 1.6 GB).
+    RunResult run = kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 2400)
+                                 : RunRelalg(dir, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, kSuccess);
+    EXPECT_EQ(run.errors, "");
+    const std::string ending =
+        ", " + c.header + ")\n" + Repeat(c.row + ",", times - 1) + c.row + "\n";
+    EXPECT_EQ(Tail(dir / "output.txt", ending.size()), ending);
+    // The query line, the table, an empty line, then "R(" and the attributes joined by ", ",
+    // ")\n", and the row's cells joined by ",", "\n".
+    const size_t headerSize = 2 + times * (c.header.size() + 2) - 2 + 2;
+    const size_t rowSize = times * (c.row.size() + 1);
+    EXPECT_EQ(std::filesystem::file_size(dir / "output.txt"),
+              query.size() + database.size() + 1 + headerSize + rowSize);
+    RunResult check = kLimitsApply
+                          ? RunProgramUnderLimit(dir, RELALG_CHECK_BINARY, "input.txt", 2400)
+                          : RunProgram(dir, RELALG_CHECK_BINARY, "input.txt");
+    EXPECT_EQ(check.status, 0) << check.console.substr(0, 500);
+    EXPECT_EQ(check.errors, "");
+  }
+}
+
 // The sanitizer's allocator reports a failed operator new and aborts instead of throwing
 // std::bad_alloc, so this outcome can only be seen in a plain build.
 #if defined(__has_feature)

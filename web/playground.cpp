@@ -118,7 +118,7 @@ Json FindingsJson(const std::vector<Finding>& findings) {
 
 // --- Tables and the tree -------------------------------------------------------------------------
 
-Json HeaderJson(const std::vector<Table::attrData>& header) {
+Json HeaderJson(const TableHeader& header) {
   Json attributes = Json::array();
   for (const Table::attrData& attribute : header) {
     attributes.push_back(

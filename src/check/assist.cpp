@@ -162,12 +162,12 @@ class StaticHeaders {
     }
   }
 
-  std::optional<std::vector<Table::attrData>> Of(std::string_view expression) const {
+  std::optional<TableHeader> Of(std::string_view expression) const {
     QueryTree tree(expression, [&](std::string_view name) {
       auto found = positions_.find(name);
       return found == positions_.end() ? -1 : found->second;
     });
-    using Header = std::optional<std::vector<Table::attrData>>;
+    using Header = std::optional<TableHeader>;
     std::vector<Header> headers(tree.NodeCount());
     // Post-order without recursion: a node is worked out when it is met the second time.
     std::vector<std::pair<NodeId, bool>> stack = {{tree.Root(), false}};
@@ -193,14 +193,14 @@ class StaticHeaders {
  private:
   // The header of `node` from its children's headers: a loaded table's own, an application's as
   // its kernel would make it.
-  std::optional<std::vector<Table::attrData>> Work(
+  std::optional<TableHeader> Work(
       const QueryTree& tree, NodeId id,
-      const std::vector<std::optional<std::vector<Table::attrData>>>& headers) const {
+      const std::vector<std::optional<TableHeader>>& headers) const {
     const QueryNode& node = tree.Node(id);
     if (node.kind == NodeKind::kTable) return loaded_[static_cast<size_t>(node.table)]->header;
     if (OperatorOf(node.kind) == nullptr) return std::nullopt;
     if (node.first == kNoNode || !headers[node.first]) return std::nullopt;
-    const std::vector<Table::attrData>* second = nullptr;
+    const TableHeader* second = nullptr;
     if (TakesTwoTables(node.kind) && node.second != kNoNode && headers[node.second]) {
       second = &*headers[node.second];
     }
@@ -316,7 +316,7 @@ class Completer {
     if (frame.firstEnd == npos) return;
     std::string_view first =
         Trimmed(query_.substr(frame.open + 1, frame.firstEnd - frame.open - 1));
-    std::optional<std::vector<Table::attrData>> header = StaticHeaders(outline_.tables).Of(first);
+    std::optional<TableHeader> header = StaticHeaders(outline_.tables).Of(first);
     if (!header) return;
     std::unordered_set<std::string> seen;
     for (const Table::attrData& attribute : *header) {

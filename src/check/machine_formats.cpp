@@ -55,7 +55,7 @@ Json FindingJson(const Finding& finding) {
               {"fixes", std::move(fixes)}};
 }
 
-Json HeaderJson(const std::vector<Table::attrData>& header) {
+Json HeaderJson(const TableHeader& header) {
   Json attributes = Json::array();
   for (const Table::attrData& attribute : header) {
     attributes.push_back(Json{

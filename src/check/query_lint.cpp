@@ -67,17 +67,17 @@ std::string QuotedList(const std::vector<std::string>& names) {
   return Joined(quoted, " or ");
 }
 
-std::string HeaderText(std::string_view name, const std::vector<Table::attrData>& header) {
+std::string HeaderText(std::string_view name, const TableHeader& header) {
   return HeaderLineText(name, header);
 }
 
-std::vector<std::string> AttributeNames(const std::vector<Table::attrData>& header) {
+std::vector<std::string> AttributeNames(const TableHeader& header) {
   std::vector<std::string> names;
   for (const Table::attrData& attribute : header) names.push_back(attribute.name);
   return names;
 }
 
-std::string AttributeList(const std::vector<Table::attrData>& header) {
+std::string AttributeList(const TableHeader& header) {
   if (header.empty()) return "no attributes";
   std::vector<std::string> names;
   for (size_t i = 0; i < header.size() && i < kListedAttributes; ++i) {
@@ -88,7 +88,7 @@ std::string AttributeList(const std::vector<Table::attrData>& header) {
   return text;
 }
 
-size_t CountNamed(const std::vector<Table::attrData>& header, std::string_view name) {
+size_t CountNamed(const TableHeader& header, std::string_view name) {
   return static_cast<size_t>(std::count_if(
       header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
 }
@@ -259,7 +259,7 @@ class QueryLinter {
   bool ReadsAsCondition(const QueryNode& node, std::string_view keyword);
   // Whether `condition` compiles against `header` with no piece that fails: what the condition
   // compiler decides, so that a fix never trades a slip for an error.
-  bool CompilesAgainst(std::string_view condition, const std::vector<Table::attrData>& header);
+  bool CompilesAgainst(std::string_view condition, const TableHeader& header);
   // A literal operand of a comparison of the given kind.
   void Operand(const QueryNode& node, TextSpan operand, const NodeOutcome& table, bool numeric,
                int attribute);
@@ -631,13 +631,13 @@ void QueryLinter::Projection(NodeId id) {
                   list.span.size() > 0 ? list.span : node.span, {}, {{has}});
     return;
   }
-  // The evaluator took the names up to the first that no attribute has (its `columns`) and
+  // The evaluator took the names up to the first that no attribute has (its `namesFound`) and
   // stopped there; names past that one it never looked up, and get the same lookup here so that
   // every unknown name is named at once.
   const FailureReason failure = FailureAt(id);
   if (failure != FailureReason::kNone && failure != FailureReason::kNoSuchAttribute) return;
   if (failure == FailureReason::kNone && Outcome(id) == nullptr) return;  // out of memory
-  const size_t taken = trace_.nodes[id].columns.size();
+  const size_t taken = trace_.nodes[id].namesFound;
   const std::vector<std::string> attributeNames = AttributeNames(table->header);
   for (size_t i = 0; i < names.size(); ++i) {
     const TextSpan span = names[i];
@@ -819,7 +819,7 @@ bool QueryLinter::ReadsAsCondition(const QueryNode& node, std::string_view keywo
 }
 
 bool QueryLinter::CompilesAgainst(std::string_view condition,
-                                  const std::vector<Table::attrData>& header) {
+                                  const TableHeader& header) {
   constexpr size_t kLongestTried = 4096;  // a longer condition gets no fix rather than a cost
   if (condition.size() > kLongestTried || conditionsLeft_ == 0) return false;
   --conditionsLeft_;
@@ -868,7 +868,7 @@ void QueryLinter::Comparison(NodeId id, const NodeOutcome* table, bool reached) 
   // attribute each operand names, the kind the values compare as, or why it cannot compare.
   const ConditionDecision* decision = Decision(id);
   if (table == nullptr || decision == nullptr) return;
-  const std::vector<Table::attrData>& header = table->header;
+  const TableHeader& header = table->header;
   const std::string_view left = Text(node.left);
   const std::string_view right = Text(node.right);
   if (decision->failure == FailureReason::kNoAttributeOperand) {
@@ -1029,7 +1029,7 @@ void QueryLinter::NearLiteral(NodeId id, const NodeOutcome& table) {
 // A literal operand of a comparison whose kind is known.
 void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcome& table,
                           bool numeric, int attribute) {
-  const std::vector<Table::attrData>& header = table.header;
+  const TableHeader& header = table.header;
   std::string_view text = Text(span);
   std::string_view trimmed = TrimSpaceLike(text);
   const bool edgeSpace = trimmed.size() != text.size();
@@ -1096,7 +1096,7 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
 // A literal operand of a textual comparison: a literal matches only in its quoted form.
 void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOutcome& table,
                               int attribute) {
-  const std::vector<Table::attrData>& header = table.header;
+  const TableHeader& header = table.header;
   std::string_view text = Text(span);
   std::string_view trimmed = TrimSpaceLike(text);
   if (IsSingleQuoted(text)) return;

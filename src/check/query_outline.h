@@ -23,7 +23,7 @@
 
 struct TableSummary {
   std::string name;
-  std::vector<Table::attrData> header;
+  TableHeader header;
   uint64_t rows = 0;
   size_t line = 0;        // the header line, 1-based
   bool shadowed = false;  // an earlier table has the same name, so no query reaches this one
@@ -46,7 +46,7 @@ struct OutlineNode {
   // Table expressions: what evaluation gave, when it got there.
   bool evaluated = false;
   std::string tableName;
-  std::vector<Table::attrData> header;
+  TableHeader header;
   uint64_t rows = 0;
   // Condition parts.
   uint64_t reached = 0, held = 0;

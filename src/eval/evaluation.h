@@ -20,14 +20,14 @@
 struct NodeOutcome {
   bool evaluated = false;  // the result below is there
   std::string name;        // the result's table name
-  std::vector<Table::attrData> header;
+  TableHeader header;
   uint64_t rows = 0;
   // Why evaluation failed at this node, when it did (reason kNone otherwise): the same facts as
   // the QueryError it threw.
   FailureFacts failure;
-  // project: for each requested name, the attribute it takes (the last of that name), as far as
-  // the names were found.
-  std::vector<int> columns;
+  // project: how many of the requested names were found, from the first on (all of them when it
+  // succeeded; the columns themselves go into the result's header, not into the trace).
+  size_t namesFound = 0;
 };
 
 struct EvaluationTrace {

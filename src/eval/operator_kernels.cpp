@@ -8,6 +8,7 @@
 #include "eval/evaluation.h"
 #include "eval/row_algorithms.h"
 #include "query/error.h"
+#include "support/large_memory.h"
 #include "tables/row_printing.h"
 
 namespace {
@@ -59,8 +60,7 @@ Table ApplyProduct(const OperatorCall& call) { return ProductTables(call.first, 
 // The attributes a projection list takes: for each name the last attribute of that name. Stops
 // at the first name that no attribute has, which `missing` then holds.
 struct Projected {
-  std::vector<int> columns;
-  std::vector<Table::attrData> header;
+  std::vector<int, LargeAllocator<int>> columns;
   std::optional<TextSpan> missing;
 };
 
@@ -68,19 +68,27 @@ Projected ProjectedColumns(const Table& table, const QueryTree& tree, const Quer
   Projected projected;
   // A list can name millions of attributes: room for all at once spares the copies of growth.
   projected.columns.reserve(tree.Names(list).size());
-  projected.header.reserve(projected.columns.capacity());
+  // A list that names millions of attributes mostly names a few again and again: the name just
+  // looked up is looked up once.
+  std::string_view previousName;
+  int previousColumn = -1;
   for (TextSpan span : tree.Names(list)) {
     const std::string_view name = tree.Text(span);
     int column = -1;
-    for (size_t i = 0; i < table.AttrCount(); ++i) {
-      if (table.Header()[i].name == name) column = static_cast<int>(i);
+    if (previousColumn >= 0 && name == previousName) {
+      column = previousColumn;
+    } else {
+      for (size_t i = 0; i < table.AttrCount(); ++i) {
+        if (table.Header()[i].name == name) column = static_cast<int>(i);
+      }
     }
     if (column < 0) {
       projected.missing = span;
       break;
     }
+    previousName = name;
+    previousColumn = column;
     projected.columns.push_back(column);
-    projected.header.push_back(table.Header()[static_cast<size_t>(column)]);
   }
   return projected;
 }
@@ -88,18 +96,19 @@ Projected ProjectedColumns(const Table& table, const QueryTree& tree, const Quer
 Table ApplyProject(const OperatorCall& call) {
   const QueryNode& list = call.tree.Node(call.tree.Node(call.node).second);
   Projected projected = ProjectedColumns(call.first, call.tree, list);
-  if (NodeOutcome* outcome = Traced(call)) outcome->columns = projected.columns;
-  if (projected.missing) {
-    Fail(call, {.reason = FailureReason::kNoSuchAttribute,
-                .involved = {list.span, *projected.missing},
-                .involvedCount = 2});
-  }
-  if (projected.columns.empty()) {
+  if (NodeOutcome* outcome = Traced(call)) outcome->namesFound = projected.columns.size();
+  if (projected.missing || projected.columns.empty()) {
+    if (projected.missing) {
+      Fail(call, {.reason = FailureReason::kNoSuchAttribute,
+                  .involved = {list.span, *projected.missing},
+                  .involvedCount = 2});
+    }
     Fail(call, {.reason = FailureReason::kEmptyProjection,
                 .involved = {list.span, {}},
                 .involvedCount = 1});
   }
-  return ProjectionOf(call.first, projected.columns, std::move(projected.header));
+  return ProjectionOf(call.first, projected.columns,
+                      TableHeader::Picked(call.first.Header(), projected.columns));
 }
 
 Table ApplyRename(const OperatorCall& call) {
@@ -171,7 +180,7 @@ bool PrintMinusResult(const OperatorCall& call, Output& out) {
   return true;
 }
 
-using Header = std::vector<Table::attrData>;
+using Header = TableHeader;
 
 // What each operator's result header is, given its arguments' headers (see ResultHeader).
 std::optional<Header> FirstHeader(const QueryTree&, const QueryNode&, const Header& first,
@@ -182,24 +191,24 @@ std::optional<Header> FirstHeader(const QueryTree&, const QueryNode&, const Head
 std::optional<Header> ProductHeader(const QueryTree&, const QueryNode&, const Header& first,
                                     const Header* second) {
   if (second == nullptr) return std::nullopt;
-  Header header = first;
-  header.insert(header.end(), second->begin(), second->end());
-  return header;
+  return TableHeader::Joined(first, *second);
 }
 
 std::optional<Header> ProjectHeader(const QueryTree& tree, const QueryNode& node,
                                     const Header& first, const Header*) {
   if (node.second == kNoNode) return std::nullopt;
-  Header header;
+  std::vector<int> columns;
   for (TextSpan name : tree.Names(tree.Node(node.second))) {
     const std::string_view wanted = tree.Text(name);
     // The last attribute of the name, as ProjectedColumns takes it.
-    auto last = std::find_if(first.rbegin(), first.rend(),
-                             [&](const Table::attrData& a) { return a.name == wanted; });
-    if (last == first.rend()) return std::nullopt;
-    header.push_back(*last);
+    int column = -1;
+    for (size_t i = 0; i < first.size(); ++i) {
+      if (first[i].name == wanted) column = static_cast<int>(i);
+    }
+    if (column < 0) return std::nullopt;
+    columns.push_back(column);
   }
-  return header;
+  return TableHeader::Picked(first, columns);
 }
 
 std::optional<Header> RenameHeader(const QueryTree& tree, const QueryNode& node,
@@ -208,9 +217,10 @@ std::optional<Header> RenameHeader(const QueryTree& tree, const QueryNode& node,
   const QueryNode& target = tree.Node(node.second);
   const auto names = tree.Names(target);
   if (!target.hasOpen || names.size() < first.size()) return std::nullopt;
-  Header header = first;
-  for (size_t i = 0; i < header.size(); ++i) header[i].name = tree.Text(names[i]);
-  return header;
+  std::vector<std::string_view> texts;
+  texts.reserve(first.size());
+  for (size_t i = 0; i < first.size(); ++i) texts.push_back(tree.Text(names[i]));
+  return first.Renamed(texts);
 }
 
 // The kernel of each operator, by the node kind the table of operators gives it.
@@ -250,9 +260,9 @@ bool PrintOperatorResult(const OperatorCall& call, Output& out) {
   return kernel.print != nullptr && kernel.print(call, out);
 }
 
-std::optional<std::vector<Table::attrData>> ResultHeader(
-    const QueryTree& tree, NodeId node, const std::vector<Table::attrData>& first,
-    const std::vector<Table::attrData>* second) {
+std::optional<TableHeader> ResultHeader(
+    const QueryTree& tree, NodeId node, const TableHeader& first,
+    const TableHeader* second) {
   const QueryNode& application = tree.Node(node);
   return KernelOf(application.kind).header(tree, application, first, second);
 }
@@ -273,7 +283,8 @@ Table ProductTables(const Table& first, const Table& second) { return ProductOf(
 std::optional<Table> ProjectTable(const Table& table, const QueryTree& tree, NodeId list) {
   Projected projected = ProjectedColumns(table, tree, tree.Node(list));
   if (projected.missing || projected.columns.empty()) return std::nullopt;
-  return ProjectionOf(table, projected.columns, std::move(projected.header));
+  return ProjectionOf(table, projected.columns,
+                      TableHeader::Picked(table.Header(), projected.columns));
 }
 
 bool RenameAsTarget(Table& table, const QueryTree& tree, NodeId target) {

@@ -48,9 +48,9 @@ bool PrintOperatorResult(const OperatorCall& call, Output& out);
 // nullptr when it is unknown or the operator takes no second table. Empty when the header cannot
 // be told: a second table that product needs is unknown, or the kernel would refuse the
 // application for its header. An empty projection list gives an empty header.
-std::optional<std::vector<Table::attrData>> ResultHeader(
-    const QueryTree& tree, NodeId node, const std::vector<Table::attrData>& first,
-    const std::vector<Table::attrData>* second);
+std::optional<TableHeader> ResultHeader(
+    const QueryTree& tree, NodeId node, const TableHeader& first,
+    const TableHeader* second);
 
 // The kernels, as the classic interface (DataBase) offers them. Each returns a new table and
 // leaves its arguments unchanged.

@@ -43,6 +43,27 @@ class RowSet {
     }
   }
 
+  // The same for the gathered table's last row, which was appended in place: it is taken off
+  // again when an equal row is there already.
+  void KeepLastUnlessSeen() {
+    if (2 * (size_ + 1) > slots_.size()) Resize(2 * slots_.size());
+    const size_t last = table_.RowCount() - 1;
+    const Row row = table_.RowAt(last);
+    const uint64_t hash = order_.Hash(row);
+    for (size_t slot = Start(hash);; slot = (slot + 1) & mask_) {
+      Slot& stored = slots_[slot];
+      if (stored.position == kNone) {
+        stored = Slot{hash, last};
+        ++size_;
+        return;
+      }
+      if (stored.hash == hash && order_.Equal(row, table_.RowAt(stored.position))) {
+        table_.DropLastRow();
+        return;
+      }
+    }
+  }
+
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
   struct Slot {
@@ -333,8 +354,8 @@ void ForEachEqualPartner(const Table& first, const Table& second, const RowOrder
 
 }  // namespace
 
-RowOrder::RowOrder(const std::vector<Table::attrData>& header) {
-  for (const auto& attribute : header) numeric_.push_back(attribute.IsNumeric());
+RowOrder::RowOrder(const TableHeader& header) : numeric_(header.size()) {
+  for (size_t i = 0; i < header.size(); ++i) numeric_[i] = header[i].IsNumeric();
   // SortKey holds up to two leading numbers whole, 32 bits each.
   while (keyedColumns_ < 2 && keyedColumns_ < numeric_.size() && numeric_[keyedColumns_]) {
     ++keyedColumns_;
@@ -567,8 +588,8 @@ Table DifferenceOf(const Table& first, const Table& second, const WorkTuning& tu
   return result;
 }
 
-Table ProjectionOf(const Table& table, const std::vector<int>& columns,
-                   std::vector<Table::attrData> header) {
+Table ProjectionOf(const Table& table, std::span<const int> columns,
+                   TableHeader header) {
   // The projected rows are gathered once each, then sorted; the table of all projected rows,
   // duplicates included, is never built.
   RowOrder order(header);
@@ -576,11 +597,22 @@ Table ProjectionOf(const Table& table, const std::vector<int>& columns,
   // are gathered.
   Table distinct(std::move(header), table.Name());
   RowSet seen(distinct, order);
-  std::vector<ValueRef> cells(columns.size());
-  for (size_t i = 0; i < table.RowCount(); ++i) {
-    Row row = table.RowAt(i);
-    for (size_t j = 0; j < columns.size(); ++j) cells[j] = row[static_cast<size_t>(columns[j])];
-    seen.Add(cells);
+  // A row of a few cells is gathered into a scratch row and appended only when it is new. A list
+  // that names attributes millions of times makes rows as long, not worth a scratch copy of their
+  // own: those are gathered straight into the table and taken off again when they are duplicates.
+  constexpr size_t kWideRow = size_t{1} << 16;
+  if (columns.size() < kWideRow) {
+    std::vector<ValueRef> cells(columns.size());
+    for (size_t i = 0; i < table.RowCount(); ++i) {
+      Row row = table.RowAt(i);
+      for (size_t j = 0; j < columns.size(); ++j) cells[j] = row[static_cast<size_t>(columns[j])];
+      seen.Add(cells);
+    }
+  } else {
+    for (size_t i = 0; i < table.RowCount(); ++i) {
+      distinct.AppendPicked(table.RowAt(i), columns);
+      seen.KeepLastUnlessSeen();
+    }
   }
   const KeyedRows sorted = SortedKeyed(distinct, order);
   bool inOrder = true;
@@ -593,9 +625,7 @@ Table ProjectionOf(const Table& table, const std::vector<int>& columns,
 }
 
 Table ProductOf(const Table& first, const Table& second) {
-  std::vector<Table::attrData> header = first.Header();
-  header.insert(header.end(), second.Header().begin(), second.Header().end());
-  Table result(std::move(header), first.Name());
+  Table result(TableHeader::Joined(first.Header(), second.Header()), first.Name());
   result.ReserveRows(first.RowCount() * second.RowCount());
   for (size_t i = 0; i < first.RowCount(); ++i) {
     for (size_t j = 0; j < second.RowCount(); ++j) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "query/condition.h"
@@ -20,7 +21,7 @@
 // have the same kinds in the same order).
 class RowOrder {
  public:
-  explicit RowOrder(const std::vector<Table::attrData>& header);
+  explicit RowOrder(const TableHeader& header);
 
   int Compare(Row left, Row right) const;
   bool Equal(Row left, Row right) const { return Compare(left, right) == 0; }
@@ -97,8 +98,8 @@ class KeptCursor {
 
 // The projection of `table` onto `columns` under `header`: the projected rows in record order,
 // each distinct row once.
-Table ProjectionOf(const Table& table, const std::vector<int>& columns,
-                   std::vector<Table::attrData> header);
+Table ProjectionOf(const Table& table, std::span<const int> columns,
+                   TableHeader header);
 
 // The Cartesian product, rows of `first` outermost.
 Table ProductOf(const Table& first, const Table& second);

@@ -13,7 +13,7 @@
 //   counted node   enter; ...; leave
 class ConditionCompiler {
  public:
-  ConditionCompiler(const QueryTree& tree, const std::vector<Table::attrData>& header,
+  ConditionCompiler(const QueryTree& tree, const TableHeader& header,
                     bool counting, std::vector<Condition::Instruction>& program,
                     std::vector<ConditionDecision>* decisions)
       : tree_(tree),
@@ -71,7 +71,7 @@ class ConditionCompiler {
   }
 
   const QueryTree& tree_;
-  const std::vector<Table::attrData>& header_;
+  const TableHeader& header_;
   const bool counting_;
   std::vector<Instruction>& program_;
   std::vector<ConditionDecision>* decisions_;
@@ -170,7 +170,7 @@ void ConditionCompiler::CompileComparison(const QueryNode& node) {
   program_.push_back(instruction);
 }
 
-Condition::Condition(const QueryTree& tree, NodeId root, const std::vector<Table::attrData>& header,
+Condition::Condition(const QueryTree& tree, NodeId root, const TableHeader& header,
                      std::vector<ConditionCount>* counts, std::vector<ConditionDecision>* decisions)
     : counts_(counts) {
   ConditionCompiler(tree, header, counts != nullptr, program_, decisions).Run(root);

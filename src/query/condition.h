@@ -45,7 +45,7 @@ class Condition {
   // condition node, the rows that reached it and those it held for.
   // With `decisions` (indexed by NodeId, as large as the tree), records what was decided for
   // each condition node.
-  Condition(const QueryTree& tree, NodeId root, const std::vector<Table::attrData>& header,
+  Condition(const QueryTree& tree, NodeId root, const TableHeader& header,
             std::vector<ConditionCount>* counts = nullptr,
             std::vector<ConditionDecision>* decisions = nullptr);
   // True when `row`, a row with the compiled-for attributes, satisfies the condition.

@@ -192,6 +192,8 @@ class QueryReader {
   // followed by nothing but spaces ends the list.
   NodeId ReadList(TextSpan span) {
     const uint32_t first = NamesSoFar();
+    const std::string_view list = Text(span);
+    RoomForNames(static_cast<size_t>(std::count(list.begin(), list.end(), ',')) + 1);
     size_t start = NextNonSpace(span.begin, span.end);
     while (start != npos) {
       size_t comma = Find(',', start, span.end);
@@ -232,6 +234,13 @@ class QueryReader {
 
   std::string_view Text(TextSpan span) const { return text_.substr(span.begin, span.size()); }
   uint32_t NamesSoFar() const { return static_cast<uint32_t>(tree_.names_.size()); }
+  // A list can hold millions of names: room for all of them before they are read spares the
+  // copies of a growing array, and the moment when both its old and its new storage are held.
+  void RoomForNames(size_t more) {
+    auto& names = tree_.names_;
+    if (names.size() + more <= names.capacity()) return;
+    names.reserve(std::max(names.size() + more, 2 * names.capacity()));
+  }
   size_t NextNonSpace(size_t from, size_t end) const {
     while (from < end && text_[from] == ' ') ++from;
     return from < end ? from : npos;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "query/operators.h"
+#include "support/large_memory.h"
 #include "support/text_span.h"
 
 using NodeId = uint32_t;
@@ -143,7 +144,8 @@ class QueryTree {
 
   std::string_view text_;
   std::vector<QueryNode> nodes_;
-  std::vector<TextSpan> names_;
+  // A list can hold millions of names: they go on huge pages, as row arrays do.
+  std::vector<TextSpan, LargeAllocator<TextSpan>> names_;
   NodeId root_ = kNoNode;
   bool wholeText_ = false;  // the text was too long to index and is one piece
 

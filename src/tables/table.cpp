@@ -145,21 +145,24 @@ HeaderLine ReadHeaderLine(std::string_view headerLine) {
 Table::Table(std::string_view headerLine) : Table(ReadHeaderLine(headerLine)) {}
 
 Table::Table(const HeaderLine& header) : name_(header.name) {
-  header_.reserve(header.attributes.size());
+  std::vector<attrData> attributes;
+  attributes.reserve(header.attributes.size());
   for (const DeclaredAttribute& declared : header.attributes) {
-    header_.push_back(attrData{std::string(declared.name), declared.type});
+    attributes.push_back(attrData{std::string(declared.name), declared.type});
   }
+  header_ = TableHeader(std::move(attributes));
   NoteKinds();
 }
 
-Table::Table(std::vector<attrData> header, std::string name)
+Table::Table(TableHeader header, std::string name)
     : name_(std::move(name)), header_(std::move(header)) {
   NoteKinds();
 }
 
 void Table::NoteKinds() {
-  numeric_.clear();
-  for (const attrData& attribute : header_) numeric_.push_back(attribute.IsNumeric());
+  attrCount_ = header_.size();
+  numeric_.resize(attrCount_);
+  for (size_t i = 0; i < header_.size(); ++i) numeric_[i] = header_[i].IsNumeric();
 }
 
 bool Table::ParseRow(std::string_view line, ValueStore& store, Cells& cells) const {
@@ -249,14 +252,27 @@ void Table::AppendJoined(Row left, Row right) {
   ++rowCount_;
 }
 
+void Table::AppendPicked(Row row, std::span<const int> columns) {
+  const size_t start = cells_.size();
+  cells_.resize(start + columns.size());
+  for (size_t j = 0; j < columns.size(); ++j) {
+    cells_[start + j] = row[static_cast<size_t>(columns[j])];
+  }
+  ++rowCount_;
+}
+
+void Table::DropLastRow() {
+  cells_.resize(cells_.size() - attrCount_);
+  --rowCount_;
+}
+
 void Table::InsertRow(size_t position, Row cells) {
-  cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(position * header_.size()),
+  cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(position * attrCount_),
                 cells.begin(), cells.end());
   ++rowCount_;
 }
 
-void WriteHeaderLine(std::string_view name, const std::vector<Table::attrData>& header,
-                     Output& out) {
+void WriteHeaderLine(std::string_view name, const TableHeader& header, Output& out) {
   out.Write(name);
   out.Put('(');
   for (size_t i = 0; i < header.size(); ++i) {
@@ -268,7 +284,7 @@ void WriteHeaderLine(std::string_view name, const std::vector<Table::attrData>& 
   out.Put(')');
 }
 
-std::string HeaderLineText(std::string_view name, const std::vector<Table::attrData>& header) {
+std::string HeaderLineText(std::string_view name, const TableHeader& header) {
   std::string text;
   {
     Output out(&text);
@@ -287,10 +303,10 @@ void Table::PrintRowAt(size_t position, Output& out) const { PrintRow(RowAt(posi
 
 void Table::PrintTable(Output& out, const WorkTuning& tuning) const {
   PrintHeader(out);
-  PrintRowsOf(rowCount_, header_.size(), RowCursor(*this), out, tuning);
+  PrintRowsOf(rowCount_, attrCount_, RowCursor(*this), out, tuning);
 }
 
-int Table::FirstNamed(const std::vector<attrData>& header, std::string_view name) {
+int Table::FirstNamed(const TableHeader& header, std::string_view name) {
   for (size_t i = 0; i < header.size(); ++i) {
     if (header[i].name == name) return static_cast<int>(i);
   }
@@ -299,7 +315,7 @@ int Table::FirstNamed(const std::vector<attrData>& header, std::string_view name
 
 bool Table::RenameTable(std::string_view name, std::span<const std::string_view> names) {
   if (names.size() < header_.size()) return false;
+  header_ = header_.Renamed(names);
   name_ = std::string(name);
-  for (size_t i = 0; i < header_.size(); ++i) header_[i].name = std::string(names[i]);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "support/output.h"
 #include "support/two_cores.h"
 #include "tables/row_line.h"
+#include "tables/table_header.h"
 #include "values/record.h"
 #include "values/value_store.h"
 
@@ -60,21 +61,17 @@ class Table {
   // Row-major cells, AttrCount() per row.
   using Cells = std::vector<ValueRef, LargeAllocator<ValueRef>>;
 
-  struct attrData {
-    std::string name;
-    // Exactly "int" for a numeric attribute; otherwise the declared type as the header line
-    // gives it (char(10), varchar(30), date, ...).
-    std::string type;
-    bool IsNumeric() const { return type == "int"; }
-    bool operator==(const attrData&) const = default;
-  };
+  // One attribute: its name and its type text (tables/table_header.h). A table's attributes are
+  // a TableHeader, which holds each distinct attribute once.
+  using attrData = AttributeData;
 
   // A table without rows, declared by `headerLine`.
   explicit Table(std::string_view headerLine);
   // The same, from a header line already read into its parts.
   explicit Table(const HeaderLine& header);
-  // A table without rows with the given attributes and name.
-  Table(std::vector<attrData> header, std::string name);
+  // A table without rows with the given attributes and name (a plain list of attrData reads as
+  // a header too).
+  Table(TableHeader header, std::string name);
 
   // Parses a row line into new values from `store` and appends the row.
   void AppendRowLine(std::string_view line, ValueStore& store);
@@ -104,9 +101,9 @@ class Table {
   void addRowExtra(const Record& record);
   // The position of the first attribute named exactly `name`, or -1.
   int GetAttrIndex(std::string_view name) const { return FirstNamed(header_, name); }
-  static int FirstNamed(const std::vector<attrData>& header, std::string_view name);
+  static int FirstNamed(const TableHeader& header, std::string_view name);
   std::string GetTableName() const { return name_; }
-  std::vector<attrData> GetHeader() const { return header_; }
+  std::vector<attrData> GetHeader() const { return header_.ToVector(); }
   // A copy of the row at `position`, which must be below RowNumber().
   Record GetRow(int64_t position) const { return Record(RowAt(static_cast<size_t>(position))); }
   int64_t RowNumber() const { return static_cast<int64_t>(rowCount_); }
@@ -135,21 +132,26 @@ class Table {
 
   // Flat access for the operators.
   const std::string& Name() const { return name_; }
-  const std::vector<attrData>& Header() const { return header_; }
-  size_t AttrCount() const { return header_.size(); }
+  const TableHeader& Header() const { return header_; }
+  size_t AttrCount() const { return attrCount_; }
   size_t RowCount() const { return rowCount_; }
   Row RowAt(size_t position) const {
-    return {cells_.data() + position * header_.size(), header_.size()};
+    return {cells_.data() + position * attrCount_, attrCount_};
   }
-  void ReserveRows(size_t rows) { cells_.reserve(rows * header_.size()); }
+  void ReserveRows(size_t rows) { cells_.reserve(rows * attrCount_); }
   void AppendRow(Row cells);
   // Inserts a row in front of row `position` (at the end when it is RowCount()).
   void InsertRow(size_t position, Row cells);
   void AppendJoined(Row left, Row right);
+  // Appends the cells of `row` at `columns`, in that order (one per attribute of this table).
+  void AppendPicked(Row row, std::span<const int> columns);
+  // Takes the last row off again.
+  void DropLastRow();
 
  private:
   std::string name_;
-  std::vector<attrData> header_;
+  TableHeader header_;
+  size_t attrCount_ = 0;  // header_.size(), asked for every row
   // Per attribute, 1 where numeric: asked for every cell that is read, so kept apart from the
   // type texts.
   std::vector<uint8_t> numeric_;
@@ -173,6 +175,5 @@ Row RowCursor::Next() { return table_->RowAt(next_++); }
 
 // The header line of a table as it prints, without its line end: R(a int, b char(10)). Every
 // header that the program or a tool shows is written by it.
-void WriteHeaderLine(std::string_view name, const std::vector<Table::attrData>& header,
-                     Output& out);
-std::string HeaderLineText(std::string_view name, const std::vector<Table::attrData>& header);
+void WriteHeaderLine(std::string_view name, const TableHeader& header, Output& out);
+std::string HeaderLineText(std::string_view name, const TableHeader& header);
