@@ -30,7 +30,7 @@ struct FileFacts {
   std::vector<std::string> tableNames;  // each once, in the order they first appear
   // The header of the first table of each name, as tableNames lists them: the checker keeps only
   // the tables the query can name, and a fix may name others (join(R, S) written out).
-  std::vector<std::vector<Table::attrData>> tableHeaders;
+  std::vector<TableHeader> tableHeaders;
   std::vector<TypeCause> typeCauses;
 };
 

@@ -17,7 +17,7 @@ const NodeOutcome* EvaluatedNode(const EvaluationTrace& trace, NodeId id) {
   return &trace.nodes[id];
 }
 
-size_t CountNamed(const Header& header, std::string_view name) {
+size_t CountNamed(const TableHeader& header, std::string_view name) {
   return static_cast<size_t>(std::count_if(
       header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
 }
@@ -103,7 +103,7 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
       !WritableName(right->name)) {
     return std::nullopt;
   }
-  Header joined = left->header;
+  Header joined = left->header.ToVector();
   joined.insert(joined.end(), right->header.begin(), right->header.end());
 
   // The operands written Side.name, with the side they name.
@@ -149,7 +149,7 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
   // The right side's names as the rename gives them: those the left side has too get new ones.
   std::vector<std::string> taken;
   for (const Table::attrData& attribute : joined) taken.push_back(attribute.name);
-  Header renamedHeader = right->header;
+  Header renamedHeader = right->header.ToVector();
   QualifiedRenaming renaming;
   std::string target = right->name + "(";
   for (size_t i = 0; i < renamedHeader.size(); ++i) {
@@ -190,7 +190,7 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
   // The rewritten condition must compile against the renamed header with no piece that fails.
   const TextSpan conditionSpan = tree.Node(selection.second).span;
   const std::string condition = Spliced(tree.Text(conditionSpan), conditionSpan.begin, edits);
-  Header renamedJoined = left->header;
+  Header renamedJoined = left->header.ToVector();
   renamedJoined.insert(renamedJoined.end(), renamedHeader.begin(), renamedHeader.end());
   const QueryTree conditionTree = QueryTree::Condition(condition);
   std::vector<ConditionDecision> decisions(conditionTree.NodeCount());

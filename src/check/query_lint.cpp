@@ -191,7 +191,7 @@ class QueryLinter {
   size_t SlipBehind(FindingId name, TextSpan span) const;
   // The slip in an operand of a comparison that names no attribute, when the operand names one
   // without the slip's quote or parenthesis (or holds a parenthesis relalg's cut left in it).
-  size_t SlipInOperands(const QueryNode& node, const std::vector<Table::attrData>& header) const;
+  size_t SlipInOperands(const QueryNode& node, const TableHeader& header) const;
   // Words of `names` separated by spaces, where commas were meant: the words, when there are
   // more of them than names; empty otherwise.
   std::vector<std::string> WordsOf(std::span<const TextSpan> names) const;
@@ -274,7 +274,7 @@ class QueryLinter {
   // certainly meant, if any.
   TextSpan MeantAsName(const QueryNode& node) const;
   std::string CertainAttribute(const QueryNode& node, TextSpan operand,
-                               const std::vector<Table::attrData>& header);
+                               const TableHeader& header);
   // A quoted literal that equals no value of its attribute but one up to case, accents or spaces.
   void NearLiteral(NodeId id, const NodeOutcome& table);
 
@@ -283,14 +283,14 @@ class QueryLinter {
   // Whether the condition `condition` with every slip replaced by its prefix form compiles
   // against `header` with no piece that fails, each replacement read as one condition.
   bool PrefixFormRuns(const QueryNode& condition, const std::vector<NotationSlip>& slips,
-                      const std::vector<Table::attrData>& header);
+                      const TableHeader& header);
   // What relalg makes of the condition `root` at `position`, for a message: "relalg reads ...".
   // `room`: the characters the phrase may take, which shortens the piece of text it shows.
   std::string ReadingAt(NodeId root, size_t position, size_t room) const;
   // The notes and fix of an operator name that means one of relational algebra's operators.
   void OperatorByMeaning(const QueryNode& node, OperatorMeaning meaning, Extra& extra);
   // The header of the file's first table named exactly `name`, or nullptr.
-  const std::vector<Table::attrData>* LoadedTable(std::string_view name) const {
+  const TableHeader* LoadedTable(std::string_view name) const {
     auto found = std::find(tableNames_.begin(), tableNames_.end(), name);
     const size_t position = static_cast<size_t>(found - tableNames_.begin());
     return position < tableHeaders_.size() ? &tableHeaders_[position] : nullptr;
@@ -304,7 +304,7 @@ class QueryLinter {
   const NearValues& near_;
   std::vector<Finding>& findings_;
   const std::vector<std::string>& tableNames_;
-  const std::vector<std::vector<Table::attrData>>& tableHeaders_;
+  const std::vector<TableHeader>& tableHeaders_;
   const std::vector<TypeCause>& typeCauses_;
   std::optional<QueryError> failure_;
   std::optional<TextIndex> index_;
@@ -485,7 +485,7 @@ size_t QueryLinter::SlipBehind(FindingId name, TextSpan span) const {
 }
 
 size_t QueryLinter::SlipInOperands(const QueryNode& node,
-                                   const std::vector<Table::attrData>& header) const {
+                                   const TableHeader& header) const {
   for (const SlipCause& cause : causes_) {
     for (TextSpan operand : {node.left, node.right}) {
       if (cause.at.begin < operand.begin || cause.at.begin >= operand.end) continue;
@@ -917,7 +917,7 @@ TextSpan QueryLinter::MeantAsName(const QueryNode& node) const {
 }
 
 std::string QueryLinter::CertainAttribute(const QueryNode& node, TextSpan operand,
-                                          const std::vector<Table::attrData>& header) {
+                                          const TableHeader& header) {
   const TextSpan other = operand == node.left ? node.right : node.left;
   // Only when the other operand is plainly a literal: then the name is the one attribute meant.
   std::string_view otherText = Text(other);
@@ -936,7 +936,7 @@ std::string QueryLinter::CertainAttribute(const QueryNode& node, TextSpan operan
 void QueryLinter::NoAttribute(NodeId id, const NodeOutcome& table, bool reached,
                               size_t keywordFinding, bool logicalKeyword) {
   const QueryNode& node = tree_.Node(id);
-  const std::vector<Table::attrData>& header = table.header;
+  const TableHeader& header = table.header;
   const bool renamed =
       renaming_ && std::find(renaming_->comparisons.begin(), renaming_->comparisons.end(), id) !=
                        renaming_->comparisons.end();
@@ -1223,7 +1223,7 @@ void QueryLinter::NotationSlips(const QueryNode& select, const NodeOutcome* tabl
 }
 
 bool QueryLinter::PrefixFormRuns(const QueryNode& condition, const std::vector<NotationSlip>& slips,
-                                 const std::vector<Table::attrData>& header) {
+                                 const TableHeader& header) {
   std::string fixed;
   std::vector<TextSpan> pieces;  // the prefix forms, in `fixed`
   size_t at = condition.span.begin;
@@ -1314,7 +1314,7 @@ void QueryLinter::OperatorByMeaning(const QueryNode& node, OperatorMeaning meani
   OperatorRewrite rewrite = RewriteOperator(
       meaning, Text(node.left), Text(node.right),
       [&](std::string_view name) { return LoadedTable(name); },
-      [&](std::string_view condition, const std::vector<Table::attrData>& header) {
+      [&](std::string_view condition, const TableHeader& header) {
         return CompilesAgainst(condition, header);
       });
   extra.notes = std::move(rewrite.notes);

@@ -470,7 +470,7 @@ bool WritableName(std::string_view name) {
          name.find_first_of(",()'") == std::string_view::npos;
 }
 
-bool HasTwoOfOneName(const std::vector<Table::attrData>& header) {
+bool HasTwoOfOneName(const TableHeader& header) {
   std::set<std::string_view> names;
   for (const Table::attrData& attribute : header) {
     if (!names.insert(attribute.name).second) return true;
@@ -492,16 +492,16 @@ struct WrittenJoin {
 };
 
 std::optional<WrittenJoin> NaturalJoin(std::string_view left,
-                                       const std::vector<Table::attrData>& leftHeader,
+                                       const TableHeader& leftHeader,
                                        std::string_view right,
-                                       const std::vector<Table::attrData>& rightHeader) {
+                                       const TableHeader& rightHeader) {
   if (HasTwoOfOneName(leftHeader) || HasTwoOfOneName(rightHeader)) return std::nullopt;
   std::set<std::string> taken;
   for (const auto* header : {&leftHeader, &rightHeader}) {
     for (const Table::attrData& attribute : *header) taken.insert(attribute.name);
   }
   WrittenJoin join;
-  join.header = leftHeader;
+  join.header = leftHeader.ToVector();
   std::vector<std::string> renamed;
   std::vector<std::pair<std::string, std::string>> equal;  // (left name, renamed right name)
   for (const Table::attrData& attribute : rightHeader) {
@@ -563,8 +563,8 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(std
 }
 
 // Whether rows of the two headers compare, as union and minus need: the same kinds in order.
-bool SameKinds(const std::vector<Table::attrData>& first,
-               const std::vector<Table::attrData>& second) {
+bool SameKinds(const TableHeader& first,
+               const TableHeader& second) {
   return first.size() == second.size() &&
          std::equal(first.begin(), first.end(), second.begin(),
                     [](const Table::attrData& a, const Table::attrData& b) {
@@ -598,7 +598,7 @@ OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
     rewrite.replaces = OperatorRewrite::Replaces::kApplication;
     rewrite.replacement = std::move(text);
   };
-  const std::vector<Table::attrData>* first = table(left);
+  const TableHeader* first = table(left);
   switch (meaning) {
     case OperatorMeaning::kSelect:
     case OperatorMeaning::kProject:
@@ -626,12 +626,12 @@ OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
     case OperatorMeaning::kThetaJoin: {
       rewrite.notes.push_back("a join is select(product(R, S), EQ(a,b))");
       const auto split = SplitAtTopComma(right);
-      const std::vector<Table::attrData>* second = table(split ? split->first : right);
+      const TableHeader* second = table(split ? split->first : right);
       if (first == nullptr || second == nullptr) return rewrite;
       if (split) {
         // join(R, S, CONDITION): the product selected by the condition, when the names it uses
         // are the tables' own and tell the sides apart.
-        std::vector<Table::attrData> header = *first;
+        std::vector<Table::attrData> header = first->ToVector();
         header.insert(header.end(), second->begin(), second->end());
         std::set<std::string_view> names;
         for (const Table::attrData& attribute : header) {
@@ -655,7 +655,7 @@ OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
     }
     case OperatorMeaning::kIntersect: {
       rewrite.notes.push_back("an intersection is minus(R, minus(R, S))");
-      const std::vector<Table::attrData>* second = table(right);
+      const TableHeader* second = table(right);
       if (first != nullptr && second != nullptr && SameKinds(*first, *second)) {
         writeAnew("minus(" + std::string(left) + ", minus(" + std::string(left) + ", " +
                   std::string(right) + "))");

@@ -82,9 +82,9 @@ struct OperatorRewrite {
   std::string replacement;
 };
 using TableHeaderLookup =
-    std::function<const std::vector<Table::attrData>*(std::string_view name)>;
+    std::function<const TableHeader*(std::string_view name)>;
 using ConditionCompiles =
-    std::function<bool(std::string_view condition, const std::vector<Table::attrData>& header)>;
+    std::function<bool(std::string_view condition, const TableHeader& header)>;
 OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
                                 std::string_view right, const TableHeaderLookup& table,
                                 const ConditionCompiles& compiles);
