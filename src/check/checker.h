@@ -17,6 +17,7 @@
 
 #include "check/expect.h"
 #include "check/finding.h"
+#include "check/query_lint.h"
 
 struct CheckResult {
   // Root causes only (what follows from one is folded into it), in the order of their lines and
@@ -59,6 +60,12 @@ std::string FormatFindings(std::string_view name, const std::map<size_t, std::st
 // checks over the database it reports from): consequences folded under their causes, then the
 // findings in the order of their lines and columns.
 void SettleFindings(std::vector<Finding>& findings);
+
+// Before SettleFindings, for the same caller: drops the fix of a type that looks numeric ("age
+// INT" mended to "age int") where it is not certain to keep the query working: the query
+// compares the attribute with a quoted literal, or `input` run with the fix applied fails.
+void KeepTypeFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
+                           const QueryCheck& query, std::string_view input);
 
 // 0 no finding, 1 warnings or notes only, 2 at least one error.
 int FindingsStatus(const std::vector<Finding>& findings);

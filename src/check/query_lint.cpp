@@ -153,6 +153,9 @@ class QueryLinter {
 
   // `failure` is the span where evaluation failed, when it did.
   void Run(const std::optional<QueryError>& failure);
+  // See QueryCheck.
+  bool KindsCanFail() const { return kindsCanFail_; }
+  const std::vector<size_t>& TypesReadAsText() const { return typesReadAsText_; }
 
  private:
   // Adds a finding of rule `name` at `span`; past kMostQueryFindings only the finding at the
@@ -250,6 +253,8 @@ class QueryLinter {
   std::optional<TextIndex> index_;
   size_t suggestionsLeft_ = kMostSuggestions;
   size_t conditionsLeft_ = kMostSuggestions;  // ReadsAsCondition's tries
+  bool kindsCanFail_ = false;
+  std::vector<size_t> typesReadAsText_;
   size_t added_ = 0;    // findings added, besides the one where evaluation failed
   size_t leftOut_ = 0;  // findings past kMostQueryFindings
 };
@@ -329,6 +334,7 @@ void QueryLinter::TableExpression(NodeId id) {
       break;
     case NodeKind::kUnion:
     case NodeKind::kMinus:
+      kindsCanFail_ = true;
       Shapes(id);
       break;
     case NodeKind::kProject:
@@ -638,7 +644,11 @@ void QueryLinter::Comparison(NodeId id, const NodeOutcome* table, bool reached) 
   // What the condition compiler decided for this comparison against the table's header: the
   // attribute each operand names, the kind the values compare as, or why it cannot compare.
   const ConditionDecision* decision = Decision(id);
-  if (table == nullptr || decision == nullptr) return;
+  if (table == nullptr || decision == nullptr) {
+    kindsCanFail_ = true;  // not compiled: it may compare two attributes
+    return;
+  }
+  if (decision->leftColumn >= 0 && decision->rightColumn >= 0) kindsCanFail_ = true;
   const std::vector<Table::attrData>& header = table->header;
   const std::string_view left = Text(node.left);
   const std::string_view right = Text(node.right);
@@ -675,6 +685,13 @@ void QueryLinter::Comparison(NodeId id, const NodeOutcome* table, bool reached) 
   const int leftColumn = decision->leftColumn;
   const int rightColumn = decision->rightColumn;
   const bool numeric = decision->numeric;
+  // An attribute of a numeric-looking type compared with a quoted literal: the query reads it as
+  // the text it is, and making it a number would change what the query means.
+  for (auto [column, other] : {std::pair{leftColumn, right}, std::pair{rightColumn, left}}) {
+    if (column < 0 || !IsSingleQuoted(TrimSpaceLike(other))) continue;
+    size_t cause = CauseOfType(header[static_cast<size_t>(column)]);
+    if (cause != Finding::kRootCause) typesReadAsText_.push_back(cause);
+  }
   if (decision->failure == FailureReason::kOperandKindsDiffer) {
     ReportFailing(node, reached, FindingId::kKindsDiffer, node.span, {},
                   {{Quoted(left) + " is " + (numeric ? "a number" : "a text") + ", " +
@@ -848,7 +865,10 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
                                   {1, 1, std::max<size_t>(query.size(), 1)},
                                   {std::string(kOutOfMemoryMessage)}));
   }
-  QueryLinter(tree, trace, request, findings).Run(failure);
+  QueryLinter linter(tree, trace, request, findings);
+  linter.Run(failure);
+  check.kindsCanFail = linter.KindsCanFail();
+  check.typesReadAsText = linter.TypesReadAsText();
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);
   check.failure = std::move(failure);
   if (request.wantTrace) check.trace = std::move(trace);
