@@ -75,12 +75,12 @@ bool Mended(const Finding& finding, const std::vector<Finding>& after) {
   return true;
 }
 
-// Whether `f` points into the text that `fixes` wrote (in the mended input's columns; edits of
-// one line are compared only with the first's place, which is enough for a fix of one edit).
+// Whether `f` points at nothing but text that one of `fixes` wrote (in the mended input's
+// columns, taken for each edit as if it were the only one on its line).
 bool InWrittenText(const Finding& f, const std::vector<Fix>& fixes) {
   for (const Fix& fix : fixes) {
     const size_t end = fix.column + std::max<size_t>(fix.replacement.size(), 1);
-    if (f.line == fix.line && f.column < end && f.column + f.length > fix.column) return true;
+    if (f.line == fix.line && f.column >= fix.column && f.column + f.length <= end) return true;
   }
   return false;
 }

@@ -15,9 +15,16 @@
 #include "support/line_reader.h"
 
 std::string Quoted(std::string_view name) {
-  std::string quoted = "'";
+  const bool hasQuote = name.find('\'') != std::string_view::npos;
+  // A text literal shows once, in its own quotes.
+  if (hasQuote && name.size() >= 2 && name.front() == '\'' && name.back() == '\'' &&
+      name.substr(1, name.size() - 2).find('\'') == std::string_view::npos) {
+    return std::string(name);
+  }
+  const char quote = hasQuote ? '"' : '\'';
+  std::string quoted(1, quote);
   quoted += name;
-  quoted += '\'';
+  quoted += quote;
   return quoted;
 }
 

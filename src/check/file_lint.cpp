@@ -390,7 +390,8 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
             inner.erase(at, quote.size());
           }
         }
-        Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(), {Quoted(cell)}, {},
+        Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(),
+               {std::string(trimmed)}, {},
                {Replace(line, trimmed, "'" + inner + "'")});
       }
     } else if (block_.typeFinding[attribute] != Finding::kRootCause && LooksLikeRow(trimmed)) {

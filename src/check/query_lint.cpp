@@ -307,8 +307,11 @@ void QueryLinter::Parentheses() {
   const QueryNode& root = tree_.Node(tree_.Root());
   const bool application = root.kind != NodeKind::kTable && root.kind != NodeKind::kUnsplittable;
   if (open.size() == 1 && application && open.front() == query.find('(')) {
+    // A ")" added after a quote that is never closed would be part of a text.
+    Extra extra;
+    if (!quoted) extra.fixes.push_back(QueryFix({query.size(), query.size()}, ")"));
     Report(FindingId::kMissingFinalParenthesis, {query.size(), query.size() + 1}, {},
-           {{}, {QueryFix({query.size(), query.size()}, ")")}});
+           std::move(extra));
   } else {
     for (size_t position : open) {
       Report(FindingId::kUnclosedParenthesis, {position, position + 1}, {},
@@ -397,6 +400,8 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
       near.push_back(operators[best]);
     }
     extra.notes.push_back("did you mean " + Quoted(near.front()) + "?");
+    extra.notes.push_back(
+        "the operators are union, minus, product, project, rename and select, in lower case");
   }
   static constexpr std::pair<std::string_view, std::string_view> kOtherLanguages[] = {
       {"join", "a join is select(product(R, S), EQ(a,b))"},
@@ -628,6 +633,11 @@ size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   } else if (std::vector<std::string> near = Nearest(trimmed, keywords, 1); !near.empty()) {
     extra.notes.push_back("did you mean " + near.front() + "?");
   }
+  if (extra.fixes.empty()) {
+    extra.notes.push_back(
+        "the keywords are EQ, NEQ, LT, LTE, GT, GTE, NOT, AND and OR, in capitals, each followed "
+        "at once by \"(\"");
+  }
   return Report(FindingId::kUnknownConditionKeyword, span, {Quoted(keyword)}, std::move(extra));
 }
 
@@ -736,7 +746,7 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
     }
     Report(FindingId::kSpaceMakesLiteral, span,
            {HasOtherWhiteSpace(text) ? "the white space" : "the space", Quoted(text),
-            std::string(trimmed),
+            Quoted(trimmed),
             numeric ? ": it reads as " + std::to_string(ReadInteger(text)) : std::string()},
            std::move(extra));
     return;
@@ -787,7 +797,9 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
   Extra extra;
   if (IsSingleQuoted(trimmed)) {
     const bool leading = trimmed.data() != text.data();
-    std::string what = attribute >= 0 ? header[static_cast<size_t>(attribute)].name : "text";
+    std::string what = attribute >= 0
+                           ? "value of " + Quoted(header[static_cast<size_t>(attribute)].name)
+                           : "text";
     const std::string corrected = std::string(Text(node.name)) + "(" +
                                   std::string(span == node.left ? trimmed : Text(node.left)) + "," +
                                   std::string(span == node.right ? trimmed : Text(node.right)) +
@@ -796,7 +808,7 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
     Report(FindingId::kSpaceInLiteral, trimmedSpan,
            {std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
                 (leading && span == node.right ? " after the comma" : " beside the quotes"),
-            std::string(text), what},
+            std::string(trimmed), what},
            std::move(extra));
     return;
   }
@@ -809,7 +821,7 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
     if (inner.find('\'') == std::string::npos) {
       extra.fixes.push_back(QueryFix(trimmedSpan, "'" + inner + "'"));
     }
-    Report(FindingId::kOtherQuotesInLiteral, span, {Quoted(text)}, std::move(extra));
+    Report(FindingId::kOtherQuotesInLiteral, span, {std::string(trimmed)}, std::move(extra));
     return;
   }
   bool certain = trimmed.find('\'') == std::string_view::npos;
