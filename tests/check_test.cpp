@@ -666,6 +666,12 @@ std::vector<CheckCase> ProofCases() {
        {"3:22: warning [numeric-looking-type]"},
        {},
        1},
+      // "EQ(name,name)" would let rows reach the outer condition, which fails where reached.
+      {"fix_would_reach_a_failing_part",
+       WithQuery("select(select(Employee, EQ( name,name)), x)"),
+       {"1:28: warning [space-makes-literal]", "1:42: warning [not-a-condition]"},
+       {"no row reaches this part"},
+       1},
       // The type's fix, kept where the run with it succeeds: it is tried, not assumed.
       {"numeric_type_fix_tried_on_a_comparison",
        "select(P, GT(age,age))\n\n" + people,

@@ -91,32 +91,55 @@ using Reread = std::function<bool(const std::function<void(LineReader&)>& use)>;
 // The whole input in memory, or nothing when it cannot be had.
 using WholeInput = std::function<std::optional<std::string>()>;
 
-// See KeepTypeFixesThatWork. Writing "int" for a type that looks numeric makes its attribute a
-// number, so the fix is offered only where that is certain to keep the query working. A query
-// that compares the attribute with a quoted literal reads it as the text it is today, and would
-// lose its meaning; a query with a piece that can fail on kinds (a union, a difference, a
-// comparison of two attributes) is run with the fix applied, and the fix is kept only when that
-// run succeeds. Other queries cannot fail on a kind, and are not run again.
-void KeepTypeFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
-                             const QueryCheck& query, const WholeInput& wholeInput) {
+// Drops a finding's fix and the note that words it.
+void DropFix(Finding& finding) {
+  finding.fixes.clear();
+  finding.notes.erase(finding.notes.begin());
+}
+
+// See KeepFixesThatWork.
+//
+// Writing "int" for a type that looks numeric makes its attribute a number. A query that compares
+// the attribute with a quoted literal reads it as the text it is today, and would lose its
+// meaning; a query with a piece that can fail on kinds (a union, a difference, a comparison of two
+// attributes) is run with the fix applied, and the fix is kept only when that run succeeds. Other
+// queries cannot fail on a kind, and are not run again.
+//
+// Any other fix of a run that succeeds changes which rows reach which parts of a condition (an
+// "eq(" that held for every row becomes a comparison), so where a part that no row reaches today
+// would fail if reached (a warning of a rule that fails where rows reach it), every fix is tried
+// with a run, and kept only when that run succeeds.
+void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
+                         const QueryCheck& query, const WholeInput& wholeInput) {
   std::optional<std::string> input;
   bool inputRead = false;
+  auto runsWith = [&](const Finding& finding) {
+    if (!inputRead) {
+      input = wholeInput();
+      inputRead = true;
+    }
+    std::string report, console;
+    return input && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
+  };
   for (const TypeCause& cause : file.typeCauses) {
     Finding& finding = findings[cause.finding];
     if (finding.fixes.empty()) continue;
     bool certain = std::find(query.typesReadAsText.begin(), query.typesReadAsText.end(),
                              cause.finding) == query.typesReadAsText.end();
-    if (certain && (query.kindsCanFail || query.outOfMemory)) {
-      if (!inputRead) {
-        input = wholeInput();
-        inputRead = true;
-      }
-      std::string report, console;
-      certain = input && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
-    }
-    if (certain) continue;
-    finding.fixes.clear();
-    finding.notes.erase(finding.notes.begin());  // the fix's wording
+    if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runsWith(finding);
+    if (!certain) DropFix(finding);
+  }
+  const bool succeeds = !query.failure && !query.outOfMemory;
+  const bool failsIfReached =
+      std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
+        return f.severity == Finding::Severity::kWarning && !f.id.empty() &&
+               std::any_of(FindingRules().begin(), FindingRules().end(), [&](const auto& rule) {
+                 return rule.id == f.id && rule.severity == RuleSeverity::kFailing;
+               });
+      });
+  if (!succeeds || !failsIfReached) return;
+  for (Finding& finding : findings) {
+    if (!finding.fixes.empty() && !runsWith(finding)) DropFix(finding);
   }
 }
 
@@ -154,7 +177,7 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
     database.reset();  // before a run with a fix applied loads the tables again
-    KeepTypeFixesThatWorkIn(check.findings, request.file, query, wholeInput);
+    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput);
     check.tree = std::move(query.tree);
     if (result != nullptr) *result = std::move(query.result);
   }
@@ -164,10 +187,9 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
 
 }  // namespace
 
-void KeepTypeFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
-                           const QueryCheck& query, std::string_view input) {
-  KeepTypeFixesThatWorkIn(findings, file, query,
-                          [&] { return std::optional<std::string>(input); });
+void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
+                       const QueryCheck& query, std::string_view input) {
+  KeepFixesThatWorkIn(findings, file, query, [&] { return std::optional<std::string>(input); });
 }
 
 void SettleFindings(std::vector<Finding>& findings) {
@@ -210,7 +232,7 @@ std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, bool wantTree,
     use(again);
     return !again.Failed();
   };
-  // Only for a fix that must be tried (see KeepTypeFixesThatWork); an input too large to hold
+  // Only for a fix that must be tried (see KeepFixesThatWork); an input too large to hold
   // gets no such fix.
   const WholeInput wholeInput = [&]() -> std::optional<std::string> {
     try {

@@ -61,11 +61,12 @@ std::string FormatFindings(std::string_view name, const std::map<size_t, std::st
 // findings in the order of their lines and columns.
 void SettleFindings(std::vector<Finding>& findings);
 
-// Before SettleFindings, for the same caller: drops the fix of a type that looks numeric ("age
-// INT" mended to "age int") where it is not certain to keep the query working: the query
-// compares the attribute with a quoted literal, or `input` run with the fix applied fails.
-void KeepTypeFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
-                           const QueryCheck& query, std::string_view input);
+// Before SettleFindings, for the same caller: drops every fix that is not certain to keep the
+// query working: "age int" for "age INT" where the query compares age with a quoted literal, and
+// a fix with which `input` (run with the fix applied) fails where the run succeeded, or, for a
+// type, where the query has a piece that fails on kinds.
+void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
+                       const QueryCheck& query, std::string_view input);
 
 // 0 no finding, 1 warnings or notes only, 2 at least one error.
 int FindingsStatus(const std::vector<Finding>& findings);
