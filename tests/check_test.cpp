@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <sstream>
 #include <vector>
 
 #include "../fuzz/fuzz_gen.h"
@@ -50,6 +51,9 @@ struct CheckCase {
   int status;
   std::string args = "input.txt";
   std::vector<std::pair<std::string, std::string>> files = {};  // further files
+  // What the input meant, where that is clear: the input as its author intended it. With all
+  // the case's fixes applied, relalg must give the result it gives for this input.
+  std::string meant = {};
 };
 
 // Runs relalg-check from inside `dir`.
@@ -148,7 +152,10 @@ std::vector<CheckCase> QueryCases() {
        WithQuery("Select(Employee, EQ(id,1))"),
        {"1:1: error [unknown-operator] fix 1:1+6=select"},
        {"note: write select\n"},
-       2},
+       2,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(id,1))")},
       {"operator_join",
        WithQuery("join(Employee, Department)"),
        {"1:1: error [unknown-operator] fix 1:1+26=select(product(Employee, rename(Department, "
@@ -169,7 +176,10 @@ std::vector<CheckCase> QueryCases() {
        WithQuery("minus(Department ,Department)"),
        {"1:7: error [unknown-table] fix 1:7+11=Department"},
        {"write Department"},
-       2},
+       2,
+       "input.txt",
+       {},
+       WithQuery("minus(Department,Department)")},
       {"unmatched_close",
        WithQuery("select(Employee, EQ(id,1)))"),
        {"1:27: warning [unmatched-close-parenthesis] fix 1:27+1="},
@@ -189,7 +199,10 @@ std::vector<CheckCase> QueryCases() {
        WithQuery("select(Employee, EQ(id,1)"),
        {"1:26: note [missing-final-parenthesis] fix 1:26+0=)"},
        {},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(id,1))")},
       {"project_unknown_name",
        WithQuery("project(Employee, nmae)"),
        {"1:19: error [project-unknown-attribute]"},
@@ -199,7 +212,10 @@ std::vector<CheckCase> QueryCases() {
        WithQuery("project(Employee, name ,id)"),
        {"1:19: error [project-unknown-attribute] fix 1:19+5=name"},
        {"write name"},
-       2},
+       2,
+       "input.txt",
+       {},
+       WithQuery("project(Employee, name,id)")},
       {"project_no_name",
        WithQuery("project(Employee, )"),
        {"1:1: error [project-no-attribute]"},
@@ -216,12 +232,18 @@ std::vector<CheckCase> QueryCases() {
         "1:23: warning [rename-attribute-space] fix 1:23+4=did",
         "1:34: warning [rename-surplus-names]"},
        {},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("rename(Department, D(did,title))")},
       {"table_after_tab",
        WithQuery("select(\tEmployee, EQ(id,1))"),
        {"1:8: error [unknown-table] fix 1:8+9=Employee"},
        {"the white space beside the name"},
-       2},
+       2,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(id,1))")},
       {"union_shapes",
        WithQuery("union(Employee, Department)"),
        {"1:1: error [shapes-differ]"},
@@ -232,52 +254,82 @@ std::vector<CheckCase> QueryCases() {
        WithQuery("select(Employee, EQ(city, 'Szeged'))"),
        {"1:27: warning [space-in-literal] fix 1:18+18=EQ(city,'Szeged')"},
        {"write EQ(city,'Szeged')"},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(city,'Szeged'))")},
       {"space_before_attribute",
        WithQuery("select(Employee, EQ(dept, id))"),
        {"1:26: warning [space-makes-literal] fix 1:18+12=EQ(dept,id)"},
        {"write EQ(dept,id)"},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(dept,id))")},
       {"keyword_lower_case",
        WithQuery("select(Employee, eq(id,1))"),
        {"1:18: warning [unknown-condition-keyword] fix 1:18+2=EQ"},
-       {"note: write EQ(\n", "holds for every row"},
-       1},
+       {"note: write EQ(\n", "true for every row"},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(id,1))")},
       {"keyword_space_before_parenthesis",
        WithQuery("select(Employee, EQ (id,1))"),
        {"1:18: warning [unknown-condition-keyword] fix 1:18+3=EQ"},
        {"write EQ("},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(id,1))")},
       {"keyword_space_after_not",
        WithQuery("select(Employee, NOT( EQ(id,1)))"),
        {"1:22: warning [unknown-condition-keyword] fix 1:22+3=EQ"},
        {"write EQ("},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, NOT(EQ(id,1)))")},
       {"keyword_after_tab",
        WithQuery("select(Employee, AND(EQ(id,1),\tEQ(dept,10)))"),
        {"1:31: warning [unknown-condition-keyword] fix 1:31+3=EQ"},
        {"the white space beside"},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, AND(EQ(id,1),EQ(dept,10)))")},
       {"text_without_quotes",
        WithQuery("select(Employee, EQ(city,Budapest))"),
        {"1:26: warning [unquoted-text-literal] fix 1:26+8='Budapest'"},
        {"'Budapest'"},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(city,'Budapest'))")},
       {"text_in_double_quotes",
        WithQuery("select(Employee, EQ(city,\"Budapest\"))"),
        {"1:26: warning [other-quotes-in-literal] fix 1:26+10='Budapest'"},
        {"write 'Budapest'"},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(city,'Budapest'))")},
       {"text_in_typographic_quotes",
        WithQuery("select(Employee, EQ(city,\xE2\x80\x98Pecs\xE2\x80\x99))"),
        {"1:26: warning [other-quotes-in-literal] fix 1:26+10='Pecs'"},
        {"write 'Pecs'"},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(city,'Pecs'))")},
       {"quoted_number",
        WithQuery("select(Employee, EQ(salary,'2500'))"),
        {"1:28: warning [quoted-number] fix 1:28+6=2500"},
        {"write 2500"},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(salary,2500))")},
       {"misspelt_attribute",
        WithQuery("select(Employee, EQ(nmae,'Kiss Anna'))"),
        {"1:21: error [no-attribute-in-comparison] fix 1:21+4=name"},
@@ -287,7 +339,10 @@ std::vector<CheckCase> QueryCases() {
        WithQuery("select(Employee, EQ(Employee.city,'Szeged'))"),
        {"1:21: error [no-attribute-in-comparison] fix 1:21+13=city"},
        {"qualified names such as Employee.city are not supported"},
-       2},
+       2,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(city,'Szeged'))")},
       {"and_with_three",
        WithQuery("select(Employee, AND(EQ(dept,10),GT(salary,2000),LT(id,3)))"),
        {"1:49: warning [extra-condition]"},
@@ -323,7 +378,10 @@ std::vector<CheckCase> QueryCases() {
        WithQuery("select(Employee, and(EQ(city,'Szeged'),GT(salary,2000)))"),
        {"1:18: error [unknown-condition-keyword] fix 1:18+3=AND"},
        {"so relalg fails at 1:18: neither 'EQ(city'"},
-       2},
+       2,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, AND(EQ(city,'Szeged'),GT(salary,2000)))")},
       {"and_without_second",
        WithQuery("select(Employee, AND(EQ(id,1)))"),
        {"1:18: error [missing-second-condition]"},
@@ -349,7 +407,10 @@ std::vector<CheckCase> QueryCases() {
        WithQuery("select(Empty, EQ(name, 'x'))"),
        {"1:24: warning [space-in-literal] fix 1:15+13=EQ(name,'x')"},
        {},
-       1},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Empty, EQ(name,'x'))")},
   };
 }
 
@@ -385,7 +446,10 @@ std::vector<CheckCase> FileCases() {
        header + "1,'x'\nDepartment(id int, title char(20))\n10,'y'\n",
        {"5:1: warning [header-read-as-row] fix 5:1+0=\n"},
        {"put an empty line before it"},
-       1},
+       1,
+       "input.txt",
+       {},
+       header + "1,'x'\n\nDepartment(id int, title char(20))\n10,'y'\n"},
       {"row_after_empty_line",
        header + "1,'x'\n\n2,'y'\n",
        {"6:1: warning [row-after-empty-line]"},
@@ -420,8 +484,11 @@ std::vector<CheckCase> FileCases() {
        "select(P, GT(age,18))\n\nP(name char(10), age INT)\n'a',17\n'b',19\n'c',20\n'd',30\n",
        {"3:22: warning [numeric-looking-type] fix 3:22+3=int"},
        {"note: write age int\n", "so 4 numbers written in this column without quotes read as texts",
-        "so at 1:18: '18' names no attribute"},
-       1},
+        "so at 1:18: '18' is not an attribute"},
+       1,
+       "input.txt",
+       {},
+       "select(P, GT(age,18))\n\nP(name char(10), age int)\n'a',17\n'b',19\n'c',20\n'd',30\n"},
       {"line_of_spaces",
        header + "1,'x'\n\n   \n",
        {"6:1: warning [line-of-spaces] fix 6:1+3="},
@@ -444,7 +511,10 @@ std::vector<CheckCase> FileCases() {
        "Employee\r\n\r\nEmployee(id int, name char(20))\r\n1,Kiss\r\n",
        {"4:3: warning [unquoted-text-cell] fix 4:3+4='Kiss'"},
        {},
-       1},
+       1,
+       "input.txt",
+       {},
+       "Employee\r\n\r\nEmployee(id int, name char(20))\r\n1,'Kiss'\r\n"},
   };
 }
 
@@ -946,7 +1016,7 @@ std::vector<CheckCase> NearCases() {
       {"no_attribute_at_the_name",
        on("select(Loan, EQ(twn,'Budapest'))"),
        {"1:17: error [no-attribute-in-comparison] fix 1:17+3=town"},
-       {"neither 'twn' nor 'Budapest' names an attribute of 'Loan'", "write town"},
+       {"neither 'twn' nor 'Budapest' is an attribute of 'Loan'", "write town"},
        2},
       {"no_attribute_two_names",
        on("select(Loan, EQ(twn,redr))"),
@@ -1154,12 +1224,12 @@ std::vector<CheckCase> SyntaxCases() {
       {"quote_missing_in_first_condition",
        with("select(Loan, AND(EQ(town,Szeged'),EQ(reader,'Anna')))"),
        {"1:32: error [unpaired-quote] fix 1:26+7='Szeged'"},
-       {"so relalg fails at 1:14: AND needs two conditions"},
+       {"so relalg fails at 1:14: AND is given one condition"},
        2},
       {"quote_inside_text_of_first_condition",
        "select(P, AND(EQ(name,'O'Brien'),EQ(name,'Anna')))\n\nP(name char(10))\n'O'Brien'\n",
        {"1:25: error [quote-inside-text]"},
-       {"so relalg fails at 1:11: AND needs two conditions"},
+       {"so relalg fails at 1:11: AND is given one condition"},
        2},
       // Parentheses.
       {"close_too_early",
@@ -1248,6 +1318,44 @@ TEST(Check, SyntaxFindings) {
   for (const CheckCase& c : SyntaxCases()) RunCheckCase(c);
 }
 
+// Fixes that would be wrong: the finding stays, without the fix.
+std::vector<CheckCase> ProofCases() {
+  const std::string people = "P(name char(10), age INT)\n'a',17\n'b',19\n";
+  return {
+      // "age int" would make the union's shapes differ, and the run fail.
+      {"numeric_type_fix_would_break_a_union",
+       "union(P, Q)\n\n" + people + "\nQ(name char(10), note char(5))\n'c','x'\n",
+       {"3:22: warning [numeric-looking-type]"},
+       {"the type 'INT' makes 'age' hold texts"},
+       1},
+      // The query reads age as the text it is: with "age int", '19' would read as 0.
+      {"numeric_type_read_as_text",
+       "select(P, EQ(age,'19'))\n\n" + people,
+       {"3:22: warning [numeric-looking-type]"},
+       {},
+       1},
+      // "EQ(name,name)" would let rows reach the outer condition, which fails where reached.
+      {"fix_would_reach_a_failing_part",
+       WithQuery("select(select(Employee, EQ( name,name)), x)"),
+       {"1:28: warning [space-makes-literal]", "1:42: warning [not-a-condition]"},
+       {"no row reaches this part"},
+       1},
+      // The type's fix, kept where the run with it succeeds: it is tried, not assumed.
+      {"numeric_type_fix_tried_on_a_comparison",
+       "select(P, GT(age,age))\n\n" + people,
+       {"3:22: warning [numeric-looking-type] fix 3:22+3=int"},
+       {"note: write age int\n"},
+       1,
+       "input.txt",
+       {},
+       "select(P, GT(age,age))\n\nP(name char(10), age int)\n'a',17\n'b',19\n"},
+  };
+}
+
+TEST(Check, UncertainFixesAreNotOffered) {
+  for (const CheckCase& c : ProofCases()) RunCheckCase(c);
+}
+
 // Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
 // have none of its id from its start to the end of the text the fix wrote.
 bool Mended(const Finding& finding, const std::vector<Finding>& after) {
@@ -1259,15 +1367,38 @@ bool Mended(const Finding& finding, const std::vector<Finding>& after) {
   });
 }
 
+// Every table of end-to-end cases.
+std::vector<std::vector<CheckCase>> EndToEndTables() {
+  return {QueryCases(),  FileCases(),    CommandLineCases(), NearCases(),
+          MeaningCases(), SyntaxCases(), ProofCases()};
+}
+
+// The result table at the end of a report: the text after its last empty line.
+std::string ResultTable(const std::string& report) {
+  const size_t gap = report.rfind("\n\n");
+  return gap == std::string::npos ? report : report.substr(gap + 2);
+}
+
 // Every fix of every case, applied alone: the finding it mends is gone, no error
-// appears that was not there, and an input relalg ran still runs.
+// appears that was not there, and an input relalg ran still runs. Where the case says what the
+// input meant, all its fixes applied together give the result relalg gives for that.
 TEST(Check, FixesWorkWhenApplied) {
-  size_t applied = 0;
-  for (const std::vector<CheckCase>& cases :
-       {QueryCases(), FileCases(), CommandLineCases(), NearCases(), MeaningCases(),
-        SyntaxCases()}) {
+  size_t applied = 0, meant = 0;
+  for (const std::vector<CheckCase>& cases : EndToEndTables()) {
     for (const CheckCase& c : cases) {
       SCOPED_TRACE(c.name);
+      if (!c.meant.empty()) {
+        std::vector<Fix> all;
+        for (const Finding& f : CheckInput(c.input, false).findings) {
+          all.insert(all.end(), f.fixes.begin(), f.fixes.end());
+        }
+        std::string report, console, meantReport;
+        const std::string fixed = ApplyFixes(c.input, all);
+        EXPECT_EQ(RunInMemory(c.meant, meantReport, console), 0) << c.meant;
+        EXPECT_EQ(RunInMemory(fixed, report, console), 0) << fixed;
+        EXPECT_EQ(ResultTable(report), ResultTable(meantReport)) << fixed;
+        ++meant;
+      }
       const std::vector<Finding> before = CheckInput(c.input, false).findings;
       std::string report, console;
       const bool ranBefore = RunInMemory(c.input, report, console) == 0;
@@ -1294,6 +1425,33 @@ TEST(Check, FixesWorkWhenApplied) {
     }
   }
   EXPECT_GE(applied, 25u);
+  EXPECT_GE(meant, 20u);
+}
+
+// Every finding of the end-to-end cases in words: a first line of at most 120 characters, and
+// a text literal shown once in its own quotes (never ''Szeged'').
+TEST(Check, MessagesAreShortAndQuoteOnce) {
+  size_t rendered = 0;
+  for (const std::vector<CheckCase>& cases : EndToEndTables()) {
+    for (const CheckCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::vector<Finding> findings = CheckInput(c.input, false).findings;
+      const std::string text = FormatFindings("input.txt", c.input, findings);
+      for (const Finding& f : findings) {
+        EXPECT_LE(f.message.size(), 120u) << f.message;
+        EXPECT_EQ(f.message.find('\n'), std::string::npos) << f.message;
+        ++rendered;
+      }
+      // Quotes are doubled only where a literal is quoted again. The source lines under the
+      // findings are the input's own bytes (a case may hold "''" there): only the words count.
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("input.txt:") && !line.starts_with("note:")) continue;
+        EXPECT_EQ(line.find("''"), std::string::npos) << line;
+      }
+    }
+  }
+  EXPECT_GE(rendered, 60u);
 }
 
 // The fixes of the findings of generated queries: applied alone, each mends its finding, and a

@@ -15,9 +15,16 @@
 #include "support/line_reader.h"
 
 std::string Quoted(std::string_view name) {
-  std::string quoted = "'";
+  const bool hasQuote = name.find('\'') != std::string_view::npos;
+  // A text literal shows once, in its own quotes.
+  if (hasQuote && name.size() >= 2 && name.front() == '\'' && name.back() == '\'' &&
+      name.substr(1, name.size() - 2).find('\'') == std::string_view::npos) {
+    return std::string(name);
+  }
+  const char quote = hasQuote ? '"' : '\'';
+  std::string quoted(1, quote);
   quoted += name;
-  quoted += '\'';
+  quoted += quote;
   return quoted;
 }
 
@@ -81,12 +88,67 @@ void FoldConsequences(std::vector<Finding>& findings) {
 
 // A fresh reading of the input from its first byte, for `use`; false on a read error.
 using Reread = std::function<bool(const std::function<void(LineReader&)>& use)>;
+// The whole input in memory, or nothing when it cannot be had.
+using WholeInput = std::function<std::optional<std::string>()>;
+
+// Drops a finding's fix and the note that words it.
+void DropFix(Finding& finding) {
+  finding.fixes.clear();
+  finding.notes.erase(finding.notes.begin());
+}
+
+// See KeepFixesThatWork.
+//
+// Writing "int" for a type that looks numeric makes its attribute a number. A query that compares
+// the attribute with a quoted literal reads it as the text it is today, and would lose its
+// meaning; a query with a piece that can fail on kinds (a union, a difference, a comparison of two
+// attributes) is run with the fix applied, and the fix is kept only when that run succeeds. Other
+// queries cannot fail on a kind, and are not run again.
+//
+// Any other fix of a run that succeeds changes which rows reach which parts of a condition (an
+// "eq(" that held for every row becomes a comparison), so where a part that no row reaches today
+// would fail if reached (a warning of a rule that fails where rows reach it), every fix is tried
+// with a run, and kept only when that run succeeds.
+void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
+                         const QueryCheck& query, const WholeInput& wholeInput) {
+  std::optional<std::string> input;
+  bool inputRead = false;
+  auto runsWith = [&](const Finding& finding) {
+    if (!inputRead) {
+      input = wholeInput();
+      inputRead = true;
+    }
+    std::string report, console;
+    return input && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
+  };
+  for (const TypeCause& cause : file.typeCauses) {
+    Finding& finding = findings[cause.finding];
+    if (finding.fixes.empty()) continue;
+    bool certain = std::find(query.typesReadAsText.begin(), query.typesReadAsText.end(),
+                             cause.finding) == query.typesReadAsText.end();
+    if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runsWith(finding);
+    if (!certain) DropFix(finding);
+  }
+  const bool succeeds = !query.failure && !query.outOfMemory;
+  const bool failsIfReached =
+      std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
+        return f.severity == Finding::Severity::kWarning && !f.id.empty() &&
+               std::any_of(FindingRules().begin(), FindingRules().end(), [&](const auto& rule) {
+                 return rule.id == f.id && rule.severity == RuleSeverity::kFailing;
+               });
+      });
+  if (!succeeds || !failsIfReached) return;
+  for (Finding& finding : findings) {
+    if (!finding.fixes.empty() && !runsWith(finding)) DropFix(finding);
+  }
+}
 
 // The file's findings and the query's, from one pass over `reader` that loads the tables and
 // tells the file's linter what it reads. When the tables do not fit, that pass stopped partway,
 // and the file's findings are taken again over a fresh reading. False on a read error.
-bool CheckLoaded(LineReader& reader, const Reread& reread, QueryCheckRequest& request,
-                 CheckResult& check, std::optional<ResultRows>* result) {
+bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& wholeInput,
+                 QueryCheckRequest& request, CheckResult& check,
+                 std::optional<ResultRows>* result) {
   // Only the tables the query can name are kept, as relalg keeps them.
   std::optional<DataBase> database;
   bool fits = true;
@@ -114,6 +176,8 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, QueryCheckRequest& re
         NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {std::string(kOutOfMemoryMessage)}));
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
+    database.reset();  // before a run with a fix applied loads the tables again
+    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput);
     check.tree = std::move(query.tree);
     if (result != nullptr) *result = std::move(query.result);
   }
@@ -122,6 +186,11 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, QueryCheckRequest& re
 }
 
 }  // namespace
+
+void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
+                       const QueryCheck& query, std::string_view input) {
+  KeepFixesThatWorkIn(findings, file, query, [&] { return std::optional<std::string>(input); });
+}
 
 void SettleFindings(std::vector<Finding>& findings) {
   FoldConsequences(findings);
@@ -144,7 +213,7 @@ CheckResult CheckInputUnguarded(std::string_view input, bool wantTree,
         use(again);
         return true;
       },
-      request, check, result);
+      [&] { return std::optional<std::string>(input); }, request, check, result);
   return check;
 }
 
@@ -163,7 +232,24 @@ std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, bool wantTree,
     use(again);
     return !again.Failed();
   };
-  if (!CheckLoaded(reader, reread, request, check, result)) return std::nullopt;
+  // Only for a fix that must be tried (see KeepFixesThatWork); an input too large to hold
+  // gets no such fix.
+  const WholeInput wholeInput = [&]() -> std::optional<std::string> {
+    try {
+      if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
+      std::string text;
+      char buffer[1 << 16];
+      for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        text.append(buffer, got);
+      }
+      if (std::ferror(file)) return std::nullopt;
+      return text;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return std::nullopt;
+  };
+  if (!CheckLoaded(reader, reread, wholeInput, request, check, result)) return std::nullopt;
   return check;
 }
 

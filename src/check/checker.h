@@ -17,6 +17,7 @@
 
 #include "check/expect.h"
 #include "check/finding.h"
+#include "check/query_lint.h"
 
 struct CheckResult {
   // Root causes only (what follows from one is folded into it), in the order of their lines and
@@ -59,6 +60,13 @@ std::string FormatFindings(std::string_view name, const std::map<size_t, std::st
 // checks over the database it reports from): consequences folded under their causes, then the
 // findings in the order of their lines and columns.
 void SettleFindings(std::vector<Finding>& findings);
+
+// Before SettleFindings, for the same caller: drops every fix that is not certain to keep the
+// query working: "age int" for "age INT" where the query compares age with a quoted literal, and
+// a fix with which `input` (run with the fix applied) fails where the run succeeded, or, for a
+// type, where the query has a piece that fails on kinds.
+void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
+                       const QueryCheck& query, std::string_view input);
 
 // 0 no finding, 1 warnings or notes only, 2 at least one error.
 int FindingsStatus(const std::vector<Finding>& findings);

@@ -431,7 +431,8 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
             inner.erase(at, quote.size());
           }
         }
-        Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(), {Quoted(cell)}, {},
+        Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(),
+               {std::string(trimmed)}, {},
                {Replace(line, trimmed, "'" + inner + "'")});
       }
     } else if (block_.typeFinding[attribute] != Finding::kRootCause && LooksLikeRow(trimmed)) {
@@ -472,7 +473,9 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
         notes.push_back("close the text with a second quote");
       }
       Report(FindingId::kLoneQuote, ColumnOf(line, cell) + first, 1,
-             {Quoted(cell.substr(first + 1))}, std::move(notes), std::move(fixes));
+             {cell.size() == first + 1 ? std::string("the empty text")
+                                       : Quoted(cell.substr(first + 1))},
+             std::move(notes), std::move(fixes));
     }
     return true;
   }

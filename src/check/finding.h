@@ -47,5 +47,7 @@ struct Finding {
   size_t followsFrom = kRootCause;
 };
 
-// "'R '": a name between single quotes, so that leading and trailing spaces show.
+// A piece of the input as a message shows it, so that leading and trailing spaces show: a name
+// between single quotes ('R '); a text literal once, in its own quotes ('Szeged'); a piece that
+// holds a single quote otherwise between double quotes ("'Szeged'),GT(age").
 std::string Quoted(std::string_view name);

@@ -169,6 +169,9 @@ class QueryLinter {
 
   // `failure` is the span where evaluation failed, when it did.
   void Run(const std::optional<QueryError>& failure);
+  // See QueryCheck.
+  bool KindsCanFail() const { return kindsCanFail_; }
+  const std::vector<size_t>& TypesReadAsText() const { return typesReadAsText_; }
 
  private:
   // Adds a finding of rule `name` at `span`; past kMostQueryFindings only the finding at the
@@ -316,6 +319,8 @@ class QueryLinter {
   size_t renamingFinding_ = Finding::kRootCause;
   size_t suggestionsLeft_ = kMostSuggestions;
   size_t conditionsLeft_ = kMostSuggestions;  // ReadsAsCondition's tries
+  bool kindsCanFail_ = false;
+  std::vector<size_t> typesReadAsText_;
   size_t added_ = 0;    // findings added, besides the one where evaluation failed
   size_t leftOut_ = 0;  // findings past kMostQueryFindings
   // The findings of slips of notation, with the text their prefix form replaces.
@@ -526,6 +531,7 @@ void QueryLinter::TableExpression(NodeId id) {
       break;
     case NodeKind::kUnion:
     case NodeKind::kMinus:
+      kindsCanFail_ = true;
       Shapes(id);
       break;
     case NodeKind::kProject:
@@ -591,6 +597,8 @@ void QueryLinter::UnknownOperator(const QueryNode& node) {
       near.push_back(operators[best]);
     }
     extra.notes.push_back("did you mean " + Quoted(near.front()) + "?");
+    extra.notes.push_back(
+        "the operators are union, minus, product, project, rename and select, in lower case");
   }
   static constexpr std::pair<std::string_view, std::string_view> kOtherLanguages[] = {
       {"join", "a join is select(product(R, S), EQ(a,b))"},
@@ -851,6 +859,11 @@ size_t QueryLinter::UnknownKeyword(const QueryNode& node) {
   } else if (std::vector<std::string> near = Nearest(trimmed, keywords, 1); !near.empty()) {
     extra.notes.push_back("did you mean " + near.front() + "?");
   }
+  if (extra.fixes.empty()) {
+    extra.notes.push_back(
+        "the keywords are EQ, NEQ, LT, LTE, GT, GTE, NOT, AND and OR, in capitals, each followed "
+        "at once by \"(\"");
+  }
   return Report(FindingId::kUnknownConditionKeyword, span, {Quoted(keyword)}, std::move(extra));
 }
 
@@ -867,7 +880,11 @@ void QueryLinter::Comparison(NodeId id, const NodeOutcome* table, bool reached) 
   // What the condition compiler decided for this comparison against the table's header: the
   // attribute each operand names, the kind the values compare as, or why it cannot compare.
   const ConditionDecision* decision = Decision(id);
-  if (table == nullptr || decision == nullptr) return;
+  if (table == nullptr || decision == nullptr) {
+    kindsCanFail_ = true;  // not compiled: it may compare two attributes
+    return;
+  }
+  if (decision->leftColumn >= 0 && decision->rightColumn >= 0) kindsCanFail_ = true;
   const TableHeader& header = table->header;
   const std::string_view left = Text(node.left);
   const std::string_view right = Text(node.right);
@@ -878,6 +895,13 @@ void QueryLinter::Comparison(NodeId id, const NodeOutcome* table, bool reached) 
   const int leftColumn = decision->leftColumn;
   const int rightColumn = decision->rightColumn;
   const bool numeric = decision->numeric;
+  // An attribute of a numeric-looking type compared with a quoted literal: the query reads it as
+  // the text it is, and making it a number would change what the query means.
+  for (auto [column, other] : {std::pair{leftColumn, right}, std::pair{rightColumn, left}}) {
+    if (column < 0 || !IsSingleQuoted(TrimSpaceLike(other))) continue;
+    size_t cause = CauseOfType(header[static_cast<size_t>(column)]);
+    if (cause != Finding::kRootCause) typesReadAsText_.push_back(cause);
+  }
   if (decision->failure == FailureReason::kOperandKindsDiffer) {
     ReportFailing(node, reached, FindingId::kKindsDiffer, node.span, {},
                   {{Quoted(left) + " is " + (numeric ? "a number" : "a text") + ", " +
@@ -1055,7 +1079,7 @@ void QueryLinter::Operand(const QueryNode& node, TextSpan span, const NodeOutcom
     }
     Report(FindingId::kSpaceMakesLiteral, span,
            {HasOtherWhiteSpace(text) ? "the white space" : "the space", Quoted(text),
-            std::string(trimmed),
+            Quoted(trimmed),
             numeric ? ": it reads as " + std::to_string(ReadInteger(text)) : std::string()},
            std::move(extra));
     return;
@@ -1106,7 +1130,9 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
   Extra extra;
   if (IsSingleQuoted(trimmed)) {
     const bool leading = trimmed.data() != text.data();
-    std::string what = attribute >= 0 ? header[static_cast<size_t>(attribute)].name : "text";
+    std::string what = attribute >= 0
+                           ? "value of " + Quoted(header[static_cast<size_t>(attribute)].name)
+                           : "text";
     const std::string corrected = std::string(Text(node.name)) + "(" +
                                   std::string(span == node.left ? trimmed : Text(node.left)) + "," +
                                   std::string(span == node.right ? trimmed : Text(node.right)) +
@@ -1115,7 +1141,7 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
     Report(FindingId::kSpaceInLiteral, trimmedSpan,
            {std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
                 (leading && span == node.right ? " after the comma" : " beside the quotes"),
-            std::string(text), what},
+            std::string(trimmed), what},
            std::move(extra));
     return;
   }
@@ -1128,7 +1154,7 @@ void QueryLinter::TextOperand(const QueryNode& node, TextSpan span, const NodeOu
     if (inner.find('\'') == std::string::npos) {
       extra.fixes.push_back(QueryFix(trimmedSpan, "'" + inner + "'"));
     }
-    Report(FindingId::kOtherQuotesInLiteral, span, {Quoted(text)}, std::move(extra));
+    Report(FindingId::kOtherQuotesInLiteral, span, {std::string(trimmed)}, std::move(extra));
     return;
   }
   bool certain = trimmed.find('\'') == std::string_view::npos;
@@ -1362,7 +1388,10 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
                                   {std::string(kOutOfMemoryMessage)}));
   }
   trace.selected = nullptr;
-  QueryLinter(tree, trace, near, request, findings).Run(failure);
+  QueryLinter linter(tree, trace, near, request, findings);
+  linter.Run(failure);
+  check.kindsCanFail = linter.KindsCanFail();
+  check.typesReadAsText = linter.TypesReadAsText();
   if (request.wantTree) check.tree = PrintQueryTree(tree, trace);
   check.failure = std::move(failure);
   if (request.wantTrace) check.trace = std::move(trace);

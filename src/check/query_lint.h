@@ -32,6 +32,12 @@ struct QueryCheck {
   bool outOfMemory = false;
   EvaluationTrace trace;          // when asked for
   DataBase::Evaluated evaluated;  // when asked for and the query succeeds
+  // What a fix that changes an attribute's kind (a type "INT" written "int") must be tried
+  // against: whether the query has a piece that fails on kinds (a union, a difference, a
+  // comparison), and the file's findings on types whose attribute the query compares with a
+  // quoted literal, reading it as the text it is today.
+  bool kindsCanFail = false;
+  std::vector<size_t> typesReadAsText;
 };
 
 // Checks the query line of `database`, appending its findings to `findings` (which holds the

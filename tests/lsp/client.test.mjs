@@ -75,7 +75,7 @@ test('findings, a quick fix, completion and hover', async () => {
   const diagnostics = await server.diagnosticsFor(1);
   assert.equal(diagnostics.length, 1);
   assert.equal(diagnostics[0].severity, 1);
-  assert.match(diagnostics[0].message, /'student' names no table/);
+  assert.match(diagnostics[0].message, /'student' is neither a table/);
   assert.deepEqual(diagnostics[0].range, { start: { line: 0, character: 8 }, end: { line: 0, character: 15 } });
 
   const actions = await connection.sendRequest(CodeActionRequest.type, {
@@ -129,7 +129,7 @@ test('a burst of changes is checked once, for its last version', async () => {
   }
   const last = 1 + query.length;
   const diagnostics = await server.diagnosticsFor(last);
-  assert.match(diagnostics[0].message, /'Pecs' names no attribute/);
+  assert.match(diagnostics[0].message, /'Pecs' is not an attribute/);
   assert.ok(server.published.length < query.length / 2, `${server.published.length} publications`);
   assert.ok(server.published.every((p) => p.version === 1 || p.version === last));
   await stop(server);

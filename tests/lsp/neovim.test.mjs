@@ -42,8 +42,8 @@ test('Neovim: findings appear, a quick fix applies, completion lists the attribu
   tmux('new-session', '-d', '-s', session, '-x', '100', '-y', '12',
     `env ${exports} nvim --clean -u '${path.join(root, 'tests/lsp/neovim_init.lua')}' '${file}'`);
   try {
-    await waitFor('the findings', () => /diagnostic 1:9 ERROR: 'student' names no table/.test(log()));
-    await waitFor('the findings on screen', () => screen().includes('names no table'));
+    await waitFor('the findings', () => /diagnostic 1:9 ERROR: 'student' is neither a table/.test(log()));
+    await waitFor('the findings on screen', () => screen().includes('is neither a table'));
     const withFindings = screen();
 
     // On the misspelt name, the code-action menu; its first entry, by number.
