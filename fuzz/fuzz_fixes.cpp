@@ -85,6 +85,22 @@ bool InWrittenText(const Finding& f, const std::vector<Fix>& fixes) {
   return false;
 }
 
+// Whether the piece `f` points at in `fixed` stands in `input` as well: a fix that nests or
+// reorders the pieces of a query (product(R,S,T) -> product(product(R,S),T)) writes them again,
+// and a piece that failed before may fail again, folded under another finding then.
+bool CarriedOver(const Finding& f, const std::string& fixed, const std::string& input) {
+  size_t lineStart = 0;
+  for (size_t line = 1; line < f.line && lineStart != std::string::npos; ++line) {
+    lineStart = fixed.find('\n', lineStart);
+    if (lineStart != std::string::npos) ++lineStart;
+  }
+  if (lineStart == std::string::npos || f.column == 0) return false;
+  const size_t begin = lineStart + f.column - 1;
+  if (begin >= fixed.size() || f.length == 0) return false;
+  const std::string_view piece = std::string_view(fixed).substr(begin, f.length);
+  return input.find(piece) != std::string::npos;
+}
+
 [[noreturn]] void Fail(const char* what, const std::string& input, const Finding& finding,
                        const std::string& fixed) {
   std::fprintf(stderr, "%s: %zu:%zu [%.*s] %s\ninput:\n%s\nmended input:\n%s\n", what,
@@ -134,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // never reached, whose own slips may then show; what the fix wrote must not be one of them.
     for (const Finding& f : after) {
       if (f.severity == Finding::Severity::kError && !errorsBefore.contains(f.id) &&
-          InWrittenText(f, finding.fixes)) {
+          InWrittenText(f, finding.fixes) && !CarriedOver(f, fixed, input)) {
         Fail("the fix brings a new error", input, finding, fixed);
       }
     }
