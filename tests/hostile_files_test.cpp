@@ -168,10 +168,11 @@ TEST(HostileFiles, GiantQueries) {
   const std::string database = "\n\nR(a int, b char(5))\n1,'x'\n";
   {
     ScratchDir dir;
-    WriteFile(dir / "input.txt", "select(R,EQ(b,'" + Repeat("x", 50'000'000) + "'))" + database);
+    WriteFile(dir / "input.txt",
+              "select(R,EQ(b,'" + Repeat("x", 50'000'000) + "'))" + database);
     const std::string args = "input.txt output.txt";
-    RunResult run =
-        kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 400) : RunRelalg(dir, args);
+    RunResult run = kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 400)
+                                 : RunRelalg(dir, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, kSuccess);
     EXPECT_EQ(Tail(dir / "output.txt", 22), "\n\nR(a int, b char(5))\n");
@@ -255,8 +256,8 @@ TEST(HostileFiles, FiftyMegabyteProjectionLists) {
     const std::string args = "input.txt output.txt";
     // Under a limit of address space the values' range takes half, so 1.2 GiB is the run's (it
     // needs about 0.7 GB; the header of 64 bytes per attribute alone took 1.6 GB).
-    RunResult run =
-        kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 2400) : RunRelalg(dir, args);
+    RunResult run = kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 2400)
+                                 : RunRelalg(dir, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, kSuccess);
     EXPECT_EQ(run.errors, "");
