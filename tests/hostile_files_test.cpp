@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_binary.h"
 
@@ -195,21 +196,42 @@ TEST(HostileFiles, GiantQueries) {
   }
 }
 
-// A list that names an attribute tens of thousands of times makes rows too long for a scratch
-// copy: they are gathered in the table itself, and those that turn out duplicates taken off again.
+// A list that names attributes tens of thousands of times makes rows as long: the distinct rows
+// are found on the source rows, by the columns the list names, and only those are gathered. The
+// first place of each name decides the order (b before a for "b,a,b,a,..."); equal rows, even
+// far apart in the source, come once.
 TEST(HostileFiles, WideProjectionKeepsEachRowOnceInOrder) {
-  ScratchDir dir;
-  const size_t names = 70'000;
-  const std::string table = "R(a int, b char(5))\n2,'x'\n1,'y'\n2,'z'\n1,'x'\n3,'y'\n";
-  const std::string query = "project(R," + Repeat("a,", names - 1) + "a)";
-  WriteFile(dir / "input.txt", query + "\n\n" + table);
-  RunResult run = RunRelalg(dir, "input.txt output.txt");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, kSuccess);
-  auto row = [&](const std::string& cell) { return Repeat(cell + ",", names - 1) + cell + "\n"; };
-  EXPECT_EQ(ReadFile(dir / "output.txt"), query + "\n\n" + table + "\nR(" +
-                                              Repeat("a int, ", names - 1) + "a int)\n" +
-                                              row("1") + row("2") + row("3"));
+  const std::string table = "R(a int, b char(5))\n2,'x'\n1,'y'\n2,'z'\n1,'x'\n3,'y'\n2,'x'\n";
+  struct Case {
+    std::string repeated;  // the list repeats these names, commas between
+    size_t times;
+    std::string header;             // the result's attributes for one repetition
+    std::vector<std::string> rows;  // the result's cells for one repetition, row by row
+  };
+  const Case cases[] = {
+      {"a", 70'000, "a int", {"1", "2", "3"}},
+      {"b,a", 35'000, "b char(5), a int", {"'x',1", "'x',2", "'y',1", "'y',3", "'z',2"}},
+      {"a,b,a",
+       25'000,
+       "a int, b char(5), a int",
+       {"1,'x',1", "1,'y',1", "2,'x',2", "2,'z',2", "3,'y',3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.repeated);
+    ScratchDir dir;
+    const std::string query =
+        "project(R," + Repeat(c.repeated + ",", c.times - 1) + c.repeated + ")";
+    WriteFile(dir / "input.txt", query + "\n\n" + table);
+    RunResult run = RunRelalg(dir, "input.txt output.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, kSuccess);
+    std::string expected =
+        query + "\n\n" + table + "\nR(" + Repeat(c.header + ", ", c.times - 1) + c.header + ")\n";
+    for (const std::string& row : c.rows) {
+      expected += Repeat(row + ",", c.times - 1) + row + "\n";
+    }
+    EXPECT_EQ(ReadFile(dir / "output.txt"), expected);
+  }
 }
 
 // Projection lists of 50 MB: 25 million names make a result of as many attributes. A header holds

@@ -43,27 +43,6 @@ class RowSet {
     }
   }
 
-  // The same for the gathered table's last row, which was appended in place: it is taken off
-  // again when an equal row is there already.
-  void KeepLastUnlessSeen() {
-    if (2 * (size_ + 1) > slots_.size()) Resize(2 * slots_.size());
-    const size_t last = table_.RowCount() - 1;
-    const Row row = table_.RowAt(last);
-    const uint64_t hash = order_.Hash(row);
-    for (size_t slot = Start(hash);; slot = (slot + 1) & mask_) {
-      Slot& stored = slots_[slot];
-      if (stored.position == kNone) {
-        stored = Slot{hash, last};
-        ++size_;
-        return;
-      }
-      if (stored.hash == hash && order_.Equal(row, table_.RowAt(stored.position))) {
-        table_.DropLastRow();
-        return;
-      }
-    }
-  }
-
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
   struct Slot {
@@ -588,8 +567,68 @@ Table DifferenceOf(const Table& first, const Table& second, const WorkTuning& tu
   return result;
 }
 
-Table ProjectionOf(const Table& table, std::span<const int> columns,
-                   TableHeader header) {
+namespace {
+
+// The source columns of a projection list, each once, in the order of its first place in the list.
+// Two projected rows differ first at the first place of some column, so these columns alone
+// decide both whether two projected rows are equal and which comes first.
+std::vector<int> FirstPlaces(const Table& table, std::span<const int> columns) {
+  std::vector<uint8_t> named(table.AttrCount());
+  std::vector<int> first;
+  for (int column : columns) {
+    if (named[static_cast<size_t>(column)]) continue;
+    named[static_cast<size_t>(column)] = 1;
+    first.push_back(column);
+  }
+  return first;
+}
+
+// The projection for a list that names attributes many times over (hundreds of thousands of
+// places), whose rows are as long as the list. The source positions of the distinct projected
+// rows are found first, in record order, by comparing source rows on the deciding columns alone;
+// then exactly those rows are gathered, into storage reserved for that many. No row is gathered
+// and dropped again, and the result's storage never grows by doubling (which for two rows of
+// 100 MB would hold 300 MB at once).
+Table WideProjectionOf(const Table& table, std::span<const int> columns, TableHeader header) {
+  CheckPositionsFit(table);
+  const std::vector<int> deciding = FirstPlaces(table, columns);
+  std::vector<uint8_t> numeric(deciding.size());
+  for (size_t i = 0; i < deciding.size(); ++i) {
+    numeric[i] = table.Header()[static_cast<size_t>(deciding[i])].IsNumeric();
+  }
+  auto compare = [&](uint32_t x, uint32_t y) {
+    const Row left = table.RowAt(x), right = table.RowAt(y);
+    for (size_t i = 0; i < deciding.size(); ++i) {
+      const auto column = static_cast<size_t>(deciding[i]);
+      if (left[column] == right[column]) continue;  // the very same value
+      if (const int order = CompareCells(left[column], right[column], numeric[i] != 0)) {
+        return order;
+      }
+    }
+    return 0;
+  };
+  std::vector<uint32_t> positions(table.RowCount());
+  for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<uint32_t>(i);
+  // Stable, so that of equal rows the first in the source comes first and is the one kept, as
+  // the narrow path keeps the first of equal rows.
+  std::stable_sort(positions.begin(), positions.end(),
+                   [&](uint32_t x, uint32_t y) { return compare(x, y) < 0; });
+  size_t kept = 0;
+  for (uint32_t position : positions) {
+    if (kept == 0 || compare(positions[kept - 1], position) != 0) positions[kept++] = position;
+  }
+  Table result(std::move(header), table.Name());
+  result.ReserveRows(kept);
+  for (size_t i = 0; i < kept; ++i) result.AppendPicked(table.RowAt(positions[i]), columns);
+  return result;
+}
+
+}  // namespace
+
+Table ProjectionOf(const Table& table, std::span<const int> columns, TableHeader header) {
+  // A list that names attributes hundreds of thousands of times makes rows as long.
+  constexpr size_t kWideRow = size_t{1} << 16;
+  if (columns.size() >= kWideRow) return WideProjectionOf(table, columns, std::move(header));
   // The projected rows are gathered once each, then sorted; the table of all projected rows,
   // duplicates included, is never built.
   RowOrder order(header);
@@ -597,22 +636,12 @@ Table ProjectionOf(const Table& table, std::span<const int> columns,
   // are gathered.
   Table distinct(std::move(header), table.Name());
   RowSet seen(distinct, order);
-  // A row of a few cells is gathered into a scratch row and appended only when it is new. A list
-  // that names attributes millions of times makes rows as long, not worth a scratch copy of their
-  // own: those are gathered straight into the table and taken off again when they are duplicates.
-  constexpr size_t kWideRow = size_t{1} << 16;
-  if (columns.size() < kWideRow) {
-    std::vector<ValueRef> cells(columns.size());
-    for (size_t i = 0; i < table.RowCount(); ++i) {
-      Row row = table.RowAt(i);
-      for (size_t j = 0; j < columns.size(); ++j) cells[j] = row[static_cast<size_t>(columns[j])];
-      seen.Add(cells);
-    }
-  } else {
-    for (size_t i = 0; i < table.RowCount(); ++i) {
-      distinct.AppendPicked(table.RowAt(i), columns);
-      seen.KeepLastUnlessSeen();
-    }
+  // A row of a few cells is gathered into a scratch row and appended only when it is new.
+  std::vector<ValueRef> cells(columns.size());
+  for (size_t i = 0; i < table.RowCount(); ++i) {
+    Row row = table.RowAt(i);
+    for (size_t j = 0; j < columns.size(); ++j) cells[j] = row[static_cast<size_t>(columns[j])];
+    seen.Add(cells);
   }
   const KeyedRows sorted = SortedKeyed(distinct, order);
   bool inOrder = true;

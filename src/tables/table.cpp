@@ -261,11 +261,6 @@ void Table::AppendPicked(Row row, std::span<const int> columns) {
   ++rowCount_;
 }
 
-void Table::DropLastRow() {
-  cells_.resize(cells_.size() - attrCount_);
-  --rowCount_;
-}
-
 void Table::InsertRow(size_t position, Row cells) {
   cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(position * attrCount_),
                 cells.begin(), cells.end());

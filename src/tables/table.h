@@ -145,8 +145,6 @@ class Table {
   void AppendJoined(Row left, Row right);
   // Appends the cells of `row` at `columns`, in that order (one per attribute of this table).
   void AppendPicked(Row row, std::span<const int> columns);
-  // Takes the last row off again.
-  void DropLastRow();
 
  private:
   std::string name_;
