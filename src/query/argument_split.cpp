@@ -1,6 +1,8 @@
 #include "query/argument_split.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -12,16 +14,51 @@ size_t CountBefore(const std::vector<uint32_t>& positions, size_t position) {
                              positions.begin());
 }
 
+// Calls visit(depth) for each comma of `text`, in text order, with the depth that a scan counting
+// only the parentheses at quote parity `parity` has reached there.
+template <typename Visit>
+void ForEachCommaDepth(std::string_view text, int parity, Visit visit) {
+  int current = 0;
+  int32_t depth = 0;
+  for (const char c : text) {
+    switch (c) {
+      case ',':
+        visit(depth);
+        break;
+      case '(':
+        if (current == parity) ++depth;
+        break;
+      case ')':
+        if (current == parity) --depth;
+        break;
+      case '\'':
+        current ^= 1;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Room for exactly as many positions as the text holds of `c`: a projection list holds tens of
+// millions of commas, and an array that grows by doubling would hold up to twice that.
+void ReserveFor(std::vector<uint32_t>& positions, std::string_view text, char c) {
+  positions.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), c)));
+}
+
 }  // namespace
 
 TextIndex::TextIndex(std::string_view text) {
   const bool quoted = text.find('\'') != std::string_view::npos;
-  // The depth of each comma for scans of parity 0 and 1, kept only until the commas are grouped.
-  std::vector<int32_t> commaDepths[2];
+  ReserveFor(commas_, text, ',');
+  ReserveFor(opens_, text, '(');
+  ReserveFor(closes_, text, ')');
+  ReserveFor(quotes_, text, '\'');
   int parity = 0;
-  int32_t depth[2] = {0, 0};
   uint32_t oddOpens = 0, oddCloses = 0;
   if (quoted) {
+    oddOpensBefore_.reserve(opens_.capacity() + 1);
+    oddClosesBefore_.reserve(closes_.capacity() + 1);
     oddOpensBefore_.push_back(0);
     oddClosesBefore_.push_back(0);
   }
@@ -29,16 +66,12 @@ TextIndex::TextIndex(std::string_view text) {
     switch (text[k]) {
       case ',':
         commas_.push_back(Position(k));
-        commaDepths[0].push_back(depth[0]);
-        if (quoted) commaDepths[1].push_back(depth[1]);
         break;
       case '(':
-        ++depth[parity];
         opens_.push_back(Position(k));
         if (quoted) oddOpensBefore_.push_back(oddOpens += static_cast<uint32_t>(parity));
         break;
       case ')':
-        --depth[parity];
         closes_.push_back(Position(k));
         if (quoted) oddClosesBefore_.push_back(oddCloses += static_cast<uint32_t>(parity));
         break;
@@ -58,32 +91,35 @@ TextIndex::TextIndex(std::string_view text) {
         break;
     }
   }
-  byDepth_[0] = GroupByDepth(commas_, commaDepths[0]);
-  if (quoted) byDepth_[1] = GroupByDepth(commas_, commaDepths[1]);
+  byDepth_[0] = GroupByDepth(text, 0, commas_);
+  if (quoted) byDepth_[1] = GroupByDepth(text, 1, commas_);
 }
 
 // Groups the commas by depth, keeping text order within a depth: a counting sort, since the
-// depths span at most as many values as the text has parentheses.
-TextIndex::CommasByDepth TextIndex::GroupByDepth(const std::vector<uint32_t>& commas,
-                                                 const std::vector<int32_t>& depths) {
+// depths span at most as many values as the text has parentheses. The depths are counted again
+// from the text on each of the sort's passes rather than kept, which would take 4 bytes per comma.
+TextIndex::CommasByDepth TextIndex::GroupByDepth(std::string_view text, int parity,
+                                                 const std::vector<uint32_t>& commas) {
   CommasByDepth grouped;
   if (commas.empty()) return grouped;
-  int32_t highest = depths.front();
-  grouped.lowest = highest;
-  for (int32_t depth : depths) {
-    grouped.lowest = std::min(grouped.lowest, depth);
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
+  ForEachCommaDepth(text, parity, [&](int32_t depth) {
+    lowest = std::min(lowest, depth);
     highest = std::max(highest, depth);
-  }
+  });
+  grouped.lowest = lowest;
   std::vector<uint32_t>& start = grouped.groupStart;
-  start.assign(static_cast<size_t>(highest - grouped.lowest) + 2, 0);
-  for (int32_t depth : depths) ++start[static_cast<size_t>(depth - grouped.lowest) + 1];
+  start.assign(static_cast<size_t>(highest - lowest) + 2, 0);
+  ForEachCommaDepth(text, parity,
+                    [&](int32_t depth) { ++start[static_cast<size_t>(depth - lowest) + 1]; });
   for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
   grouped.positions.resize(commas.size());
   // Filled through a copy of the starts, which end as the next group's starts.
   std::vector<uint32_t> next(start.begin(), start.end() - 1);
-  for (size_t i = 0; i < commas.size(); ++i) {
-    grouped.positions[next[static_cast<size_t>(depths[i] - grouped.lowest)]++] = commas[i];
-  }
+  size_t i = 0;
+  ForEachCommaDepth(text, parity, [&](int32_t depth) {
+    grouped.positions[next[static_cast<size_t>(depth - lowest)]++] = commas[i++];
+  });
   return grouped;
 }
 

@@ -51,6 +51,13 @@ bool LineReader::Refill() {
   if (kept != 0 && pending_.data() != buffer_.data()) {
     std::memmove(buffer_.data(), pending_.data(), kept);
   }
+  // A long line (a query of 50 MB, say) grew the buffer; once it is handed out, the buffer goes
+  // back to two blocks rather than holding that much for the rest of the run.
+  if (buffer_.size() > 4 * blockSize_ && kept <= blockSize_) {
+    std::vector<char> smaller(2 * blockSize_);
+    std::memcpy(smaller.data(), buffer_.data(), kept);
+    buffer_.swap(smaller);
+  }
   // The buffer grows only when what is kept, a line longer than half of it, leaves less than half
   // for reading, and the file has more than the buffer holds (as far as its size is known; a
   // full buffer grows whatever the size said).
