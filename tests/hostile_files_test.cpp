@@ -235,8 +235,10 @@ TEST(HostileFiles, WideProjectionKeepsEachRowOnceInOrder) {
 }
 
 // Projection lists of 50 MB: 25 million names make a result of as many attributes. A header holds
-// each distinct attribute once, so both programs run in memory of the order of the query (before,
-// 64 bytes per attribute, the list took 2.4 GB in relalg and 3.7 GB in relalg-check).
+// each distinct attribute once, the list's names are read from the query's text rather than kept,
+// and the header's handles serve as the projection's columns, so both programs run in memory of
+// the order of the query (before, 64 bytes per attribute, the list took 2.4 GB in relalg and
+// 3.7 GB in relalg-check).
 TEST(HostileFiles, FiftyMegabyteProjectionLists) {
   const std::string database = "\n\nR(a int, b char(5))\n1,'x'\n";
   const size_t names = 25'000'000;
@@ -254,9 +256,9 @@ TEST(HostileFiles, FiftyMegabyteProjectionLists) {
     const std::string query = "project(R," + list + ")";
     WriteFile(dir / "input.txt", query + database);
     const std::string args = "input.txt output.txt";
-    // Under a limit of address space the values' range takes half, so 1.2 GiB is the run's (it
-    // needs about 0.7 GB; the header of 64 bytes per attribute alone took 1.6 GB).
-    RunResult run = kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 2400)
+    // Under a limit of address space the values' range takes half, so 512 MiB is the run's (it
+    // needs about 0.3 GB; the header of 64 bytes per attribute alone took 1.6 GB).
+    RunResult run = kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 1024)
                                  : RunRelalg(dir, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, kSuccess);
@@ -271,7 +273,7 @@ TEST(HostileFiles, FiftyMegabyteProjectionLists) {
     EXPECT_EQ(std::filesystem::file_size(dir / "output.txt"),
               query.size() + database.size() + 1 + headerSize + rowSize);
     RunResult check = kLimitsApply
-                          ? RunProgramUnderLimit(dir, RELALG_CHECK_BINARY, "input.txt", 2400)
+                          ? RunProgramUnderLimit(dir, RELALG_CHECK_BINARY, "input.txt", 1024)
                           : RunProgram(dir, RELALG_CHECK_BINARY, "input.txt");
     EXPECT_EQ(check.status, 0) << check.console.substr(0, 500);
     EXPECT_EQ(check.errors, "");

@@ -156,6 +156,36 @@ TEST(Operators, FastOperatorsMatchDefinitionsOnRandomTables) {
   }
 }
 
+// A projection picked by name holds only its header's handles. A header can hold one attribute
+// at several columns under one handle (a product with a projection of the same table: a, b, a):
+// a name, and so its handle, stands for the last such column, on the narrow path and on the wide
+// one (70,000 places).
+TEST(Operators, ProjectionByNameTakesTheLastColumnOfEachHandle) {
+  ValueStore store;
+  RandomTables random(21);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Table r = random.Next(store, "R(a int, b char(5))", 8);
+    const Table onlyA =
+        ProjectionOf(r, std::vector<int>{0}, TableHeader::Picked(r.Header(), std::vector<int>{0}));
+    const Table table = ProductOf(r, onlyA);  // a, b, a: the two a share a handle
+    ASSERT_EQ(table.Header().HandleList()[0], table.Header().HandleList()[2]);
+    for (size_t places : {size_t{3}, size_t{70'000}}) {
+      std::vector<int> columns;  // b, a, b, a, ...: the last column of each name
+      for (size_t j = 0; j < places; ++j) columns.push_back(j % 2 == 0 ? 1 : 2);
+      TableHeader::Handles handles;
+      for (int column : columns) {
+        handles.push_back(table.Header().HandleList()[static_cast<size_t>(column)]);
+      }
+      const Table byName =
+          ProjectionByName(table, TableHeader::WithHandles(table.Header(), std::move(handles)));
+      ASSERT_TRUE(SameTable(
+          byName, ReferenceProject(table, columns,
+                                   TableHeader::Picked(table.Header(), columns).ToVector())));
+    }
+  }
+}
+
 // Larger tables whose rows mostly differ, some of them sharing the leading numbers that sort keys
 // hold, worked on two threads from a few hundred entries on: keys shared once on each side, keys
 // shared by more rows, and the cut between the two threads' parts.

@@ -1,9 +1,10 @@
 // The query reader: query text -> a compact dump of its tree, every node with its span.
-#include "query/tree.h"
-
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+
+#include "query/tree.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ TEST(QueryTree, ReadsExpressions) {
        "rename@0-18(table{R}@7-8,target@10-17[{T }@10-12:{x }@13-15,{y}@16-17])"},
       {"rename(S, X(,y))", "rename@0-16(table{S}@7-8,target@10-15[{X}@10-11:{}@12-12,{y}@13-14])"},
       {"rename(R, X)", "rename@0-12(table{R}@7-8,target-without-paren@10-11[{X}@10-11:])"},
+      {"rename(R, T(x) y)",
+       "rename@0-17(table{R}@7-8,target@10-16[{T}@10-11:{x}@12-13,{y}@15-16])"},
       {"select(R, AND(EQ(a,1), OR(LT(b,'x'),NOT(GT(a,b)))))",
        "select@0-51(table{R}@7-8,AND@10-50(EQ@14-21({a}@17-18,{1}@19-20),"
        "OR@23-49(LT@26-35({b}@29-30,{'x'}@31-34),NOT@36-48(GT@40-47({a}@43-44,{b}@45-46)))))"},
@@ -51,7 +54,17 @@ TEST(QueryTree, ReadsExpressions) {
        "union@0-23(unsplittable{nosuch}@6-12,unknown@13-22:{join}@13-17)"},
   };
   for (const DumpCase& c : cases) {
-    EXPECT_EQ(QueryTree(c.text, FindTable).Dump(), c.dump) << c.text;
+    const QueryTree tree(c.text, FindTable);
+    EXPECT_EQ(tree.Dump(), c.dump) << c.text;
+    // The names are read again from the text when walked: as many as reading counted.
+    for (NodeId id = 0; id < tree.NodeCount(); ++id) {
+      const NameRange names = tree.Names(tree.Node(id));
+      EXPECT_EQ(names.size(), static_cast<size_t>(std::distance(names.begin(), names.end())))
+          << c.text;
+      if (!names.empty()) {
+        EXPECT_EQ(names.back(), *std::next(names.begin(), names.size() - 1)) << c.text;
+      }
+    }
   }
 }
 

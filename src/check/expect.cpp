@@ -253,7 +253,7 @@ void NoteQuery(const QueryTree& tree, ResultRows& rows) {
   rows.query = std::string(text);
   if (root.kind != NodeKind::kProject || root.second == kNoNode) return;
   const QueryNode& list = tree.Node(root.second);
-  std::span<const TextSpan> names = tree.Names(list);
+  const NameRange names = tree.Names(list);
   if (list.kind != NodeKind::kList || names.empty()) return;
   rows.listBegin = names.front().begin - root.span.begin - begin;
   rows.listEnd = names.back().end - root.span.begin - begin;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "check/finding_table.h"
@@ -197,7 +199,8 @@ class QueryLinter {
   size_t SlipInOperands(const QueryNode& node, const TableHeader& header) const;
   // Words of `names` separated by spaces, where commas were meant: the words, when there are
   // more of them than names; empty otherwise.
-  std::vector<std::string> WordsOf(std::span<const TextSpan> names) const;
+  template <typename Names>
+  std::vector<std::string> WordsOf(const Names& names) const;
   // A finding of a rule that makes relalg fail where rows reach the piece at `node`.
   size_t ReportFailing(const QueryNode& node, bool reached, FindingId name, TextSpan span,
                        std::vector<std::string> args, Extra extra = {}) {
@@ -505,7 +508,8 @@ size_t QueryLinter::SlipInOperands(const QueryNode& node,
   return Finding::kRootCause;
 }
 
-std::vector<std::string> QueryLinter::WordsOf(std::span<const TextSpan> names) const {
+template <typename Names>
+std::vector<std::string> QueryLinter::WordsOf(const Names& names) const {
   std::vector<std::string> words;
   for (TextSpan span : names) {
     std::string_view name = Text(span);
@@ -632,7 +636,7 @@ void QueryLinter::Projection(NodeId id) {
   const NodeOutcome* table = Outcome(node.first);
   if (table == nullptr || node.second == kNoNode) return;
   const QueryNode& list = tree_.Node(node.second);
-  std::span<const TextSpan> names = tree_.Names(list);
+  const NameRange names = tree_.Names(list);
   const std::string has = Quoted(table->name) + " has " + AttributeList(table->header);
   if (FailureAt(id) == FailureReason::kEmptyProjection) {
     ReportFailing(node, true, FindingId::kProjectNoAttribute,
@@ -647,8 +651,9 @@ void QueryLinter::Projection(NodeId id) {
   if (failure == FailureReason::kNone && Outcome(id) == nullptr) return;  // out of memory
   const size_t taken = trace_.nodes[id].namesFound;
   const std::vector<std::string> attributeNames = AttributeNames(table->header);
-  for (size_t i = 0; i < names.size(); ++i) {
-    const TextSpan span = names[i];
+  size_t next = 0;
+  for (const TextSpan span : names) {
+    const size_t i = next++;
     std::string_view name = Text(span);
     const bool found = i < taken || (i > taken && CountNamed(table->header, name) > 0);
     const size_t count = found ? CountNamed(table->header, name) : 0;
@@ -665,7 +670,7 @@ void QueryLinter::Projection(NodeId id) {
       continue;
     }
     // "title genre": two names with a space between them, where a comma was meant.
-    if (std::vector<std::string> words = WordsOf(names.subspan(i, 1));
+    if (std::vector<std::string> words = WordsOf(std::span<const TextSpan>(&span, 1));
         !words.empty() && std::all_of(words.begin(), words.end(), [&](const std::string& word) {
           return CountNamed(table->header, word) == 1;
         })) {
@@ -698,7 +703,7 @@ void QueryLinter::Renaming(NodeId id) {
   const NodeOutcome* table = Outcome(node.first);
   if (table == nullptr || node.second == kNoNode) return;
   const QueryNode& target = tree_.Node(node.second);
-  std::span<const TextSpan> names = tree_.Names(target);
+  const NameRange names = tree_.Names(target);
   const size_t wanted = table->header.size();
   const FailureReason failure = FailureAt(id);
   if (failure == FailureReason::kTargetWithoutParenthesis ||
@@ -726,15 +731,21 @@ void QueryLinter::Renaming(NodeId id) {
     Report(FindingId::kRenameTableNameSpace, target.name, {Quoted(newName)},
            {{}, {QueryFix(target.name, std::string(TrimSpaceLike(newName)))}});
   }
-  for (size_t i = 0; i < names.size() && i < wanted; ++i) {
-    std::string_view name = Text(names[i]);
+  size_t taken = 0;
+  std::optional<TextSpan> surplus;  // the first name past those the table has attributes for
+  for (const TextSpan span : names) {
+    if (taken++ == wanted) {
+      surplus = span;
+      break;
+    }
+    std::string_view name = Text(span);
     if (HasEdgeSpaceLike(name)) {
-      Report(FindingId::kRenameAttributeSpace, names[i], {Quoted(name)},
-             {{}, {QueryFix(names[i], std::string(TrimSpaceLike(name)))}});
+      Report(FindingId::kRenameAttributeSpace, span, {Quoted(name)},
+             {{}, {QueryFix(span, std::string(TrimSpaceLike(name)))}});
     }
   }
-  if (names.size() > wanted) {
-    TextSpan first = names[wanted];
+  if (surplus) {
+    TextSpan first = *surplus;
     TextSpan last = names.back();
     Report(FindingId::kRenameSurplusNames, {first.begin, std::max(last.end, first.begin + 1)},
            {std::to_string(names.size()), Quoted(table->name), std::to_string(wanted)});

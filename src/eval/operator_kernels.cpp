@@ -3,12 +3,16 @@
 #include "eval/operator_kernels.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "eval/evaluation.h"
 #include "eval/row_algorithms.h"
 #include "query/error.h"
-#include "support/large_memory.h"
 #include "tables/row_printing.h"
 
 namespace {
@@ -57,47 +61,73 @@ Table ApplyMinus(const OperatorCall& call) {
 
 Table ApplyProduct(const OperatorCall& call) { return ProductTables(call.first, *call.second); }
 
-// The attributes a projection list takes: for each name the last attribute of that name. Stops
-// at the first name that no attribute has, which `missing` then holds.
+// Finds the last attribute of a name in a header: by a scan for a few attributes, by a table of
+// names for more, so that a long list over a wide table costs a lookup per name, not a scan.
+class LastOfName {
+ public:
+  explicit LastOfName(const TableHeader& header) : header_(header) {
+    if (header.size() <= kScanned) return;
+    byName_.reserve(header.size());
+    for (size_t i = 0; i < header.size(); ++i) byName_[header[i].name] = static_cast<int>(i);
+  }
+  // The position, or -1.
+  int Find(std::string_view name) const {
+    if (header_.size() > kScanned) {
+      const auto found = byName_.find(name);
+      return found == byName_.end() ? -1 : found->second;
+    }
+    int column = -1;
+    for (size_t i = 0; i < header_.size(); ++i) {
+      if (header_[i].name == name) column = static_cast<int>(i);
+    }
+    return column;
+  }
+
+ private:
+  static constexpr size_t kScanned = 16;
+  const TableHeader& header_;
+  std::unordered_map<std::string_view, int> byName_;  // views into the header's entries
+};
+
+// The attributes a projection list takes from `header`, as its handles: for each name the last
+// attribute of that name. Stops at the first name that no attribute has, which `missing` then
+// holds.
 struct Projected {
-  std::vector<int, LargeAllocator<int>> columns;
+  TableHeader::Handles handles;
   std::optional<TextSpan> missing;
 };
 
-Projected ProjectedColumns(const Table& table, const QueryTree& tree, const QueryNode& list) {
+Projected ProjectedHandles(const TableHeader& header, const QueryTree& tree,
+                           const QueryNode& list) {
   Projected projected;
   // A list can name millions of attributes: room for all at once spares the copies of growth.
-  projected.columns.reserve(tree.Names(list).size());
+  projected.handles.reserve(tree.Names(list).size());
+  const LastOfName lookup(header);
+  const std::span<const uint32_t> handles = header.HandleList();
   // A list that names millions of attributes mostly names a few again and again: the name just
   // looked up is looked up once.
   std::string_view previousName;
   int previousColumn = -1;
   for (TextSpan span : tree.Names(list)) {
     const std::string_view name = tree.Text(span);
-    int column = -1;
-    if (previousColumn >= 0 && name == previousName) {
-      column = previousColumn;
-    } else {
-      for (size_t i = 0; i < table.AttrCount(); ++i) {
-        if (table.Header()[i].name == name) column = static_cast<int>(i);
-      }
-    }
+    const int column =
+        previousColumn >= 0 && name == previousName ? previousColumn : lookup.Find(name);
     if (column < 0) {
       projected.missing = span;
       break;
     }
     previousName = name;
     previousColumn = column;
-    projected.columns.push_back(column);
+    projected.handles.push_back(handles[static_cast<size_t>(column)]);
   }
   return projected;
 }
 
 Table ApplyProject(const OperatorCall& call) {
   const QueryNode& list = call.tree.Node(call.tree.Node(call.node).second);
-  Projected projected = ProjectedColumns(call.first, call.tree, list);
-  if (NodeOutcome* outcome = Traced(call)) outcome->namesFound = projected.columns.size();
-  if (projected.missing || projected.columns.empty()) {
+  Projected projected = ProjectedHandles(call.first.Header(), call.tree, list);
+  if (NodeOutcome* outcome = Traced(call)) outcome->namesFound = projected.handles.size();
+  if (projected.missing || projected.handles.empty()) {
     if (projected.missing) {
       Fail(call, {.reason = FailureReason::kNoSuchAttribute,
                   .involved = {list.span, *projected.missing},
@@ -107,8 +137,8 @@ Table ApplyProject(const OperatorCall& call) {
                 .involved = {list.span, {}},
                 .involvedCount = 1});
   }
-  return ProjectionOf(call.first, projected.columns,
-                      TableHeader::Picked(call.first.Header(), projected.columns));
+  return ProjectionByName(
+      call.first, TableHeader::WithHandles(call.first.Header(), std::move(projected.handles)));
 }
 
 Table ApplyRename(const OperatorCall& call) {
@@ -188,6 +218,19 @@ std::optional<Header> FirstHeader(const QueryTree&, const QueryNode&, const Head
   return first;
 }
 
+// The first `count` names of a rename target (or all it has, if fewer): renaming uses as many as
+// the table has attributes, and a target may name millions more.
+std::vector<std::string_view> NamesTaken(const QueryTree& tree, const QueryNode& target,
+                                         size_t count) {
+  std::vector<std::string_view> texts;
+  texts.reserve(std::min(count, tree.Names(target).size()));
+  for (TextSpan name : tree.Names(target)) {
+    if (texts.size() == count) break;
+    texts.push_back(tree.Text(name));
+  }
+  return texts;
+}
+
 std::optional<Header> ProductHeader(const QueryTree&, const QueryNode&, const Header& first,
                                     const Header* second) {
   if (second == nullptr) return std::nullopt;
@@ -197,30 +240,17 @@ std::optional<Header> ProductHeader(const QueryTree&, const QueryNode&, const He
 std::optional<Header> ProjectHeader(const QueryTree& tree, const QueryNode& node,
                                     const Header& first, const Header*) {
   if (node.second == kNoNode) return std::nullopt;
-  std::vector<int> columns;
-  for (TextSpan name : tree.Names(tree.Node(node.second))) {
-    const std::string_view wanted = tree.Text(name);
-    // The last attribute of the name, as ProjectedColumns takes it.
-    int column = -1;
-    for (size_t i = 0; i < first.size(); ++i) {
-      if (first[i].name == wanted) column = static_cast<int>(i);
-    }
-    if (column < 0) return std::nullopt;
-    columns.push_back(column);
-  }
-  return TableHeader::Picked(first, columns);
+  Projected projected = ProjectedHandles(first, tree, tree.Node(node.second));
+  if (projected.missing) return std::nullopt;
+  return TableHeader::WithHandles(first, std::move(projected.handles));
 }
 
 std::optional<Header> RenameHeader(const QueryTree& tree, const QueryNode& node,
                                    const Header& first, const Header*) {
   if (node.second == kNoNode) return std::nullopt;
   const QueryNode& target = tree.Node(node.second);
-  const auto names = tree.Names(target);
-  if (!target.hasOpen || names.size() < first.size()) return std::nullopt;
-  std::vector<std::string_view> texts;
-  texts.reserve(first.size());
-  for (size_t i = 0; i < first.size(); ++i) texts.push_back(tree.Text(names[i]));
-  return first.Renamed(texts);
+  if (!target.hasOpen || tree.Names(target).size() < first.size()) return std::nullopt;
+  return first.Renamed(NamesTaken(tree, target, first.size()));
 }
 
 // The kernel of each operator, by the node kind the table of operators gives it.
@@ -281,18 +311,16 @@ Table MinusTables(const Table& first, const Table& second, const WorkTuning& tun
 Table ProductTables(const Table& first, const Table& second) { return ProductOf(first, second); }
 
 std::optional<Table> ProjectTable(const Table& table, const QueryTree& tree, NodeId list) {
-  Projected projected = ProjectedColumns(table, tree, tree.Node(list));
-  if (projected.missing || projected.columns.empty()) return std::nullopt;
-  return ProjectionOf(table, projected.columns,
-                      TableHeader::Picked(table.Header(), projected.columns));
+  Projected projected = ProjectedHandles(table.Header(), tree, tree.Node(list));
+  if (projected.missing || projected.handles.empty()) return std::nullopt;
+  return ProjectionByName(table,
+                          TableHeader::WithHandles(table.Header(), std::move(projected.handles)));
 }
 
 bool RenameAsTarget(Table& table, const QueryTree& tree, NodeId target) {
   const QueryNode& node = tree.Node(target);
   if (!node.hasOpen) return false;
-  std::vector<std::string_view> names;
-  for (TextSpan name : tree.Names(node)) names.push_back(tree.Text(name));
-  return table.RenameTable(tree.Text(node.name), names);
+  return table.RenameTable(tree.Text(node.name), NamesTaken(tree, node, table.AttrCount()));
 }
 
 std::optional<Table> RenameTable(const Table& table, const QueryTree& tree, NodeId target) {

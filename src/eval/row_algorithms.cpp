@@ -572,12 +572,14 @@ namespace {
 // The source columns of a projection list, each once, in the order of its first place in the list.
 // Two projected rows differ first at the first place of some column, so these columns alone
 // decide both whether two projected rows are equal and which comes first.
-std::vector<int> FirstPlaces(const Table& table, std::span<const int> columns) {
+template <typename ColumnOf>
+std::vector<size_t> FirstPlaces(const Table& table, size_t places, ColumnOf columnOf) {
   std::vector<uint8_t> named(table.AttrCount());
-  std::vector<int> first;
-  for (int column : columns) {
-    if (named[static_cast<size_t>(column)]) continue;
-    named[static_cast<size_t>(column)] = 1;
+  std::vector<size_t> first;
+  for (size_t place = 0; place < places; ++place) {
+    const size_t column = columnOf(place);
+    if (named[column]) continue;
+    named[column] = 1;
     first.push_back(column);
   }
   return first;
@@ -589,17 +591,19 @@ std::vector<int> FirstPlaces(const Table& table, std::span<const int> columns) {
 // then exactly those rows are gathered, into storage reserved for that many. No row is gathered
 // and dropped again, and the result's storage never grows by doubling (which for two rows of
 // 100 MB would hold 300 MB at once).
-Table WideProjectionOf(const Table& table, std::span<const int> columns, TableHeader header) {
+// columnOf(j) is the source column of the result's attribute j.
+template <typename ColumnOf>
+Table WideProjectionOf(const Table& table, ColumnOf columnOf, TableHeader header) {
   CheckPositionsFit(table);
-  const std::vector<int> deciding = FirstPlaces(table, columns);
+  const std::vector<size_t> deciding = FirstPlaces(table, header.size(), columnOf);
   std::vector<uint8_t> numeric(deciding.size());
   for (size_t i = 0; i < deciding.size(); ++i) {
-    numeric[i] = table.Header()[static_cast<size_t>(deciding[i])].IsNumeric();
+    numeric[i] = table.Header()[deciding[i]].IsNumeric();
   }
   auto compare = [&](uint32_t x, uint32_t y) {
     const Row left = table.RowAt(x), right = table.RowAt(y);
     for (size_t i = 0; i < deciding.size(); ++i) {
-      const auto column = static_cast<size_t>(deciding[i]);
+      const size_t column = deciding[i];
       if (left[column] == right[column]) continue;  // the very same value
       if (const int order = CompareCells(left[column], right[column], numeric[i] != 0)) {
         return order;
@@ -619,16 +623,20 @@ Table WideProjectionOf(const Table& table, std::span<const int> columns, TableHe
   }
   Table result(std::move(header), table.Name());
   result.ReserveRows(kept);
-  for (size_t i = 0; i < kept; ++i) result.AppendPicked(table.RowAt(positions[i]), columns);
+  for (size_t i = 0; i < kept; ++i) result.AppendGathered(table.RowAt(positions[i]), columnOf);
   return result;
 }
+
+// A list that names attributes hundreds of thousands of times makes rows as long.
+constexpr size_t kWideRow = size_t{1} << 16;
 
 }  // namespace
 
 Table ProjectionOf(const Table& table, std::span<const int> columns, TableHeader header) {
-  // A list that names attributes hundreds of thousands of times makes rows as long.
-  constexpr size_t kWideRow = size_t{1} << 16;
-  if (columns.size() >= kWideRow) return WideProjectionOf(table, columns, std::move(header));
+  if (columns.size() >= kWideRow) {
+    return WideProjectionOf(
+        table, [&](size_t j) { return static_cast<size_t>(columns[j]); }, std::move(header));
+  }
   // The projected rows are gathered once each, then sorted; the table of all projected rows,
   // duplicates included, is never built.
   RowOrder order(header);
@@ -651,6 +659,22 @@ Table ProjectionOf(const Table& table, std::span<const int> columns, TableHeader
   result.ReserveRows(sorted.size());
   for (const Keyed& row : sorted) result.AppendRow(distinct.RowAt(row.position));
   return result;
+}
+
+Table ProjectionByName(const Table& table, TableHeader header) {
+  // A name picks the last column of that name; a later column with the same handle would have
+  // that name too, so the pick is also the last column of its handle.
+  const std::span<const uint32_t> sourceHandles = table.Header().HandleList();
+  std::vector<uint32_t> lastColumn(table.Header().HandleCount());
+  for (size_t i = 0; i < sourceHandles.size(); ++i) {
+    lastColumn[sourceHandles[i]] = static_cast<uint32_t>(i);
+  }
+  const std::span<const uint32_t> handles = header.HandleList();
+  auto columnOf = [&](size_t j) { return size_t{lastColumn[handles[j]]}; };
+  if (handles.size() >= kWideRow) return WideProjectionOf(table, columnOf, std::move(header));
+  std::vector<int> columns(handles.size());
+  for (size_t j = 0; j < columns.size(); ++j) columns[j] = static_cast<int>(columnOf(j));
+  return ProjectionOf(table, columns, std::move(header));
 }
 
 Table ProductOf(const Table& first, const Table& second) {

@@ -101,6 +101,12 @@ class KeptCursor {
 Table ProjectionOf(const Table& table, std::span<const int> columns,
                    TableHeader header);
 
+// The projection of `table` onto `header`, whose attributes were picked from table's header by
+// name (TableHeader::WithHandles over its handles): each stands for the last column of `table`
+// that holds it, as a name stands for the last attribute of that name. The header's handles serve
+// as the list of columns, so a list of millions of names is not held twice.
+Table ProjectionByName(const Table& table, TableHeader header);
+
 // The Cartesian product, rows of `first` outermost.
 Table ProductOf(const Table& first, const Table& second);
 

@@ -51,10 +51,11 @@ class QueryReader {
     // Every node but the leaves is cut at a comma of its own (a split) or at a "(" of its own
     // (NOT), and a binary tree has one leaf more than it has splits: reserving for that many nodes
     // spares the copies of a growing array. Address space counts against a system's limit even
-    // when it is never touched, so the reservation stays within a fixed share of the text's size
-    // (a projection list has a comma per name but makes one node).
+    // when it is never touched, so the reservation stays within a small share of the text's size
+    // (a projection list has a comma per name but makes one node; a node takes about 50 bytes, a
+    // node's text at least 2): a query of more nodes grows the array beyond it.
     tree_.nodes_.reserve(
-        std::min(2 * index_->CommaCount() + index_->OpenCount() + 1, text_.size() / 8 + 1));
+        std::min(2 * index_->CommaCount() + index_->OpenCount() + 1, text_.size() / 64 + 1));
     pending_.push_back({kind, {0, text_.size()}, &tree_.root_});
     while (!pending_.empty()) {
       Piece piece = pending_.back();
@@ -189,22 +190,10 @@ class QueryReader {
   }
 
   // Names cut at every ","; spaces before a name are skipped, spaces after it stay; a comma
-  // followed by nothing but spaces ends the list.
+  // followed by nothing but spaces ends the list. The names are counted here and read again from
+  // the text whenever they are walked (NameRange).
   NodeId ReadList(TextSpan span) {
-    const uint32_t first = NamesSoFar();
-    const std::string_view list = Text(span);
-    RoomForNames(static_cast<size_t>(std::count(list.begin(), list.end(), ',')) + 1);
-    size_t start = NextNonSpace(span.begin, span.end);
-    while (start != npos) {
-      size_t comma = Find(',', start, span.end);
-      tree_.names_.push_back({start, comma == npos ? span.end : comma});
-      if (comma == npos) break;
-      start = NextNonSpace(comma + 1, span.end);
-    }
-    return Add({.kind = NodeKind::kList,
-                .span = span,
-                .namesBegin = first,
-                .namesCount = NamesSoFar() - first});
+    return Add({.kind = NodeKind::kList, .span = span, .namesCount = CountNames(span, false)});
   }
 
   // The new table name is everything before the first "("; each attribute name starts at the
@@ -212,35 +201,21 @@ class QueryReader {
   // final ")" is missing). Every name the target holds is read; renaming uses as many as the
   // table has attributes.
   NodeId ReadTarget(TextSpan span) {
-    const uint32_t first = NamesSoFar();
     const size_t open = Find('(', span.begin, span.end);
-    if (open == npos) {
-      return Add({.kind = NodeKind::kTarget, .span = span, .name = span, .namesBegin = first});
-    }
-    size_t position = NextNonSpace(open + 1, span.end);
-    while (position != npos) {
-      size_t end = position;
-      while (end < span.end && text_[end] != ',' && text_[end] != ')') ++end;
-      tree_.names_.push_back({position, end});
-      position = end == span.end ? npos : NextNonSpace(end + 1, span.end);
-    }
+    if (open == npos) return Add({.kind = NodeKind::kTarget, .span = span, .name = span});
     return Add({.kind = NodeKind::kTarget,
                 .hasOpen = true,
                 .span = span,
                 .name = {span.begin, open},
-                .namesBegin = first,
-                .namesCount = NamesSoFar() - first});
+                .namesCount = CountNames({open + 1, span.end}, true)});
+  }
+
+  uint32_t CountNames(TextSpan within, bool stopAtClose) const {
+    const NameRange names(text_, within, stopAtClose, SIZE_MAX);  // as many as there are
+    return static_cast<uint32_t>(std::distance(names.begin(), names.end()));
   }
 
   std::string_view Text(TextSpan span) const { return text_.substr(span.begin, span.size()); }
-  uint32_t NamesSoFar() const { return static_cast<uint32_t>(tree_.names_.size()); }
-  // A list can hold millions of names: room for all of them before they are read spares the
-  // copies of a growing array, and the moment when both its old and its new storage are held.
-  void RoomForNames(size_t more) {
-    auto& names = tree_.names_;
-    if (names.size() + more <= names.capacity()) return;
-    names.reserve(std::max(names.size() + more, 2 * names.capacity()));
-  }
   size_t NextNonSpace(size_t from, size_t end) const {
     while (from < end && text_[from] == ' ') ++from;
     return from < end ? from : npos;
@@ -253,6 +228,37 @@ class QueryReader {
   std::optional<TextIndex> index_;
   std::vector<Piece> pending_;
 };
+
+void NameRange::iterator::StartAt(size_t from) {
+  while (from < end_ && text_[from] == ' ') ++from;
+  done_ = from >= end_;
+  if (done_) return;
+  const std::string_view within = text_.substr(0, end_);
+  const size_t stop = stopAtClose_ ? within.find_first_of(",)", from) : within.find(',', from);
+  name_ = {from, stop == npos ? end_ : stop};
+}
+
+void NameRange::iterator::Step() {
+  if (name_.end >= end_) {
+    done_ = true;
+    return;
+  }
+  StartAt(name_.end + 1);
+}
+
+TextSpan NameRange::back() const {
+  TextSpan last;
+  for (TextSpan name : *this) last = name;
+  return last;
+}
+
+NameRange QueryTree::Names(const QueryNode& node) const {
+  if (node.kind == NodeKind::kList) return NameRange(text_, node.span, false, node.namesCount);
+  if (node.kind == NodeKind::kTarget && node.hasOpen) {
+    return NameRange(text_, {node.name.end + 1, node.span.end}, true, node.namesCount);
+  }
+  return {};
+}
 
 QueryTree::QueryTree(std::string_view query, const TableLookup& findTable) : text_(query) {
   QueryReader(*this, &findTable).Read(PieceKind::kExpression);

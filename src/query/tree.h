@@ -31,7 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -39,7 +39,6 @@
 #include <vector>
 
 #include "query/operators.h"
-#include "support/large_memory.h"
 #include "support/text_span.h"
 
 using NodeId = uint32_t;
@@ -64,8 +63,74 @@ struct QueryNode {
   TextSpan left = {},
            right = {};  // kComparison: the operand texts; kUnknownOperator: the argument texts
   NodeId first = kNoNode, second = kNoNode;  // children: arguments, or operand conditions
-  uint32_t namesBegin = 0, namesCount = 0;   // kList, kTarget: a range of QueryTree::Names()
+  uint32_t namesCount = 0;                   // kList, kTarget: how many names it holds
   int table = -1;                            // kTable
+};
+
+// The names of a kList or kTarget node, read from the query's text as they are walked. A list
+// can hold tens of millions of names: keeping none of them spares 8 bytes per name, and walking
+// them costs what reading them costs. A name starts at the first byte that is not a space and ends
+// at the next stop (a "," in a list; a "," or a ")" in a target) or at the piece's end; a stop
+// followed by nothing but spaces ends the names.
+class NameRange {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TextSpan;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const TextSpan*;
+    using reference = TextSpan;
+
+    iterator() = default;
+    TextSpan operator*() const { return name_; }
+    iterator& operator++() {
+      Step();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      Step();
+      return before;
+    }
+    bool operator==(const iterator& other) const {
+      return done_ == other.done_ && (done_ || name_.begin == other.name_.begin);
+    }
+
+   private:
+    friend class NameRange;
+    iterator(const NameRange& range, size_t from)
+        : text_(range.text_), end_(range.within_.end), stopAtClose_(range.stopAtClose_) {
+      StartAt(from);
+    }
+    void StartAt(size_t from);
+    void Step();
+
+    std::string_view text_;
+    uint32_t end_ = 0;
+    bool stopAtClose_ = false;
+    bool done_ = true;
+    TextSpan name_;
+  };
+  using const_iterator = iterator;
+
+  NameRange() = default;
+  NameRange(std::string_view text, TextSpan within, bool stopAtClose, size_t count)
+      : text_(text), within_(within), stopAtClose_(stopAtClose), count_(count) {}
+
+  iterator begin() const { return count_ == 0 ? iterator() : iterator(*this, within_.begin); }
+  iterator end() const { return iterator(); }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  TextSpan front() const { return *begin(); }
+  // Walks every name: for the few callers that want the last one.
+  TextSpan back() const;
+
+ private:
+  std::string_view text_;
+  TextSpan within_;           // where the names stand: the list, or a target after its "("
+  bool stopAtClose_ = false;  // a target's names also end at ")"
+  size_t count_ = 0;
 };
 
 class QueryTree {
@@ -91,9 +156,7 @@ class QueryTree {
     return wholeText_ ? text_ : Text(node.span);
   }
   // The names of a kList or kTarget node, in order.
-  std::span<const TextSpan> Names(const QueryNode& node) const {
-    return std::span<const TextSpan>(names_).subspan(node.namesBegin, node.namesCount);
-  }
+  NameRange Names(const QueryNode& node) const;
 
   // The children of a node in reading order: the arguments of an application (first, second),
   // the operand conditions of NOT, AND and OR. Leaves have none.
@@ -144,8 +207,6 @@ class QueryTree {
 
   std::string_view text_;
   std::vector<QueryNode> nodes_;
-  // A list can hold millions of names: they go on huge pages, as row arrays do.
-  std::vector<TextSpan, LargeAllocator<TextSpan>> names_;
   NodeId root_ = kNoNode;
   bool wholeText_ = false;  // the text was too long to index and is one piece
 

@@ -253,12 +253,7 @@ void Table::AppendJoined(Row left, Row right) {
 }
 
 void Table::AppendPicked(Row row, std::span<const int> columns) {
-  const size_t start = cells_.size();
-  cells_.resize(start + columns.size());
-  for (size_t j = 0; j < columns.size(); ++j) {
-    cells_[start + j] = row[static_cast<size_t>(columns[j])];
-  }
-  ++rowCount_;
+  AppendGathered(row, [&](size_t j) { return static_cast<size_t>(columns[j]); });
 }
 
 void Table::InsertRow(size_t position, Row cells) {

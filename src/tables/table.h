@@ -145,6 +145,14 @@ class Table {
   void AppendJoined(Row left, Row right);
   // Appends the cells of `row` at `columns`, in that order (one per attribute of this table).
   void AppendPicked(Row row, std::span<const int> columns);
+  // Appends the cells of `row` at columnOf(0), columnOf(1), ..., one per attribute of this table.
+  template <typename ColumnOf>
+  void AppendGathered(Row row, ColumnOf columnOf) {
+    const size_t start = cells_.size();
+    cells_.resize(start + attrCount_);
+    for (size_t j = 0; j < attrCount_; ++j) cells_[start + j] = row[columnOf(j)];
+    ++rowCount_;
+  }
 
  private:
   std::string name_;

@@ -47,6 +47,10 @@ TableHeader TableHeader::Picked(const TableHeader& source, std::span<const int> 
   return TableHeader(source.pool_, std::move(handles));
 }
 
+TableHeader TableHeader::WithHandles(const TableHeader& source, Handles handles) {
+  return TableHeader(source.pool_, std::make_shared<const Handles>(std::move(handles)));
+}
+
 TableHeader TableHeader::Joined(const TableHeader& first, const TableHeader& second) {
   if (second.empty()) return first;
   if (first.empty()) return second;

@@ -107,10 +107,20 @@ class TableHeader {
   // A plain copy of the attributes, for code that edits a list.
   std::vector<AttributeData> ToVector() const { return {begin(), end()}; }
 
- private:
-  using Pool = std::vector<AttributeData>;
   // A header of millions of attributes takes its handles on huge pages, as row arrays do.
   using Handles = std::vector<uint32_t, LargeAllocator<uint32_t>>;
+  // Per position, the handle of its attribute: positions with the same handle hold the same
+  // attribute (the converse need not hold: headers joined from two pools may hold an attribute
+  // under two handles).
+  std::span<const uint32_t> HandleList() const { return *handles_; }
+  // How many handles there can be: every handle is below this.
+  size_t HandleCount() const { return pool_->size(); }
+  // A header of `handles`, each taken from `source` (so below source.HandleCount()); the pool is
+  // shared and the handles are kept as they are, not copied.
+  static TableHeader WithHandles(const TableHeader& source, Handles handles);
+
+ private:
+  using Pool = std::vector<AttributeData>;
   TableHeader(std::shared_ptr<const Pool> pool, std::shared_ptr<const Handles> handles)
       : pool_(std::move(pool)), handles_(std::move(handles)) {}
 
