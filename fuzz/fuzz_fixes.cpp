@@ -60,21 +60,6 @@ std::string SlippedDatabase(ByteChoices& in) {
   return r + "\n" + s + "\n" + t + "\nE(a int, b char(3))\n";
 }
 
-// Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
-// have none of its id from its start to the end of the text the fix wrote (the rule of the
-// end-to-end test FixesWorkWhenApplied).
-bool Mended(const Finding& finding, const std::vector<Finding>& after) {
-  const Fix& fix = finding.fixes.front();
-  const size_t begin = fix.line == finding.line ? std::min(finding.column, fix.column) : fix.column;
-  const size_t end = fix.column + std::max<size_t>(fix.replacement.size(), 1);
-  for (const Finding& f : after) {
-    if (f.id == finding.id && f.line == fix.line && f.column >= begin && f.column <= end) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Whether `f` points at nothing but text that one of `fixes` wrote (in the mended input's
 // columns, taken for each edit as if it were the only one on its line).
 bool InWrittenText(const Finding& f, const std::vector<Fix>& fixes) {

@@ -1,11 +1,16 @@
 // Builds queries and conditions from fuzzer bytes, over a few fixed tables, so that the fuzzer
 // explores the evaluator rather than the loader. Every byte is a choice; running out of bytes
-// picks the simplest option, so every input gives a text.
+// picks the simplest option, so every input gives a text. Also the rule the checker's fuzz targets
+// and its tests share for when a fix mends its finding.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "check/finding.h"
 
 class ByteChoices {
  public:
@@ -104,4 +109,16 @@ inline std::string Query(ByteChoices& in, int depth, int& products) {
     default:
       return "join(" + Query(in, depth + 1, products) + ")";
   }
+}
+
+// Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
+// have none of its id from its start to the end of the text the fix wrote. fuzz_fixes holds the
+// fixes on fuzzed inputs to it, and the end-to-end test FixesWorkWhenApplied every fix of its cases.
+inline bool Mended(const Finding& finding, const std::vector<Finding>& after) {
+  const Fix& fix = finding.fixes.front();
+  const size_t begin = fix.line == finding.line ? std::min(finding.column, fix.column) : fix.column;
+  const size_t end = fix.column + std::max<size_t>(fix.replacement.size(), 1);
+  return std::none_of(after.begin(), after.end(), [&](const Finding& f) {
+    return f.id == finding.id && f.line == fix.line && f.column >= begin && f.column <= end;
+  });
 }
