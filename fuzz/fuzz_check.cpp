@@ -16,8 +16,8 @@
 #include "fuzz_gen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::optional<std::string> built = FuzzInput(
-      data, size, 2, [](unsigned, ByteChoices&) { return std::string(FuzzDatabase()); });
+  const std::optional<std::string> built =
+      FuzzInput(data, size, 2, [](unsigned, ByteChoices&) { return std::string(FuzzDatabase()); });
   if (!built) return -1;
   const std::string& input = *built;
   std::string report, console;

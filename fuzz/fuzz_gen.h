@@ -147,7 +147,7 @@ std::optional<std::string> FuzzInput(const uint8_t* data, size_t size, unsigned 
 
 // Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
 // have none of its id from its start to the end of the text the fix wrote. fuzz_fixes holds the
-// fixes on fuzzed inputs to it, and the end-to-end test FixesWorkWhenApplied every fix of its cases.
+// fixes on fuzzed inputs to it, the end-to-end test FixesWorkWhenApplied every fix of its cases.
 inline bool Mended(const Finding& finding, const std::vector<Finding>& after) {
   const Fix& fix = finding.fixes.front();
   const size_t begin = fix.line == finding.line ? std::min(finding.column, fix.column) : fix.column;
