@@ -10,28 +10,16 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "check/checker.h"
 #include "eval/driver.h"
 #include "fuzz_gen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > 16384) return -1;
-  std::string input;
-  if (data[0] % 2 == 0) {
-    input.assign(reinterpret_cast<const char*>(data + 1), size - 1);
-  } else {
-    ByteChoices in(data + 1, size - 1);
-    int products = 0;
-    input = Query(in, 0, products) + "\n\n" + FuzzDatabase();
-  }
-  std::string_view query = std::string_view(input).substr(0, input.find('\n'));
-  size_t first = query.find("product");
-  if (first != std::string_view::npos &&
-      query.find("product", first + 1) != std::string_view::npos) {
-    return -1;
-  }
+  const std::optional<std::string> built =
+      FuzzInput(data, size, 2, [](unsigned, ByteChoices&) { return std::string(FuzzDatabase()); });
+  if (!built) return -1;
+  const std::string& input = *built;
   std::string report, console;
   const bool fails = RunInMemory(input, report, console) != 0;
   std::optional<ResultRows> result;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,21 +61,6 @@ std::string SlippedDatabase(ByteChoices& in) {
   return r + "\n" + s + "\n" + t + "\nE(a int, b char(3))\n";
 }
 
-// Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
-// have none of its id from its start to the end of the text the fix wrote (the rule of the
-// end-to-end test FixesWorkWhenApplied).
-bool Mended(const Finding& finding, const std::vector<Finding>& after) {
-  const Fix& fix = finding.fixes.front();
-  const size_t begin = fix.line == finding.line ? std::min(finding.column, fix.column) : fix.column;
-  const size_t end = fix.column + std::max<size_t>(fix.replacement.size(), 1);
-  for (const Finding& f : after) {
-    if (f.id == finding.id && f.line == fix.line && f.column >= begin && f.column <= end) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Whether `f` points at nothing but text that one of `fixes` wrote (in the mended input's
 // columns, taken for each edit as if it were the only one on its line).
 bool InWrittenText(const Finding& f, const std::vector<Fix>& fixes) {
@@ -112,22 +98,12 @@ bool CarriedOver(const Finding& f, const std::string& fixed, const std::string& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > 16384) return -1;
-  std::string input;
-  if (data[0] % 3 == 0) {
-    input.assign(reinterpret_cast<const char*>(data + 1), size - 1);
-  } else {
-    ByteChoices in(data + 1, size - 1);
-    int products = 0;
-    input = Query(in, 0, products) + "\n\n";
-    input += data[0] % 3 == 1 ? std::string(FuzzDatabase()) : SlippedDatabase(in);
-  }
-  std::string_view query = std::string_view(input).substr(0, input.find('\n'));
-  size_t first = query.find("product");
-  if (first != std::string_view::npos &&
-      query.find("product", first + 1) != std::string_view::npos) {
-    return -1;
-  }
+  const std::optional<std::string> built =
+      FuzzInput(data, size, 3, [](unsigned form, ByteChoices& in) {
+        return form == 1 ? std::string(FuzzDatabase()) : SlippedDatabase(in);
+      });
+  if (!built) return -1;
+  const std::string& input = *built;
   std::string report, console;
   const bool ranBefore = RunInMemory(input, report, console) == 0;
   const std::vector<Finding> before = CheckInput(input, false).findings;
@@ -139,11 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (finding.fixes.empty()) continue;
     const std::string fixed = ApplyFixes(input, finding.fixes);
     // A fix that writes a second "product" makes a query this target does not run.
-    std::string_view fixedQuery = std::string_view(fixed).substr(0, fixed.find('\n'));
-    if (fixedQuery.find("product", fixedQuery.find("product") + 1) != std::string_view::npos &&
-        fixedQuery.find("product") != std::string_view::npos) {
-      continue;
-    }
+    if (QueryHasTwoProducts(fixed)) continue;
     const std::vector<Finding> after = CheckInput(fixed, false).findings;
     if (!Mended(finding, after)) Fail("the fix does not mend its finding", input, finding, fixed);
     // On an input that fails, mending its first failure lets the evaluation go on to pieces it

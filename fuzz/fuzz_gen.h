@@ -1,11 +1,18 @@
 // Builds queries and conditions from fuzzer bytes, over a few fixed tables, so that the fuzzer
 // explores the evaluator rather than the loader. Every byte is a choice; running out of bytes
-// picks the simplest option, so every input gives a text.
+// picks the simplest option, so every input gives a text. Also what the checker's fuzz targets
+// share with its tests: the input a target's first byte picks, and when a fix mends its finding.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/finding.h"
 
 class ByteChoices {
  public:
@@ -104,4 +111,48 @@ inline std::string Query(ByteChoices& in, int depth, int& products) {
     default:
       return "join(" + Query(in, depth + 1, products) + ")";
   }
+}
+
+// Whether the query (the input's first line) names "product" more than once: nested products of
+// fuzzer-made tables ask for billions of rows, a cost the user asked for rather than a fault.
+inline bool QueryHasTwoProducts(std::string_view input) {
+  const std::string_view query = input.substr(0, input.find('\n'));
+  const size_t first = query.find("product");
+  return first != std::string_view::npos &&
+         query.find("product", first + 1) != std::string_view::npos;
+}
+
+// A fuzz target's input, whose first byte (modulo `forms`) picks its form: 0 takes the other
+// bytes as the whole file; any other form builds a query from them and follows it with the
+// tables `tables(form, choices)` writes, which may go on taking choices where the query stopped.
+// Nothing for inputs over 16 KiB (the loader and the evaluator are linear or n log n, so longer
+// inputs only slow the search down) or for queries with two products.
+template <typename Tables>
+std::optional<std::string> FuzzInput(const uint8_t* data, size_t size, unsigned forms,
+                                     Tables tables) {
+  if (size == 0 || size > 16384) return std::nullopt;
+  const unsigned form = data[0] % forms;
+  std::string input;
+  if (form == 0) {
+    input.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  } else {
+    ByteChoices in(data + 1, size - 1);
+    int products = 0;
+    input = Query(in, 0, products) + "\n\n";
+    input += tables(form, in);
+  }
+  if (QueryHasTwoProducts(input)) return std::nullopt;
+  return input;
+}
+
+// Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
+// have none of its id from its start to the end of the text the fix wrote. fuzz_fixes holds the
+// fixes on fuzzed inputs to it, the end-to-end test FixesWorkWhenApplied every fix of its cases.
+inline bool Mended(const Finding& finding, const std::vector<Finding>& after) {
+  const Fix& fix = finding.fixes.front();
+  const size_t begin = fix.line == finding.line ? std::min(finding.column, fix.column) : fix.column;
+  const size_t end = fix.column + std::max<size_t>(fix.replacement.size(), 1);
+  return std::none_of(after.begin(), after.end(), [&](const Finding& f) {
+    return f.id == finding.id && f.line == fix.line && f.column >= begin && f.column <= end;
+  });
 }

@@ -1356,17 +1356,6 @@ TEST(Check, UncertainFixesAreNotOffered) {
   for (const CheckCase& c : ProofCases()) RunCheckCase(c);
 }
 
-// Whether `finding` is gone once its fix is applied: `after`, the findings of the mended input,
-// have none of its id from its start to the end of the text the fix wrote.
-bool Mended(const Finding& finding, const std::vector<Finding>& after) {
-  const Fix& fix = finding.fixes.front();
-  const size_t begin = fix.line == finding.line ? std::min(finding.column, fix.column) : fix.column;
-  const size_t end = fix.column + std::max<size_t>(fix.replacement.size(), 1);
-  return std::none_of(after.begin(), after.end(), [&](const Finding& f) {
-    return f.id == finding.id && f.line == fix.line && f.column >= begin && f.column <= end;
-  });
-}
-
 // Every table of end-to-end cases.
 std::vector<std::vector<CheckCase>> EndToEndTables() {
   return {QueryCases(),  FileCases(),    CommandLineCases(), NearCases(),
