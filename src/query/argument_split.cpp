@@ -14,29 +14,45 @@ size_t CountBefore(const std::vector<uint32_t>& positions, size_t position) {
                              positions.begin());
 }
 
-// Calls visit(depth) for each comma of `text`, in text order, with the depth that a scan counting
-// only the parentheses at quote parity `parity` has reached there.
+// The positions of the bytes a scan counts, in text order.
+struct Marks {
+  const std::vector<uint32_t>& commas;
+  const std::vector<uint32_t>& opens;
+  const std::vector<uint32_t>& closes;
+  const std::vector<uint32_t>& quotes;
+};
+
+// Calls visit(depth) for each comma, in text order, with the depth that a scan counting only the
+// parentheses at quote parity `parity` has reached there. It walks the marked positions alone, so
+// a long literal between a few marks costs nothing.
 template <typename Visit>
-void ForEachCommaDepth(std::string_view text, int parity, Visit visit) {
+void ForEachCommaDepth(const Marks& marks, int parity, Visit visit) {
+  constexpr uint32_t kNone = UINT32_MAX;
+  auto at = [](const std::vector<uint32_t>& positions, size_t i) {
+    return i < positions.size() ? positions[i] : kNone;
+  };
+  size_t open = 0, close = 0, quote = 0;
   int current = 0;
   int32_t depth = 0;
-  for (const char c : text) {
-    switch (c) {
-      case ',':
-        visit(depth);
-        break;
-      case '(':
+  for (const uint32_t comma : marks.commas) {
+    while (true) {
+      const uint32_t nextOpen = at(marks.opens, open);
+      const uint32_t nextClose = at(marks.closes, close);
+      const uint32_t nextQuote = at(marks.quotes, quote);
+      const uint32_t next = std::min({nextOpen, nextClose, nextQuote});
+      if (next > comma) break;
+      if (next == nextOpen) {
         if (current == parity) ++depth;
-        break;
-      case ')':
+        ++open;
+      } else if (next == nextClose) {
         if (current == parity) --depth;
-        break;
-      case '\'':
+        ++close;
+      } else {
         current ^= 1;
-        break;
-      default:
-        break;
+        ++quote;
+      }
     }
+    visit(depth);
   }
 }
 
@@ -91,33 +107,34 @@ TextIndex::TextIndex(std::string_view text) {
         break;
     }
   }
-  byDepth_[0] = GroupByDepth(text, 0, commas_);
-  if (quoted) byDepth_[1] = GroupByDepth(text, 1, commas_);
+  byDepth_[0] = GroupByDepth(0);
+  if (quoted) byDepth_[1] = GroupByDepth(1);
 }
 
 // Groups the commas by depth, keeping text order within a depth: a counting sort, since the
 // depths span at most as many values as the text has parentheses. The depths are counted again
-// from the text on each of the sort's passes rather than kept, which would take 4 bytes per comma.
-TextIndex::CommasByDepth TextIndex::GroupByDepth(std::string_view text, int parity,
-                                                 const std::vector<uint32_t>& commas) {
+// on each of the sort's passes rather than kept, which would take 4 bytes per comma.
+TextIndex::CommasByDepth TextIndex::GroupByDepth(int parity) const {
+  const std::vector<uint32_t>& commas = commas_;
+  const Marks marks{commas_, opens_, closes_, quotes_};
   CommasByDepth grouped;
   if (commas.empty()) return grouped;
   int32_t lowest = INT32_MAX, highest = INT32_MIN;
-  ForEachCommaDepth(text, parity, [&](int32_t depth) {
+  ForEachCommaDepth(marks, parity, [&](int32_t depth) {
     lowest = std::min(lowest, depth);
     highest = std::max(highest, depth);
   });
   grouped.lowest = lowest;
   std::vector<uint32_t>& start = grouped.groupStart;
   start.assign(static_cast<size_t>(highest - lowest) + 2, 0);
-  ForEachCommaDepth(text, parity,
+  ForEachCommaDepth(marks, parity,
                     [&](int32_t depth) { ++start[static_cast<size_t>(depth - lowest) + 1]; });
   for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
   grouped.positions.resize(commas.size());
   // Filled through a copy of the starts, which end as the next group's starts.
   std::vector<uint32_t> next(start.begin(), start.end() - 1);
   size_t i = 0;
-  ForEachCommaDepth(text, parity, [&](int32_t depth) {
+  ForEachCommaDepth(marks, parity, [&](int32_t depth) {
     grouped.positions[next[static_cast<size_t>(depth - lowest)]++] = commas[i++];
   });
   return grouped;

@@ -53,8 +53,8 @@ class TextIndex {
     std::vector<uint32_t> positions;
   };
   static size_t NextIn(const std::vector<uint32_t>& positions, size_t from, size_t end);
-  static CommasByDepth GroupByDepth(std::string_view text, int parity,
-                                    const std::vector<uint32_t>& commas);
+  // The commas grouped by the depth a scan of quote parity `parity` counts at them.
+  CommasByDepth GroupByDepth(int parity) const;
   int QuoteParity(size_t position) const;
   // The depth a scan of quote parity c has reached at `position`, counted from the text's start.
   int32_t DepthAt(int c, size_t position) const;
