@@ -25,9 +25,10 @@ struct Marks {
 // Calls visit(depth) for each comma, in text order, with the depth that a scan counting only the
 // parentheses at quote parity `parity` has reached there. It walks the marked positions alone, so
 // a long literal between a few marks costs nothing.
+constexpr uint32_t kNone = UINT32_MAX;  // past every position: texts are shorter
+
 template <typename Visit>
 void ForEachCommaDepth(const Marks& marks, int parity, Visit visit) {
-  constexpr uint32_t kNone = UINT32_MAX;
   auto at = [](const std::vector<uint32_t>& positions, size_t i) {
     return i < positions.size() ? positions[i] : kNone;
   };
