@@ -258,8 +258,8 @@ TEST(HostileFiles, FiftyMegabyteProjectionLists) {
     const std::string args = "input.txt output.txt";
     // Under a limit of address space the values' range takes half, so 512 MiB is the run's (it
     // needs about 0.3 GB; the header of 64 bytes per attribute alone took 1.6 GB).
-    RunResult run = kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 1024)
-                                 : RunRelalg(dir, args);
+    RunResult run =
+        kLimitsApply ? RunProgramUnderLimit(dir, RELALG_BINARY, args, 1024) : RunRelalg(dir, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, kSuccess);
     EXPECT_EQ(run.errors, "");
