@@ -1356,6 +1356,26 @@ TEST(Check, UncertainFixesAreNotOffered) {
   for (const CheckCase& c : ProofCases()) RunCheckCase(c);
 }
 
+// Found by fuzzing: a lower-case "and" holds for every row without relalg reading its body, so the
+// run succeeds; written AND, its operands are compiled and the run fails. The fix is tried with a
+// run and not offered, and the finding stays.
+TEST(Check, NoFixMakesARunThatSucceededFail) {
+  using namespace std::string_literals;
+  const std::string input =
+      "select(Loan, and(EY(town,'Szeged'),GT(isbn,0wn,'Szeged'),GT(isbn,1MMMMMMMMMM"
+      "\001\000\000\000\000\000\000\000\n\nLoan(isna','Szeged'\n2,'Bela',#B\222dapest'\n"s;
+  std::string report, console;
+  ASSERT_EQ(RunInMemory(input, report, console), 0);
+  bool keywordFound = false;
+  for (const Finding& finding : CheckInput(input, false).findings) {
+    keywordFound = keywordFound || finding.id == "unknown-condition-keyword";
+    if (finding.fixes.empty()) continue;
+    const std::string fixed = ApplyFixes(input, finding.fixes);
+    EXPECT_EQ(RunInMemory(fixed, report, console), 0) << finding.id << "\n" << fixed;
+  }
+  EXPECT_TRUE(keywordFound);
+}
+
 // Every table of end-to-end cases.
 std::vector<std::vector<CheckCase>> EndToEndTables() {
   return {QueryCases(),  FileCases(),    CommandLineCases(), NearCases(),

@@ -318,7 +318,7 @@ val AnalyseOnce(const std::string& input) {
   const DataBase& database = *analysis->database;
   QueryCheck check = CheckQuery(database, request, findings);
   if (check.outOfMemory) throw std::bad_alloc();  // the caller asks relalg itself for its outcome
-  KeepFixesThatWork(findings, request.file, check, analysis->input);
+  KeepFixesThatWork(findings, request.file, check, database, analysis->input);
   SettleFindings(findings);
 
   std::string report;

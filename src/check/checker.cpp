@@ -6,12 +6,15 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "check/file_lint.h"
 #include "check/finding_table.h"
 #include "check/query_lint.h"
 #include "eval/database.h"
 #include "eval/driver.h"
+#include "query/error.h"
+#include "query/tree.h"
 #include "support/line_reader.h"
 
 std::string Quoted(std::string_view name) {
@@ -109,6 +112,67 @@ void DropFix(Finding& finding) {
 // "eq(" that held for every row becomes a comparison), so where a part that no row reaches today
 // would fail if reached (a warning of a rule that fails where rows reach it), every fix is tried
 // with a run, and kept only when that run succeeds.
+//
+// A fix of the query line can also make relalg read text that it does not evaluate today at all:
+// "and(...)" holds for every row without its body being read, and once written "AND(...)" its
+// operands are compiled and may fail; "a > 5" is a literal until it becomes GT(a,5). So in a run
+// that succeeds, every fix of the query line alone is tried too: the query with the fix is
+// evaluated over the tables already loaded (the fix changes nothing else, so this is relalg's
+// run without loading and printing again), for the first kQueryFixTrials of them; the fixes of
+// any more are dropped. A near value is the exception: it puts one text literal for another in
+// a comparison that already compiles, and rows it lets through reach only parts that the rule
+// above already watches.
+constexpr size_t kQueryFixTrials = 16;
+
+bool FailsIfReached(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
+    return f.severity == Finding::Severity::kWarning && !f.id.empty() &&
+           std::any_of(FindingRules().begin(), FindingRules().end(), [&](const auto& rule) {
+             return rule.id == f.id && rule.severity == RuleSeverity::kFailing;
+           });
+  });
+}
+
+bool Succeeds(const QueryCheck& query) { return !query.failure && !query.outOfMemory; }
+
+// Whether every edit of the fix lies on the query line and keeps it one line.
+bool FixesQueryLineAlone(const Finding& finding) {
+  return std::all_of(finding.fixes.begin(), finding.fixes.end(), [](const Fix& fix) {
+    return fix.line == 1 && fix.replacement.find('\n') == std::string::npos;
+  });
+}
+
+// Whether relalg's evaluation of `query` over the loaded tables succeeds.
+bool EvaluatesOver(const DataBase& database, const std::string& query) {
+  try {
+    const QueryTree tree(query, [&](std::string_view name) { return database.GetTable(name); });
+    database.Evaluate(tree);
+    return true;
+  } catch (const QueryError&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
+void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& query,
+                            const DataBase& database) {
+  if (!Succeeds(query) || FailsIfReached(findings)) return;  // every fix gets a whole run
+  size_t trialsLeft = kQueryFixTrials;
+  for (Finding& finding : findings) {
+    if (finding.fixes.empty() || !FixesQueryLineAlone(finding) ||
+        finding.id == RuleOf(FindingId::kNearValue).id) {
+      continue;
+    }
+    const bool works =
+        trialsLeft > 0 && EvaluatesOver(database, ApplyFixes(database.Query(), finding.fixes));
+    if (trialsLeft > 0) --trialsLeft;
+    if (!works) DropFix(finding);
+  }
+}
+
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput) {
   std::optional<std::string> input;
@@ -129,15 +193,7 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runsWith(finding);
     if (!certain) DropFix(finding);
   }
-  const bool succeeds = !query.failure && !query.outOfMemory;
-  const bool failsIfReached =
-      std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
-        return f.severity == Finding::Severity::kWarning && !f.id.empty() &&
-               std::any_of(FindingRules().begin(), FindingRules().end(), [&](const auto& rule) {
-                 return rule.id == f.id && rule.severity == RuleSeverity::kFailing;
-               });
-      });
-  if (!succeeds || !failsIfReached) return;
+  if (!Succeeds(query) || !FailsIfReached(findings)) return;
   for (Finding& finding : findings) {
     if (!finding.fixes.empty() && !runsWith(finding)) DropFix(finding);
   }
@@ -176,6 +232,7 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
         NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {std::string(kOutOfMemoryMessage)}));
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
+    DropQueryFixesThatFail(check.findings, query, *database);
     database.reset();  // before a run with a fix applied loads the tables again
     KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput);
     check.tree = std::move(query.tree);
@@ -188,7 +245,8 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
 }  // namespace
 
 void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
-                       const QueryCheck& query, std::string_view input) {
+                       const QueryCheck& query, const DataBase& database, std::string_view input) {
+  DropQueryFixesThatFail(findings, query, database);
   KeepFixesThatWorkIn(findings, file, query, [&] { return std::optional<std::string>(input); });
 }
 

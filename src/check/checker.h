@@ -64,9 +64,10 @@ void SettleFindings(std::vector<Finding>& findings);
 // Before SettleFindings, for the same caller: drops every fix that is not certain to keep the
 // query working: "age int" for "age INT" where the query compares age with a quoted literal, and
 // a fix with which `input` (run with the fix applied) fails where the run succeeded, or, for a
-// type, where the query has a piece that fails on kinds.
+// type, where the query has a piece that fails on kinds. A fix of the query line alone is tried
+// over `database`, the tables `input` loaded.
 void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
-                       const QueryCheck& query, std::string_view input);
+                       const QueryCheck& query, const DataBase& database, std::string_view input);
 
 // 0 no finding, 1 warnings or notes only, 2 at least one error.
 int FindingsStatus(const std::vector<Finding>& findings);
