@@ -1356,24 +1356,40 @@ TEST(Check, UncertainFixesAreNotOffered) {
   for (const CheckCase& c : ProofCases()) RunCheckCase(c);
 }
 
-// Found by fuzzing: a lower-case "and" holds for every row without relalg reading its body, so the
-// run succeeds; written AND, its operands are compiled and the run fails. The fix is tried with a
-// run and not offered, and the finding stays.
+// Found by fuzzing, inputs that relalg runs and a fix that would make the run fail: a lower-case
+// "and" holds for every row without relalg reading its body, and written AND its operands are
+// compiled; a table declared on line 2 is skipped, and moved to line 3 it is the first of its
+// name and the one the query reads. Such fixes are tried and not offered; the findings stay.
 TEST(Check, NoFixMakesARunThatSucceededFail) {
   using namespace std::string_literals;
-  const std::string input =
-      "select(Loan, and(EY(town,'Szeged'),GT(isbn,0wn,'Szeged'),GT(isbn,1MMMMMMMMMM"
-      "\001\000\000\000\000\000\000\000\n\nLoan(isna','Szeged'\n2,'Bela',#B\222dapest'\n"s;
-  std::string report, console;
-  ASSERT_EQ(RunInMemory(input, report, console), 0);
-  bool keywordFound = false;
-  for (const Finding& finding : CheckInput(input, false).findings) {
-    keywordFound = keywordFound || finding.id == "unknown-condition-keyword";
-    if (finding.fixes.empty()) continue;
-    const std::string fixed = ApplyFixes(input, finding.fixes);
-    EXPECT_EQ(RunInMemory(fixed, report, console), 0) << finding.id << "\n" << fixed;
+  const struct {
+    std::string input;
+    std::string_view finding;
+  } cases[] = {
+      {"select(Loan, and(EY(town,'Szeged'),GT(isbn,0wn,'Szeged'),GT(isbn,1MMMMMMMMMM"
+       "\001\000\000\000\000\000\000\000\n\nLoan(isna','Szeged'\n2,'Bela',#B\222dapest'\n"s,
+       "unknown-condition-keyword"},
+      {"select(Book, NOT( EQ(genre,\"horror\")\t)\r\nBook(isbn int\254 \000Bole char(3\2340))\n"
+       "'1',t\344itle char(30(3\2340))\n'1',t\344itle )\n\nBook(isbn int\254 \000Bole char(30), "
+       "genre char(10),\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377"
+       "\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377"
+       "\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377e','siifc',1Dune\n"
+       "2,\"It\"\n3,x'Emma9"s,
+       "table-on-line-two"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.finding);
+    std::string report, console;
+    ASSERT_EQ(RunInMemory(c.input, report, console), 0);
+    bool found = false;
+    for (const Finding& finding : CheckInput(c.input, false).findings) {
+      found = found || finding.id == c.finding;
+      if (finding.fixes.empty()) continue;
+      const std::string fixed = ApplyFixes(c.input, finding.fixes);
+      EXPECT_EQ(RunInMemory(fixed, report, console), 0) << finding.id << "\n" << fixed;
+    }
+    EXPECT_TRUE(found);
   }
-  EXPECT_TRUE(keywordFound);
 }
 
 // Every table of end-to-end cases.

@@ -173,6 +173,29 @@ void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& qu
   }
 }
 
+// A fix of the file's lines (a line moved, joined, emptied, a header mended) changes which lines
+// are tables and which table a name finds: a table written on line 2, once moved to line 3, is
+// the first of its name and the one the query reads. So in a run that succeeds such a fix is
+// tried with a whole run, for the first kLineFixRuns of them; the fixes of any more are dropped.
+// Fixes within a row's cells change values only, and a value reaches only parts that the rule
+// for unreached parts already watches.
+constexpr size_t kLineFixRuns = 4;
+
+bool MendsCellsOnly(const Finding& finding) {
+  static constexpr FindingId kCellFindings[] = {
+      FindingId::kTooFewCells,      FindingId::kTooManyCells,     FindingId::kNumberOutOfRange,
+      FindingId::kQuotedNumberCell, FindingId::kNotAPlainInteger, FindingId::kOtherQuotesInCell,
+      FindingId::kUnquotedTextCell, FindingId::kCommaInQuotes,    FindingId::kLoneQuote,
+      FindingId::kTextOutsideQuotes, FindingId::kTextsWithoutComma};
+  return std::any_of(std::begin(kCellFindings), std::end(kCellFindings),
+                     [&](FindingId id) { return finding.id == RuleOf(id).id; });
+}
+
+bool IsTypeCause(const FileFacts& file, size_t finding) {
+  return std::any_of(file.typeCauses.begin(), file.typeCauses.end(),
+                     [&](const TypeCause& cause) { return cause.finding == finding; });
+}
+
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput) {
   std::optional<std::string> input;
@@ -193,9 +216,23 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runsWith(finding);
     if (!certain) DropFix(finding);
   }
-  if (!Succeeds(query) || !FailsIfReached(findings)) return;
-  for (Finding& finding : findings) {
-    if (!finding.fixes.empty() && !runsWith(finding)) DropFix(finding);
+  if (!Succeeds(query)) return;
+  if (FailsIfReached(findings)) {
+    for (Finding& finding : findings) {
+      if (!finding.fixes.empty() && !runsWith(finding)) DropFix(finding);
+    }
+    return;
+  }
+  size_t runsLeft = kLineFixRuns;
+  for (size_t i = 0; i < findings.size(); ++i) {
+    Finding& finding = findings[i];
+    if (finding.fixes.empty() || FixesQueryLineAlone(finding) || MendsCellsOnly(finding) ||
+        IsTypeCause(file, i)) {
+      continue;
+    }
+    const bool works = runsLeft > 0 && runsWith(finding);
+    if (runsLeft > 0) --runsLeft;
+    if (!works) DropFix(finding);
   }
 }
 
