@@ -461,6 +461,9 @@ test('completion offers the attributes of the table the query reads there', asyn
   await openWithInput(page, 'R\n\nStudent(id int, city char(10))\n1,\'Szeged\'\n\nR(x int)\n1\n');
   await selectFirstLine(page);
   await page.keyboard.type('project(Student, ');
+  // On a loaded machine the typing may still be on its way to the engine: the completion is
+  // asked for once it has settled.
+  await pause(kCompletionSettlesMs);
   await pressWith(page, 'Control', 'Space');
   await page.waitForSelector('.cm-tooltip-autocomplete .cm-completionLabel');
   const labels = await page.$$eval('.cm-completionLabel', (e) => e.map((x) => x.textContent));
