@@ -339,5 +339,51 @@ TEST(HostileFiles, DeepNesting) { CheckDeepNesting(10'000); }
 
 TEST(HostileFiles, MillionDeepNesting) { CheckDeepNesting(1'000'000); }
 
+// The reader hands out lines as views into its buffer, reads blocks of 1 MiB, doubles the buffer
+// for a longer line and shrinks it again after one longer than four blocks. Rows with findings
+// (a cell short, two texts without a comma, a cell too many) follow lines whose lengths fall just
+// under and over each of those sizes, so that the buffer moves, grows or shrinks between a row
+// and the events after it. Every face that reads a file must give what it gives for the same
+// bytes on standard input, which are read whole into memory first; in the sanitizer build a
+// view that outlived its bytes is also reported where it is read.
+TEST(HostileFiles, LinesAroundTheReadersBlockSizes) {
+  constexpr size_t kBlock = size_t{1} << 20;
+  const std::string rowsWithFindings = "3\n4,'y',6\n\nS(a char(5),b char(5))\n'x''y'\n'p' 'q'\n";
+  for (size_t blocks : {1, 2, 4, 5}) {
+    for (long delta : {-2L, -1L, 0L, 1L}) {
+      SCOPED_TRACE("blocks " + std::to_string(blocks) + ", delta " + std::to_string(delta));
+      ScratchDir dir;
+      const size_t length = static_cast<size_t>(static_cast<long>(blocks * kBlock) + delta);
+      const std::string longRow = "1,'" + std::string(length, 'x') + "'\n";
+      const std::string header = "R\n\nR(a int,b char(5))\n";
+      WriteFile(dir / "input.txt", header + longRow + rowsWithFindings);
+      WriteFile(dir / "model.txt", header + longRow + "2,'z'\n");
+      // What a face prints for input.txt, and for the same bytes on standard input.
+      auto same = [&](const std::string& options) {
+        RunResult fromFile = RunProgram(dir, RELALG_CHECK_BINARY, options + " input.txt");
+        RunResult fromMemory = RunProgram(dir, RELALG_CHECK_BINARY, options + " - < input.txt");
+        std::string expected = fromMemory.console;
+        for (size_t at = 0; (at = expected.find("<stdin>", at)) != std::string::npos;) {
+          expected.replace(at, 7, "input.txt");
+        }
+        EXPECT_EQ(fromFile.status, fromMemory.status) << options;
+        EXPECT_EQ(fromFile.console, expected) << options;
+        EXPECT_EQ(fromFile.errors, "") << options;
+        return fromFile;
+      };
+      RunResult check = same("");
+      EXPECT_EQ(check.status, 1);
+      EXPECT_NE(check.console.find("[texts-without-comma]"), std::string::npos);
+      same("--tree --format=json");
+      EXPECT_EQ(same("--model=model.txt").status, 3);  // other rows than the model's
+
+      RunResult relalg = RunRelalg(dir, "model.txt report.txt");
+      EXPECT_EQ(relalg.status, 0);
+      EXPECT_EQ(relalg.errors, "");
+      EXPECT_EQ(same("--expect=report.txt").status, 3);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace relalg_test

@@ -104,29 +104,25 @@ class FileLinter : public InputEvents {
   }
   void BlockStart(std::string_view line, const HeaderLine& header, size_t lineNumber,
                   const InputPlace& /*place*/) override {
-    FinishRow();
     lineNumber_ = lineNumber;
     HeaderLineFound(line, header, afterEmptyLine_);
     afterEmptyLine_ = false;
   }
   void RowLine(std::string_view line, size_t lineNumber) override {
-    FinishRow();
     lineNumber_ = lineNumber;
     StartRow(line);
   }
   void Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) override;
   void SurplusCells(std::string_view rest) override { row_.surplus = rest; }
+  // The row's line is a view into the reader's bytes, valid only until here.
+  void RowEnd() override { FinishRow(); }
   void BlankLine(size_t lineNumber) override {
-    FinishRow();
     lineNumber_ = lineNumber;
     EndBlock();
     emptyLineBefore_ = lineNumber_;
     afterEmptyLine_ = true;
   }
-  void End() override {
-    FinishRow();
-    EndBlock();
-  }
+  void End() override { EndBlock(); }
 
  private:
   struct Block {

@@ -69,6 +69,7 @@ void ReadInput(LineReader& input, InputEvents& events) {
     } else {
       events.RowLine(line, runs ? 0 : lineNumber);
       if (cells) TellCells(line, kinds, events);
+      if (!runs) events.RowEnd();
     }
   }
   events.End();

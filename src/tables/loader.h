@@ -57,6 +57,9 @@ class InputEvents {
   virtual void Cell(size_t /*attribute*/, std::string_view /*cell*/, bool /*numeric*/,
                     CellForm /*form*/) {}
   virtual void SurplusCells(std::string_view /*rest*/) {}
+  // The row line told last (kLines, kCells) has had all its events. Views into a line are valid
+  // only until this event: the reader reuses its bytes for the lines after it.
+  virtual void RowEnd() {}
   // An empty line: the block that started last, if any, ends.
   virtual void BlankLine(size_t /*lineNumber*/) {}
   // The end of the input (or a read error: ask the LineReader).
@@ -99,6 +102,10 @@ class BothEvents : public InputEvents {
   void SurplusCells(std::string_view rest) override {
     first_.SurplusCells(rest);
     second_.SurplusCells(rest);
+  }
+  void RowEnd() override {
+    first_.RowEnd();
+    second_.RowEnd();
   }
   void BlankLine(size_t lineNumber) override {
     first_.BlankLine(lineNumber);
