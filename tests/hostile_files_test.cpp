@@ -385,5 +385,23 @@ TEST(HostileFiles, LinesAroundTheReadersBlockSizes) {
   }
 }
 
+// A file-size limit (ulimit -f, here 512 bytes: less than either output, more than the console
+// texts) makes a write fail as a full disk does: relalg says so on the console with status 1,
+// relalg-check on standard error with status 4; neither is ended by the signal.
+TEST(HostileFiles, FileSizeLimitIsAWriteError) {
+  ScratchDir dir;
+  std::filesystem::copy_file(std::string(RELALG_SOURCE_DIR) + "/examples/school.txt",
+                             dir / "school.txt");
+  auto limited = [&](const std::string& program, const std::string& args) {
+    return RunProgram(dir, "sh", "-c 'ulimit -f 1 && exec \"$0\" \"$@\"' '" + program + "' " + args);
+  };
+  RunResult relalg = limited(RELALG_BINARY, "school.txt report.txt");
+  EXPECT_EQ(relalg.status, 1);
+  EXPECT_EQ(relalg.console, "Hiba az outputfajllal!\n");
+  RunResult check = limited(RELALG_CHECK_BINARY, "--tree school.txt");
+  EXPECT_EQ(check.status, 4);
+  EXPECT_EQ(check.errors, "relalg-check: cannot write the output\n");
+}
+
 }  // namespace
 }  // namespace relalg_test

@@ -20,6 +20,7 @@
 #include "check/assist.h"
 #include "check/checker.h"
 #include "lsp/message_reader.h"
+#include "support/output.h"
 
 #ifndef RELALG_VERSION
 #define RELALG_VERSION "unknown"
@@ -597,7 +598,7 @@ int LanguageServer::ExitStatus() const { return impl_->ExitStatus(); }
 
 int RunLanguageServer(std::FILE* in, std::FILE* out) {
   // A client that goes away must not end the server with a signal in the middle of a write.
-  std::signal(SIGPIPE, SIG_IGN);
+  KeepWriteFailuresAsErrors();
   LanguageServer server(
       [out](const std::string& body) {
         std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";

@@ -25,6 +25,7 @@
 #include "check/machine_formats.h"
 #include "check/model_answer.h"
 #include "lsp/server.h"
+#include "support/output.h"
 
 #ifndef RELALG_VERSION
 #define RELALG_VERSION "unknown"
@@ -455,11 +456,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that leaves early (`relalg-check ... | head`) makes writes fail, which is said below,
-  // rather than end the process by a signal.
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  // A reader that leaves early (`relalg-check ... | head`), or a file-size limit, makes writes
+  // fail, which is said below.
+  KeepWriteFailuresAsErrors();
   int status;
   try {
     status = Run(argc, argv);

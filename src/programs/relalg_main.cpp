@@ -3,19 +3,17 @@
 //   relalg INPUT OUTPUT
 //
 // See README.md for the input format, the query language and the messages.
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
 
 #include "eval/driver.h"
+#include "support/output.h"
 
 int main(int argc, char** argv) {
-  // A reader of OUTPUT or of the console that leaves early makes writes fail, which the run
-  // reports, rather than end the process by a signal.
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  // A reader of OUTPUT or of the console that leaves early, or a file-size limit, makes writes
+  // fail, which the run reports.
+  KeepWriteFailuresAsErrors();
   std::string console;
   int status;
   try {

@@ -1,5 +1,6 @@
 #include "support/output.h"
 
+#include <csignal>
 #include <cstring>
 
 // The buffer is left uninitialised, as make_unique_for_overwrite would leave it; that function is
@@ -67,4 +68,13 @@ bool Output::Flush() {
   Drain();
   if (file_ != nullptr && ok_ && std::fflush(file_) != 0) ok_ = false;
   return ok_;
+}
+
+void KeepWriteFailuresAsErrors() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }

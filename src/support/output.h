@@ -11,6 +11,11 @@
 #include <string>
 #include <string_view>
 
+// A write that fails because the reader left (SIGPIPE) or the file-size limit was reached
+// (SIGXFSZ) fails like any other write, for the program to report, rather than ending the process
+// by a signal in the middle of its output.
+void KeepWriteFailuresAsErrors();
+
 class Output {
  public:
   // Writes to `file`, which the caller opened and closes.
