@@ -22,6 +22,8 @@
 #include "check/checker.h"
 #include "check/finding_table.h"
 #include "eval/driver.h"
+#include "lsp/memory_reserve.h"
+#include "lsp/server.h"
 
 namespace {
 
@@ -30,7 +32,12 @@ std::atomic<uint64_t> failingAllocation{0};  // the count at which an allocation
 
 void* Allocate(size_t size, size_t alignment) {
   const uint64_t number = allocationCount.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (number == failingAllocation.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (number == failingAllocation.load(std::memory_order_relaxed)) {
+    // As the system giving no memory: operator new asks the new-handler, if any, and tries again.
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
   if (size == 0) size = 1;
   void* memory = alignment <= alignof(std::max_align_t)
                      ? std::malloc(size)
@@ -170,6 +177,46 @@ TEST(AllocationFailure, CheckerGivesTheMemoryFindingOrItsFindings) {
       ASSERT_EQ(FindingsStatus(check->findings), 2);
     }
     EXPECT_GT(outOfMemory, 0u);
+  }
+}
+
+// The language server, with a document, a request on it and a body of many values, with its
+// reserve in place as the server's loop has it: whichever allocation fails (the JSON library's
+// destructors allocate too, where a failure would end the process), the server goes on and
+// every request gets an answer.
+TEST(AllocationFailure, LanguageServerAnswersEveryRequest) {
+  std::string values = "[";
+  for (int i = 0; i < 1000; ++i) values += "1,{},";
+  values += "1]";
+  const std::vector<std::string> messages = {
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})",
+      R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"u","version":1,"text":"project(R, b)\n\nR(a int)\n1\n"}}})",
+      values,
+      R"({"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":{"uri":"u"},"position":{"line":0,"character":9}}})",
+      R"({"jsonrpc":"2.0","id":3,"method":"shutdown"})",
+  };
+  auto run = [&](std::vector<std::string>& sent) {
+    MemoryReserve reserve;
+    LanguageServer server([&](const std::string& body) { sent.push_back(body); },
+                          LanguageServer::Settings{false, {}});
+    for (const std::string& message : messages) {
+      server.Handle(message);
+      ASSERT_TRUE(reserve.Restore());
+    }
+  };
+  std::vector<std::string> all;
+  const uint64_t count = WithFailingAllocation(0, [&] { run(all); });
+  for (uint64_t n = 1; n <= count + 1; ++n) {
+    std::vector<std::string> sent;
+    WithFailingAllocation(n, [&] { run(sent); });
+    for (const char* id : {"\"id\":1", "\"id\":2", "\"id\":3"}) {
+      bool answered = false;
+      for (const std::string& body : sent) {
+        answered = answered || body.find(id) != std::string::npos ||
+                   body.find("\"id\":null") != std::string::npos;
+      }
+      ASSERT_TRUE(answered) << "allocation " << n << ": no answer with " << id;
+    }
   }
 }
 

@@ -17,29 +17,44 @@ namespace {
 
 using Json = nlohmann::json;
 
-TEST(MessageReader, FramesInPiecesAndSkipsBadHeaders) {
+// A client that gets the framing wrong once loses that message at most, never the ones after it.
+TEST(MessageReader, FramesInPiecesAndFindsTheNextHeaderAfterAFault) {
   struct Case {
     std::vector<std::string> pieces;
-    std::vector<std::string> out;  // bodies, or "!" for a skipped header part
+    std::vector<std::string> out;  // bodies, "!" for a skipped header part, "big" for a body
+                                   // over the limit
+    size_t mostBody = MessageReader::kDefaultMostBody;
   } cases[] = {
       {{"Content-Length: 2\r\n\r\n{}"}, {"{}"}},
       {{"Content-Le", "ngth: 3\r", "\n\r\n[1", "]"}, {"[1]"}},
       {{"content-length:1\r\nContent-Type: x\r\n\r\n1Content-Length: 1\r\n\r\n2"}, {"1", "2"}},
       {{"Content-Type: x\r\n\r\nContent-Length: 1\r\n\r\n3"}, {"!", "3"}},
       {{"Content-Length: -1\r\n\r\nContent-Length: 1\r\n\r\n4"}, {"!", "4"}},
-      {{"Content-Length: 99999999999999999999\r\n\r\n"}, {"!"}},
       {{"Content-Length: 5\r\n\r\nabc"}, {}},  // waits for the rest
       {{std::string(70000, 'x')}, {"!"}},
+      // A length given too short: the rest of the body is passed over.
+      {{"Content-Length: 3\r\n\r\n[1,2]Content-Length: 2\r\n\r\n{}"}, {"[1,", "{}"}},
+      // Too long: the body ends where the next header begins, without waiting for more bytes.
+      {{"Content-Length: 90\r\n\r\n[1]Content-Length: 2\r\n", "\r\n{}"}, {"[1]", "{}"}},
+      // No Content-Length at all.
+      {{"Content-Type: x\r\n\r\n[1]Content-Length: 2\r\n\r\n{}"}, {"!", "{}"}},
+      // Lines ended by "\n" alone.
+      {{"Content-Length: 3\n\n[1]Content-Length: 2\r\n\r\n{}"}, {"[1]", "{}"}},
+      // Over the limit: reported once, its bytes dropped as they come.
+      {{"Content-Length: 99999999999999999999\r\n\r\n"}, {"big"}},
+      {{"Content-Length: 12\r\n\r\n[1,", "2,3,4,56]", "Content-Length: 2\r\n\r\n{}"}, {"big", "{}"}, 10},
   };
   for (const Case& c : cases) {
-    MessageReader reader;
+    MessageReader reader(c.mostBody);
     std::vector<std::string> out;
     std::string body;
     for (const std::string& piece : c.pieces) {
       reader.Feed(piece);
       for (MessageReader::Status status;
            (status = reader.Next(body)) != MessageReader::Status::kNeedMore;) {
-        out.push_back(status == MessageReader::Status::kMessage ? body : "!");
+        out.push_back(status == MessageReader::Status::kMessage    ? body
+                      : status == MessageReader::Status::kTooLarge ? "big"
+                                                                   : "!");
       }
     }
     EXPECT_EQ(out, c.out) << c.pieces.front().substr(0, 40);
@@ -48,8 +63,9 @@ TEST(MessageReader, FramesInPiecesAndSkipsBadHeaders) {
 
 class Server {
  public:
-  Server() : server_([this](const std::string& body) { sent_.push_back(Json::parse(body)); },
-                     LanguageServer::Settings{false, {}}) {}
+  explicit Server(size_t readingSlack = LanguageServer::Settings{}.readingSlack)
+      : server_([this](const std::string& body) { sent_.push_back(Json::parse(body)); },
+                LanguageServer::Settings{false, {}, readingSlack}) {}
   // Sends a message and returns what the server sent in answer.
   std::vector<Json> Send(const std::string& body) {
     sent_.clear();
@@ -131,6 +147,81 @@ TEST(LanguageServer, AnswersBadMessagesWithErrors) {
   server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
   EXPECT_TRUE(server.Get().Exited());
   EXPECT_EQ(server.Get().ExitStatus(), 0);
+}
+
+// A body of many small values would take many times its size as a tree: it is refused once its
+// tree passes the budget, and a deep one is read and destroyed without recursion. The server
+// answers what comes next either way.
+TEST(LanguageServer, BodiesOfManySmallValuesStayWithinTheirBudget) {
+  auto repeated = [](const std::string& open, const std::string& piece, size_t times,
+                     const std::string& close) {
+    std::string text = open;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text + close;
+  };
+  struct Case {
+    std::string body;
+    size_t readingSlack;
+    int code;
+  } cases[] = {
+      {repeated("[", "1,", 200000, "1]"), 1 << 20, -32600},    // refused: over the budget
+      {repeated("[", "{},", 100000, "{}]"), 1 << 20, -32600},  // refused: over the budget
+      {repeated("", "[", 100000, "") + std::string(100000, ']'), size_t{64} << 20,
+       -32600},  // read, and not a request
+  };
+  for (const Case& c : cases) {
+    Server server(c.readingSlack);
+    server.Request("initialize", Json{{"capabilities", Json::object()}});
+    std::vector<Json> answers = server.Send(c.body);
+    ASSERT_EQ(answers.size(), 1u) << c.body.substr(0, 20);
+    EXPECT_EQ(answers[0]["error"]["code"], c.code) << c.body.substr(0, 20);
+    EXPECT_EQ(server.Request("no/such", Json::object())["error"]["code"], -32601);
+  }
+}
+
+// The whole loop on a stream: after a framing fault, every later request gets its own answer.
+TEST(LanguageServer, FramingFaultsLoseOneMessageAtMost) {
+  auto frame = [](const std::string& body, size_t length, const char* lineEnd = "\r\n") {
+    return "Content-Length: " + std::to_string(length) + lineEnd + lineEnd + body;
+  };
+  auto request = [](int id) {
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "no/such"}}.dump();
+  };
+  const std::string lost = request(99);
+  const std::string faults[] = {
+      frame(lost, lost.size() - 5),
+      frame(lost, lost.size() + 40),
+      "Content-Type: application/vscode-jsonrpc\r\n\r\n" + lost,
+      frame(lost, lost.size(), "\n"),
+      frame(lost, 1000),  // over the limit given below
+  };
+  for (const std::string& fault : faults) {
+    std::string input = fault;
+    for (int id = 1; id <= 20; ++id) input += frame(request(id), request(id).size());
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    ASSERT_TRUE(in != nullptr && out != nullptr);
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
+    RunLanguageServer(in, out, 500);
+    std::rewind(out);
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) output.append(buffer, got);
+    std::fclose(in);
+    std::fclose(out);
+    std::vector<int> answered;
+    MessageReader reader;
+    reader.Feed(output);
+    std::string body;
+    while (reader.Next(body) == MessageReader::Status::kMessage) {
+      Json answer = Json::parse(body);
+      if (answer["id"].is_number() && answer["id"] != 99) answered.push_back(answer["id"]);
+    }
+    std::vector<int> all(20);
+    for (int id = 1; id <= 20; ++id) all[id - 1] = id;
+    EXPECT_EQ(answered, all) << fault.substr(0, 30);
+  }
 }
 
 TEST(LanguageServer, DiagnosticsQuickFixesCompletionAndHover) {

@@ -19,6 +19,8 @@
 
 #include "check/assist.h"
 #include "check/checker.h"
+#include "lsp/bounded_json.h"
+#include "lsp/memory_reserve.h"
 #include "lsp/message_reader.h"
 #include "support/output.h"
 
@@ -28,7 +30,6 @@
 
 namespace {
 
-using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 // JSON-RPC and LSP error codes.
@@ -220,13 +221,26 @@ class LanguageServer::Impl {
   }
 
   void Handle(std::string_view body) {
-    Json message;
+    BoundedJson parsed;
     try {
-      message = Json::parse(body);
-    } catch (const Json::exception&) {
-      ReplyError(nullptr, kParseError, "the message is not JSON");
+      switch (parsed.Read(body, 2 * body.size() + settings_.readingSlack)) {
+        case BoundedJson::Outcome::kRead:
+          break;
+        case BoundedJson::Outcome::kNotJson:
+          ReplyError(nullptr, kParseError, "the message is not JSON");
+          return;
+        case BoundedJson::Outcome::kOverBudget:
+          ReplyError(nullptr, kInvalidRequest, "the message holds too many values to read");
+          return;
+      }
+    } catch (const std::bad_alloc&) {
+      ReplyError(nullptr, kInternalError, "out of memory");
+      return;
+    } catch (const std::length_error&) {
+      ReplyError(nullptr, kInternalError, "out of memory");
       return;
     }
+    const Json& message = parsed.Value();
     Json id = nullptr;
     bool isRequest = false;
     try {
@@ -261,6 +275,16 @@ class LanguageServer::Impl {
 
   void HandleBadHeader() {
     ReplyError(nullptr, kParseError, "a message header without a usable Content-Length");
+  }
+  void HandleTooLarge(size_t mostBody) noexcept {
+    try {
+      ReplyError(nullptr, kInvalidRequest,
+                 "a message longer than " + std::to_string(mostBody) + " bytes, dropped");
+    } catch (...) {
+    }
+  }
+  void HandleOutOfMemory() noexcept {
+    ReplyError(nullptr, kInternalError, "out of memory while reading a message");
   }
 
   bool Exited() const { return exited_; }
@@ -383,7 +407,7 @@ class LanguageServer::Impl {
         document.version = version;
         document.text = text;
       }
-      Finish(uri, Job{version, text, Clock::now()});
+      FinishGuarded(uri, Job{version, text, Clock::now()});
       return;
     }
     {
@@ -415,8 +439,18 @@ class LanguageServer::Impl {
       Job job = std::move(next->second);
       jobs_.erase(next);
       lock.unlock();
-      Finish(uri, job);
+      FinishGuarded(uri, job);
       lock.lock();
+    }
+  }
+
+  // Out of memory while findings are turned into diagnostics or sent: that version's findings are
+  // not published, and the next change checks again.
+  void FinishGuarded(const std::string& uri, const Job& job) {
+    try {
+      Finish(uri, job);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
   }
 
@@ -424,13 +458,13 @@ class LanguageServer::Impl {
   // each result is dropped when a newer version came meanwhile.
   void Finish(const std::string& uri, const Job& job) {
     std::shared_ptr<const Analysis> analysis = Analyze(*job.text, job.version);
-    Json diagnostics = Diagnostics(*job.text, *analysis);
+    QuietJson diagnostics(Diagnostics(*job.text, *analysis));
     {
       std::lock_guard lock(mutex_);
       if (!IsCurrent(uri, job.version)) return;
       documents_[uri].analysis = analysis;
       Notify("textDocument/publishDiagnostics",
-             Json{{"uri", uri}, {"version", job.version}, {"diagnostics", std::move(diagnostics)}});
+             Json{{"uri", uri}, {"version", job.version}, {"diagnostics", std::move(*diagnostics)}});
       if (jobs_.count(uri) != 0) return;
     }
     std::shared_ptr<const InputOutline> outline = Outline(*job.text);
@@ -444,7 +478,7 @@ class LanguageServer::Impl {
   }
 
   static Json Diagnostics(std::string_view text, const Analysis& analysis) {
-    Json diagnostics = Json::array();
+    QuietJson diagnostics(Json::array());
     LineWalker lines(text);
     for (const Finding& finding : analysis.findings) {
       std::string message = finding.message;
@@ -458,9 +492,9 @@ class LanguageServer::Impl {
           {"source", "relalg-check"},
           {"message", message}};
       if (!finding.id.empty()) diagnostic["code"] = std::string(finding.id);
-      diagnostics.push_back(std::move(diagnostic));
+      diagnostics->push_back(std::move(diagnostic));
     }
-    return diagnostics;
+    return std::move(*diagnostics);
   }
 
   // The document a request names, with the last analysis it has.
@@ -481,10 +515,10 @@ class LanguageServer::Impl {
     size_t offset = OffsetAt(text, position);
     std::vector<Completion> completions =
         document.outline ? CompleteAt(*document.outline, text, offset) : CompleteAt(text, offset);
-    Json items = Json::array();
+    QuietJson items(Json::array());
     for (const Completion& completion : completions) {
       // Clients sort by sortText: keep the order that puts the likely words first.
-      std::string order = std::to_string(items.size());
+      std::string order = std::to_string(items->size());
       order.insert(0, 6 - std::min<size_t>(order.size(), 6), '0');
       int kind = completion.kind == Completion::Kind::kOperator           ? kItemFunction
                  : completion.kind == Completion::Kind::kConditionKeyword ? kItemKeyword
@@ -502,9 +536,9 @@ class LanguageServer::Impl {
                 {"textEdit", Json{{"range", std::move(range)},
                                   {"newText", snippet ? completion.insert : completion.label}}}};
       if (!completion.documentation.empty()) item["documentation"] = completion.documentation;
-      items.push_back(std::move(item));
+      items->push_back(std::move(item));
     }
-    return Json{{"isIncomplete", false}, {"items", std::move(items)}};
+    return Json{{"isIncomplete", false}, {"items", std::move(*items)}};
   }
 
   Json HoverAnswer(const Json& params) {
@@ -527,9 +561,9 @@ class LanguageServer::Impl {
 
   Json CodeActions(const Json& params) {
     Document document = Find(params);
-    Json actions = Json::array();
+    QuietJson actions(Json::array());
     // Fixes apply to the text they were made for.
-    if (!document.analysis || document.analysis->version != document.version) return actions;
+    if (!document.analysis || document.analysis->version != document.version) return std::move(*actions);
     const std::string& text = *document.text;
     const std::string uri = StringMember(Member(params, "textDocument"), "uri");
     const Json& range = Member(params, "range");
@@ -548,26 +582,33 @@ class LanguageServer::Impl {
       if (title.starts_with("did you mean ") && finding.fixes.size() == 1) {
         title = "write " + finding.fixes.front().replacement;
       }
-      actions.push_back(Json{{"title", title},
+      actions->push_back(Json{{"title", title},
                              {"kind", "quickfix"},
                              {"isPreferred", true},
                              {"edit", Json{{"changes", Json{{uri, std::move(edits)}}}}}});
     }
-    return actions;
+    return std::move(*actions);
   }
 
   void Reply(const Json& id, Json result) {
     Write(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
   }
-  void ReplyError(const Json& id, int code, const std::string& message) {
-    Write(Json{
-        {"jsonrpc", "2.0"}, {"id", id}, {"error", Json{{"code", code}, {"message", message}}}});
+  // The answer to a request that failed, or to a message that could not be read. It is sent from
+  // the handlers of failures, out of memory among them, so a failure to send it is dropped: the
+  // client's own timeout is all that is left then.
+  void ReplyError(const Json& id, int code, const std::string& message) noexcept {
+    try {
+      Write(Json{
+          {"jsonrpc", "2.0"}, {"id", id}, {"error", Json{{"code", code}, {"message", message}}}});
+    } catch (...) {
+    }
   }
   void Notify(const char* method, Json params) {
     Write(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
   }
-  void Write(const Json& message) {
-    std::string body = Dump(message);
+  void Write(Json message) {
+    QuietJson quiet(std::move(message));
+    std::string body = Dump(*quiet);
     std::lock_guard lock(sendMutex_);
     send_(body);
   }
@@ -593,10 +634,12 @@ LanguageServer::LanguageServer(Send send, Settings settings)
 LanguageServer::~LanguageServer() = default;
 void LanguageServer::Handle(std::string_view body) { impl_->Handle(body); }
 void LanguageServer::HandleBadHeader() { impl_->HandleBadHeader(); }
+void LanguageServer::HandleTooLarge(size_t mostBody) { impl_->HandleTooLarge(mostBody); }
+void LanguageServer::HandleOutOfMemory() { impl_->HandleOutOfMemory(); }
 bool LanguageServer::Exited() const { return impl_->Exited(); }
 int LanguageServer::ExitStatus() const { return impl_->ExitStatus(); }
 
-int RunLanguageServer(std::FILE* in, std::FILE* out) {
+int RunLanguageServer(std::FILE* in, std::FILE* out, size_t mostBody) {
   // A client that goes away must not end the server with a signal in the middle of a write.
   KeepWriteFailuresAsErrors();
   LanguageServer server(
@@ -607,7 +650,8 @@ int RunLanguageServer(std::FILE* in, std::FILE* out) {
         std::fflush(out);
       },
       LanguageServer::Settings{});
-  MessageReader reader;
+  MemoryReserve reserve;
+  std::optional<MessageReader> reader(std::in_place, mostBody);
   std::vector<char> buffer(1 << 20);
   std::string body;
   const int fd = fileno(in);
@@ -615,14 +659,33 @@ int RunLanguageServer(std::FILE* in, std::FILE* out) {
     ssize_t got = read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    reader.Feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
-    for (MessageReader::Status status;
-         !server.Exited() && (status = reader.Next(body)) != MessageReader::Status::kNeedMore;) {
-      if (status == MessageReader::Status::kMessage) {
-        server.Handle(body);
-      } else {
-        server.HandleBadHeader();
+    try {
+      reader->Feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
+      for (MessageReader::Status status;
+           !server.Exited() && (status = reader->Next(body)) != MessageReader::Status::kNeedMore;) {
+        if (status == MessageReader::Status::kMessage) {
+          server.Handle(body);
+        } else if (status == MessageReader::Status::kTooLarge) {
+          server.HandleTooLarge(mostBody);
+        } else {
+          server.HandleBadHeader();
+        }
       }
+    } catch (const std::bad_alloc&) {
+      // No room for the bytes that have come: they are dropped, and the reader finds the next
+      // header among those that follow.
+      reader.emplace(mostBody);
+      body = std::string();
+      server.HandleOutOfMemory();
+    } catch (const std::length_error&) {
+      reader.emplace(mostBody);
+      body = std::string();
+      server.HandleOutOfMemory();
+    }
+    if (!reserve.Restore()) {
+      // Going on without the reserve could end in an abort at the next failure: stop instead.
+      std::fputs("relalg-check: out of memory, the language server stops\n", stderr);
+      return 1;
     }
   }
   return server.Exited() ? server.ExitStatus() : 1;

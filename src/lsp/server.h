@@ -9,7 +9,9 @@
 // not started, and the result of one that has is dropped. Completion and hover use the tables of
 // the last check and read the query line as it stands.
 //
-// Bad input is answered, never fatal: a body that is not JSON gets a parse error, a message that
+// Bad input is answered, never fatal: a body that is not JSON gets a parse error, a body whose tree
+// would take far more memory than its text (many small values) or longer than the limit an
+// invalid-request error, running out of memory an internal error, a message that
 // is not a request an invalid-request error, an unknown method a method-not-found error, bad
 // parameters an invalid-params error, and any request after shutdown an invalid-request error.
 #pragma once
@@ -20,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "lsp/message_reader.h"
 
 class LanguageServer {
  public:
@@ -32,6 +36,9 @@ class LanguageServer {
     // thread that handles the change (for fuzzing and tests).
     bool background = true;
     std::chrono::milliseconds debounce{150};
+    // What a message's tree may take beyond twice its text: enough for the largest document and
+    // for the code actions of every finding, while a body of many small values stops early.
+    size_t readingSlack = size_t{64} << 20;
   };
 
   LanguageServer(Send send, Settings settings);
@@ -43,6 +50,10 @@ class LanguageServer {
   void Handle(std::string_view body);
   // Answers a header part that could not be read (the message is lost).
   void HandleBadHeader();
+  // Answers a message longer than `mostBody` bytes, which is dropped unread.
+  void HandleTooLarge(size_t mostBody);
+  // Answers a message whose bytes found no memory to be held in (the message is lost).
+  void HandleOutOfMemory();
 
   // Whether the client sent "exit", and the exit status the protocol asks for then: 0 after a
   // shutdown request, otherwise 1.
@@ -55,4 +66,6 @@ class LanguageServer {
 };
 
 // Serves one client on `in` and `out` until it sends exit or closes `in`; returns the exit status.
-int RunLanguageServer(std::FILE* in, std::FILE* out);
+// A message body longer than `mostBody` bytes is answered with an error and dropped unread.
+int RunLanguageServer(std::FILE* in, std::FILE* out,
+                      size_t mostBody = MessageReader::kDefaultMostBody);

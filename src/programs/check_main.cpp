@@ -8,6 +8,7 @@
 // The checking itself lives in the core library (checker.h); this file reads the command line and
 // the files and prints. See README.md, "Checking a query".
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +40,7 @@ constexpr int kDiffersStatus = 3;
 constexpr std::string_view kHelp =
     "usage: relalg-check [--tree] [--model MODEL | --expect REPORT] [--details] [--format=FORMAT]\n"
     "                    [--help] [--version] INPUT...\n"
-    "       relalg-check --lsp\n"
+    "       relalg-check --lsp [--max-message=SIZE]\n"
     "\n"
     "Reads each INPUT (\"-\" for standard input) exactly as relalg does and prints its findings:\n"
     "  NAME:LINE:COL: error: ...    a reason relalg fails on this input\n"
@@ -59,6 +60,8 @@ constexpr std::string_view kHelp =
     "                    2.1.0), junit (JUnit XML, a test case per INPUT) or csv (a line per\n"
     "                    INPUT); the document alone goes to standard output\n"
     "  --lsp             speak the Language Server Protocol on standard input and output\n"
+    "  --max-message=SIZE  with --lsp, the longest message body read (bytes, or with K, M\n"
+    "                    or G; 256M by default): a longer one is answered with an error\n"
     "  --help            print this text\n"
     "  --version         print the version\n"
     "\n"
@@ -371,9 +374,32 @@ std::optional<ResultRows> ReadModel(const std::string& path) {
   return std::nullopt;
 }
 
+// A size in bytes, with K, M or G for binary multiples; empty when it is none or too large.
+std::optional<size_t> ParseSize(std::string_view text) {
+  size_t unit = 1;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K': unit = size_t{1} << 10; break;
+      case 'M': unit = size_t{1} << 20; break;
+      case 'G': unit = size_t{1} << 30; break;
+      default: break;
+    }
+  }
+  if (unit != 1) text.remove_suffix(1);
+  size_t value = 0;
+  auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || last != text.data() + text.size() ||
+      value > SIZE_MAX / unit) {
+    return std::nullopt;
+  }
+  return value * unit;
+}
+
 int Run(int argc, char** argv) {
   Options options;
   bool onlyInputs = false;
+  bool lsp = false;
+  size_t mostBody = MessageReader::kDefaultMostBody;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (onlyInputs || arg == "-" || !arg.starts_with("-")) {
@@ -387,7 +413,14 @@ int Run(int argc, char** argv) {
       Print("relalg-check " RELALG_VERSION "\n");
       return 0;
     } else if (arg == "--lsp") {
-      return RunLanguageServer(stdin, stdout);
+      lsp = true;
+    } else if (arg.starts_with("--max-message=")) {
+      std::optional<size_t> bytes = ParseSize(arg.substr(14));
+      if (!bytes || *bytes == 0) {
+        Complain("--max-message takes a size such as 300000, 64K, 256M or 1G (try --help)");
+        return kUsageStatus;
+      }
+      mostBody = *bytes;
     } else if (arg.starts_with("--format=") || (arg == "--format" && i + 1 < argc)) {
       std::string_view name = arg == "--format" ? std::string_view(argv[++i]) : arg.substr(9);
       std::optional<OutputFormat> format = ParseOutputFormat(name);
@@ -413,6 +446,7 @@ int Run(int argc, char** argv) {
       return kUsageStatus;
     }
   }
+  if (lsp) return RunLanguageServer(stdin, stdout, mostBody);
   if (options.inputs.empty()) {
     Complain("no INPUT given (try --help)");
     return kUsageStatus;
