@@ -403,5 +403,38 @@ TEST(HostileFiles, FileSizeLimitIsAWriteError) {
   EXPECT_EQ(check.errors, "relalg-check: cannot write the output\n");
 }
 
+// Language-server bodies of many small values under a memory limit: 2 MB of "[1,1,...]" under
+// 48 MiB, 30 MB of "[{},{},...]" under 256 MiB (the library's own reading takes about 17 and 34
+// times the body, and its destructor allocates once more). Each gets an error answer (it is no
+// request; the second is over its budget), the requests around it their answers, and the server
+// ends as the client asks.
+TEST(HostileFiles, LanguageServerBodiesOfManySmallValuesUnderALimit) {
+  if (!kLimitsApply) GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
+  auto frame = [](const std::string& body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  struct Case {
+    std::string piece;
+    size_t times;
+    size_t mebibytes;
+  } cases[] = {{"1,", 1'000'000, 48}, {"{},", 10'000'000, 256}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::string values = "[" + Repeat(c.piece, c.times);
+    values.back() = ']';
+    WriteFile(dir / "messages.bin",
+              frame(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
+                  frame(values) + frame(R"({"jsonrpc":"2.0","id":7,"method":"shutdown"})") +
+                  frame(R"({"jsonrpc":"2.0","method":"exit"})"));
+    values.clear();
+    RunResult run =
+        RunProgramUnderLimit(dir, RELALG_CHECK_BINARY, "--lsp < messages.bin", c.mebibytes);
+    EXPECT_EQ(run.status, 0) << c.piece << run.errors;
+    EXPECT_NE(run.console.find(R"("id":1,"jsonrpc":"2.0","result")"), std::string::npos);
+    EXPECT_NE(run.console.find(R"("error":{"code":-32600)"), std::string::npos);
+    EXPECT_NE(run.console.find(R"("id":7,"jsonrpc":"2.0","result":null)"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace relalg_test

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -209,7 +210,14 @@ size_t CountMember(const Json& object, const char* name) {
 class LanguageServer::Impl {
  public:
   Impl(Send send, Settings settings) : send_(std::move(send)), settings_(settings) {
-    if (settings_.background) worker_ = std::thread([this] { Work(); });
+    if (!settings_.background) return;
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had (its stack does not fit under a memory limit, say): documents are
+      // checked as their changes come, on the thread that reads the messages.
+      settings_.background = false;
+    }
   }
   ~Impl() {
     {
