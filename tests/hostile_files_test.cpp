@@ -2,6 +2,7 @@
 // nested queries. Each must end with a documented outcome (and, in the sanitizer build, without
 // a sanitizer report), never a crash or a message on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -434,6 +435,30 @@ TEST(HostileFiles, LanguageServerBodiesOfManySmallValuesUnderALimit) {
     EXPECT_NE(run.console.find(R"("error":{"code":-32600)"), std::string::npos);
     EXPECT_NE(run.console.find(R"("id":7,"jsonrpc":"2.0","result":null)"), std::string::npos);
   }
+}
+
+// A FIFO is read as a stream, once. One that is never written gives up after --timeout with
+// status 4, as INPUT, MODEL or REPORT; one written late is read whole, after a word on standard
+// error that relalg-check is waiting for it.
+TEST(HostileFiles, FifosAreWaitedForWithinTheTimeout) {
+  ScratchDir dir;
+  const std::string school = std::string(RELALG_SOURCE_DIR) + "/examples/school.txt";
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& args :
+       {std::string("--timeout=1 fifo"), "--timeout=1 --model=fifo '" + school + "'",
+        "--timeout=1 --expect=fifo '" + school + "'"}) {
+    RunResult run = RunProgram(dir, RELALG_CHECK_BINARY, args);
+    EXPECT_EQ(run.status, 4) << args;
+    EXPECT_EQ(run.errors, "relalg-check: cannot read fifo: nothing came in time (--timeout)\n")
+        << args;
+  }
+  RunResult late = RunProgram(dir, "sh", "-c '(sleep 3; cat \"$1\" > fifo) & exec \"$0\" --tree fifo' '" +
+                                              std::string(RELALG_CHECK_BINARY) + "' '" + school + "'");
+  RunResult direct = RunProgram(dir, RELALG_CHECK_BINARY, "--tree '" + school + "'");
+  EXPECT_EQ(late.status, 0);
+  EXPECT_EQ(late.console, direct.console);
+  EXPECT_EQ(late.errors,
+            "relalg-check: waiting for fifo to be written; --timeout=SECONDS gives up\n");
 }
 
 }  // namespace

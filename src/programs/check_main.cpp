@@ -7,8 +7,17 @@
 //
 // The checking itself lives in the core library (checker.h); this file reads the command line and
 // the files and prints. See README.md, "Checking a query".
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +68,9 @@ constexpr std::string_view kHelp =
     "  --format=FORMAT   text (the default), json (one document, see README), sarif (SARIF\n"
     "                    2.1.0), junit (JUnit XML, a test case per INPUT) or csv (a line per\n"
     "                    INPUT); the document alone goes to standard output\n"
+    "  --timeout=SECONDS give up on a pipe or FIFO (INPUT, MODEL, REPORT or standard input)\n"
+    "                    that sends nothing for SECONDS, with status 4; without it, a wait\n"
+    "                    of more than 2 s is said on standard error\n"
     "  --lsp             speak the Language Server Protocol on standard input and output\n"
     "  --max-message=SIZE  with --lsp, the longest message body read (bytes, or with K, M\n"
     "                    or G; 256M by default): a longer one is answered with an error\n"
@@ -106,46 +118,94 @@ class FileBytes {
   size_t size_;
 };
 
-std::optional<FileBytes> ReadAllUnguarded(const std::string& path);
+// How long a stream (a pipe, a FIFO, standard input) may keep relalg-check waiting for its next
+// bytes before it gives up (--timeout; 0: as long as it takes), and after how long it says that
+// it is waiting.
+int streamTimeoutSeconds = 0;
+constexpr int kWaitNoticeMilliseconds = 2000;
+constexpr std::string_view kTimedOut = ": nothing came in time (--timeout)";
 
-// The whole contents of `path` ("-" for standard input); empty when it cannot be read, with
-// `outOfMemory` set when that is for want of memory (standard input without end, say).
-std::optional<FileBytes> ReadAll(const std::string& path, bool& outOfMemory) {
-  outOfMemory = false;
+// Waits until `fd` has bytes or its end; false when --timeout passed first. A wait longer than a
+// moment is said on standard error, once per stream.
+bool WaitForBytes(int fd, const std::string& name, bool& told) {
+  const auto start = std::chrono::steady_clock::now();
+  while (true) {
+    const long waited = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count());
+    long slice = -1;  // milliseconds of this poll; -1: no end
+    if (!told) slice = std::max(0L, kWaitNoticeMilliseconds - waited);
+    if (streamTimeoutSeconds > 0) {
+      const long left = std::max(0L, streamTimeoutSeconds * 1000L - waited);
+      if (left == 0) return false;
+      slice = slice < 0 ? left : std::min(slice, left);
+    }
+    pollfd wanted{fd, POLLIN, 0};
+    const int ready = poll(&wanted, 1, static_cast<int>(std::min(slice, long{INT32_MAX})));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // the read that follows says what is wrong
+    if (ready == 0 && !told && waited + slice >= kWaitNoticeMilliseconds) {
+      told = true;
+      Complain("waiting for " + name + " to be written",
+               streamTimeoutSeconds > 0 ? std::string_view() : "; --timeout=SECONDS gives up");
+    }
+  }
+}
+
+std::optional<FileBytes> ReadAllUnguarded(const std::string& path, std::string_view& unreadable);
+
+// The whole contents of `path` ("-" for standard input), read once; empty when it cannot be read,
+// with `unreadable` saying why when the name alone does not (out of memory, standard input
+// without end, say; a stream that kept silent past --timeout).
+std::optional<FileBytes> ReadAll(const std::string& path, std::string_view& unreadable) {
+  unreadable = {};
   try {
-    return ReadAllUnguarded(path);
+    return ReadAllUnguarded(path, unreadable);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  outOfMemory = true;
+  unreadable = kNoMemory;
   return std::nullopt;
 }
 
-std::optional<FileBytes> ReadAllUnguarded(const std::string& path) {
-  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::error_code error;
-  if (file != stdin && std::filesystem::is_directory(path, error)) {
-    std::fclose(file);
-    return std::nullopt;
-  }
-  size_t capacity = file == stdin ? 0 : std::filesystem::file_size(path, error);
-  if (error) capacity = 0;
+std::optional<FileBytes> ReadAllUnguarded(const std::string& path, std::string_view& unreadable) {
+  // A FIFO is opened without waiting for its writer, so that the wait below can be bounded.
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct FdCloser {
+    int fd;
+    bool owned;
+    ~FdCloser() {
+      if (owned) close(fd);
+    }
+  } closer{fd, !standardInput};
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  const bool stream = !S_ISREG(info.st_mode);
+  const std::string name = standardInput ? "standard input" : path;
+  size_t capacity = stream ? 0 : static_cast<size_t>(std::max<off_t>(info.st_size, 0));
   capacity = std::max<size_t>(capacity + 1, size_t{1} << 16);
   auto data = std::make_unique_for_overwrite<char[]>(capacity);
   size_t size = 0;
+  bool told = false;
   while (true) {
-    size += std::fread(data.get() + size, 1, capacity - size, file);
-    if (size < capacity) break;  // the end, or an error
+    if (stream && !WaitForBytes(fd, name, told)) {
+      unreadable = kTimedOut;
+      return std::nullopt;
+    }
+    const ssize_t got = read(fd, data.get() + size, capacity - size);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;  // the end
+    size += static_cast<size_t>(got);
+    if (size < capacity) continue;
     // A pipe, or a file that grew: double the room.
     auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
     std::copy(data.get(), data.get() + size, larger.get());
     data = std::move(larger);
     capacity *= 2;
   }
-  bool failed = std::ferror(file) != 0;
-  if (file != stdin) std::fclose(file);
-  if (failed) return std::nullopt;
   return FileBytes(std::move(data), size);
 }
 
@@ -176,7 +236,7 @@ int CheckOneUnguarded(const std::string& path, const Options& options, const Res
   std::optional<CheckResult> checked;
   std::string formatted;
   std::error_code error;
-  bool outOfMemory = false;
+  std::string_view unreadable;  // why, when it says more than the name
   if (path != "-" && std::filesystem::is_regular_file(path, error)) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          std::fclose);
@@ -184,12 +244,12 @@ int CheckOneUnguarded(const std::string& path, const Options& options, const Res
     if (checked)
       formatted =
           FormatFindings(name, FindingLines(file.get(), checked->findings), checked->findings);
-  } else if (std::optional<FileBytes> bytes = ReadAll(path, outOfMemory)) {
+  } else if (std::optional<FileBytes> bytes = ReadAll(path, unreadable)) {
     checked = CheckInput(bytes->View(), options.tree, wantResult);
     formatted = FormatFindings(name, bytes->View(), checked->findings);
   }
   if (!checked) {
-    Complain("cannot read " + name, outOfMemory ? kNoMemory : std::string_view());
+    Complain("cannot read " + name, unreadable);
     return kUsageStatus;
   }
   const CheckResult& check = *checked;
@@ -230,7 +290,7 @@ InputReport ReportOneUnguarded(const std::string& path, const Options& options,
   std::optional<ResultRows>* wantResult = expected != nullptr ? &result : nullptr;
   std::optional<CheckResult> checked;
   std::error_code error;
-  bool outOfMemory = false;
+  std::string_view unreadable;  // why, when it says more than the name
   if (path != "-" && std::filesystem::is_regular_file(path, error)) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          std::fclose);
@@ -239,13 +299,13 @@ InputReport ReportOneUnguarded(const std::string& path, const Options& options,
       report.lines = FindingLines(file.get(), checked->findings);
       if (options.tree) report.tree = OutlineQuery(file.get());
     }
-  } else if (std::optional<FileBytes> bytes = ReadAll(path, outOfMemory)) {
+  } else if (std::optional<FileBytes> bytes = ReadAll(path, unreadable)) {
     checked = CheckInput(bytes->View(), false, wantResult);
     report.lines = FindingLinesIn(bytes->View(), checked->findings);
     if (options.tree) report.tree = OutlineQuery(bytes->View());
   }
   if (!checked) {
-    Complain("cannot read " + report.name, outOfMemory ? kNoMemory : std::string_view());
+    Complain("cannot read " + report.name, unreadable);
     report.unreadable = true;
     report.status = kUsageStatus;
     return report;
@@ -318,10 +378,10 @@ int CheckOne(const std::string& path, const Options& options, const ResultRows* 
 // The REPORT's result, or empty after saying why there is none. A file that is an input rather
 // than a report (its last table is not what its query gives) is not taken for one.
 std::optional<ResultRows> ReadExpected(const std::string& path) {
-  bool outOfMemory = false;
-  std::optional<FileBytes> report = ReadAll(path, outOfMemory);
+  std::string_view unreadable;  // why, when it says more than the name
+  std::optional<FileBytes> report = ReadAll(path, unreadable);
   if (!report) {
-    Complain("cannot read " + path, outOfMemory ? kNoMemory : std::string_view());
+    Complain("cannot read " + path, unreadable);
     return std::nullopt;
   }
   try {
@@ -345,18 +405,18 @@ std::optional<ResultRows> ReadModel(const std::string& path) {
   const std::string name = path == "-" ? "<stdin>" : path;
   std::optional<ResultRows> result;
   std::optional<CheckResult> checked;
-  bool outOfMemory = false;
+  std::string_view unreadable;  // why, when it says more than the name
   try {
     std::error_code error;
     if (path != "-" && std::filesystem::is_regular_file(path, error)) {
       std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                            std::fclose);
       if (file) checked = CheckFile(file.get(), false, &result);
-    } else if (std::optional<FileBytes> bytes = ReadAll(path, outOfMemory)) {
+    } else if (std::optional<FileBytes> bytes = ReadAll(path, unreadable)) {
       checked = CheckInput(bytes->View(), false, &result);
     }
     if (!checked) {
-      Complain("cannot read " + name, outOfMemory ? kNoMemory : std::string_view());
+      Complain("cannot read " + name, unreadable);
       return std::nullopt;
     }
     if (!result) {
@@ -414,6 +474,13 @@ int Run(int argc, char** argv) {
       return 0;
     } else if (arg == "--lsp") {
       lsp = true;
+    } else if (arg.starts_with("--timeout=")) {
+      std::optional<size_t> seconds = ParseSize(arg.substr(10));
+      if (!seconds || *seconds == 0 || *seconds > 86400 || !std::isdigit(arg.back())) {
+        Complain("--timeout takes a number of seconds from 1 to 86400 (try --help)");
+        return kUsageStatus;
+      }
+      streamTimeoutSeconds = static_cast<int>(*seconds);
     } else if (arg.starts_with("--max-message=")) {
       std::optional<size_t> bytes = ParseSize(arg.substr(14));
       if (!bytes || *bytes == 0) {
