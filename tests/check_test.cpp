@@ -933,7 +933,7 @@ TEST(Check, ModelAndReportAgree) {
     std::optional<ResultRows> fromModel;
     CheckInput(input, false, &fromModel);
     ASSERT_TRUE(fromModel.has_value()) << input;
-    // A header whose names a rename left empty does not read back with its kinds (README): there
+    // A header whose names a rename left empty does not read back with its kinds (docs/grading.md): there
     // only the model input gives the result.
     if (fromReport->numeric != fromModel->numeric) {
       ++unreadable;
