@@ -26,7 +26,8 @@ second line on), FILE being a file of the repository or one the page wrote befor
 
 A fenced block without a marker that looks like an example (findings, or a "$ relalg" command)
 fails the test: no example goes unchecked. The cheat sheet (web/editor/language.js) is checked
-item by item over small tables: none of its examples gives a finding.
+item by item over small tables: none of its examples gives a finding. And docs/building.md's
+table of parts names the parts of tools/install-deps.
 """
 
 import os
@@ -272,6 +273,25 @@ def check_cheat_sheet(page):
     return len(items)
 
 
+def check_install_parts():
+    """docs/building.md's table of parts names the parts tools/install-deps knows, and each lists
+    its packages."""
+    script = os.path.join(SOURCE, "tools/install-deps")
+    with open(script, encoding="utf-8") as f:
+        parts = re.search(r"^kParts=\((.*)\)$", f.read(), re.M).group(1).split()
+    with open(os.path.join(SOURCE, "docs/building.md"), encoding="utf-8") as f:
+        page = f.read()
+    section = page[page.index("## What each part needs"):]
+    section = section[:section.index("\n## ")]
+    shown = re.findall(r"^\| `([a-z-]+)` \|", section, re.M)
+    if shown != parts:
+        fail("docs/building.md", f"the table of parts shows {shown}, tools/install-deps has {parts}")
+    for part in parts:
+        listed = subprocess.run([script, "--list", part], capture_output=True, text=True)
+        if listed.returncode != 0 or not listed.stdout.split():
+            fail("tools/install-deps", f"--list {part} gives status {listed.returncode}")
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -293,6 +313,7 @@ def main():
             with open(os.path.join(SOURCE, name), encoding="utf-8") as f:
                 counts[name] = check_page(Page(name, relalg, check, root), man_blocks(f.read()))
         counts["cheat sheet"] = check_cheat_sheet(Page("cheat sheet", relalg, check, root))
+    check_install_parts()
     for name, count in counts.items():
         print(f"{name}: {count} examples")
     # README shows a first query and a slip, and the manual shows every kind of example.
