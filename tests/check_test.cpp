@@ -933,7 +933,7 @@ TEST(Check, ModelAndReportAgree) {
     std::optional<ResultRows> fromModel;
     CheckInput(input, false, &fromModel);
     ASSERT_TRUE(fromModel.has_value()) << input;
-    // A header whose names a rename left empty does not read back with its kinds (README): there
+    // A header whose names a rename left empty does not read back with its kinds (docs/grading.md): there
     // only the model input gives the result.
     if (fromReport->numeric != fromModel->numeric) {
       ++unreadable;
@@ -1590,11 +1590,11 @@ TEST(Check, ApplyFixes) {
   EXPECT_EQ(ApplyFixes(input, {Fix{1, 1, 2, "x"}, Fix{1, 2, 1, "y"}}), "ay\ncd\r\nef");
 }
 
-// README's list of findings and the manual page's list the table's ids, in its order, README with
-// each severity.
+// The manual's list of findings (docs/checking.md) and the man page's list the table's ids, in its
+// order, the manual with each severity.
 TEST(Check, DocumentationListsEveryFinding) {
   const std::filesystem::path source(RELALG_SOURCE_DIR);
-  const std::string readme = ReadFile(source / "README.md");
+  const std::string checking = ReadFile(source / "docs/checking.md");
   const std::string manual = ReadFile(source / "man/relalg-check.1");
   auto section = [](const std::string& text, const std::string& begin, const std::string& end) {
     size_t from = text.find(begin);
@@ -1619,7 +1619,7 @@ TEST(Check, DocumentationListsEveryFinding) {
     idsWithSeverity.push_back(std::string(rule.id) + " " +
                               kSeverities[static_cast<int>(rule.severity)]);
   }
-  EXPECT_EQ(matches(section(readme, "### Every finding", "\n#"),
+  EXPECT_EQ(matches(section(checking, "## Every finding", "\n#"),
                     std::regex(R"(\n\| `([a-z-]+)` \| ([a-z ]+) \|)")),
             idsWithSeverity);
   EXPECT_EQ(
