@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# A PrairieLearn external grader's command: the student's files are in /grade/student, the
-# question's model answer in /grade/tests (model.txt, an input file, or model-report.txt, a report
-# relalg wrote), and the results go to /grade/results/results.json.
-set -uo pipefail
-shopt -s nullglob
-mkdir -p /grade/results
-files=(/grade/student/*.relalg /grade/student/*.txt)
-if [[ -f /grade/tests/model.txt ]]; then
-  model=(--model /grade/tests/model.txt)
-else
-  model=(--expect /grade/tests/model-report.txt)
-fi
-relalg-check --format=json "${model[@]}" "${files[@]}" \
-  > /grade/results/check.json
-python3 /grade/serverFilesCourse/grade.py prairielearn /grade/results/check.json \
-  > /grade/results/results.json
+# A PrairieLearn external grader's entry point (the question's externalGradingOptions.entrypoint,
+# see info.json here). PrairieLearn puts the student's files in /grade/student, the question's
+# tests/ folder (config.json and the model answers) in /grade/tests, and the course's
+# serverFilesCourse/relalg/ (this script, grade.py and relalg-check) in
+# /grade/serverFilesCourse/relalg; grade.py writes /grade/results/results.json, whatever happens.
+# PL_GRADE_ROOT stands in for /grade (a test runs the recipe in a temporary folder).
+set -u
+root=${PL_GRADE_ROOT:-/grade}
+mkdir -p "$root/results"
+here="$root/serverFilesCourse/relalg"
+# The relalg-check of a custom image (Dockerfile here) on PATH, else the one shipped beside.
+checker=$(command -v relalg-check || echo "$here/relalg-check")
+exec python3 "$here/grade.py" prairielearn \
+  --config "$root/tests/config.json" \
+  --relalg-check "$checker" \
+  --submission "$root/student" \
+  --results "$root/results/results.json"
