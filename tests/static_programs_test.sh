@@ -23,7 +23,7 @@ done
 cd "$work"
 for example in "$source"/examples/*.txt; do
   name=$(basename "$example" .txt)
-  env -i "$relalg" "$example" "$name.report"
+  env -i "$relalg" "$example" "$name.report" >/dev/null
   cmp "$name.report" "$source/examples/$name.expected"
 done
 env -i "$check" --format=json --model "$source/examples/school.txt" -- "$source/examples/school.txt" \
@@ -38,7 +38,7 @@ rows=200000
   echo "R(id int, name char(20))"
   seq 1 "$rows" | sed "s/.*/&,'name &'/"
 } > large.txt
-env -i "$relalg" large.txt large.report
+env -i "$relalg" large.txt large.report >/dev/null
 # The report: the query line, the echo of R, then the result, which holds every row again.
 expected=$(( 2 * rows ))
 got=$(grep -c "'name " large.report)
