@@ -151,7 +151,7 @@ def unfit_for_grading(path):
     """Why the file at `path` cannot be graded (empty, binary), or None."""
     with open(path, "rb") as file:
         head = file.read(BINARY_PROBE)
-    if not head.strip():
+    if not head.strip() and os.path.getsize(path) <= BINARY_PROBE:
         return "is empty"
     if b"\0" in head:
         return "is not a text file (it holds binary data)"
@@ -265,8 +265,10 @@ def grade_submission(config, submission, checker):
     lines = [f"{path} is {why}: not graded" for path, why in refused]
     results = [grade_task(task, files, submission, checker, config) for task in config["tasks"]]
     named = {name.lower() for task in config["tasks"] for name in task["files"]}
+    # Files no task names are mentioned, except hidden ones that archivers add (.DS_Store).
     lines += [f"{path} is not a file any task asks for: not graded" for path in files
-              if os.path.basename(path).lower() not in named]
+              if os.path.basename(path).lower() not in named
+              and not os.path.basename(path).startswith(".")]
     if not files and not refused:
         expected = ", ".join(name for task in config["tasks"] for name in task["files"][:1])
         lines.insert(0, f"No file was submitted: this assignment expects {expected}.")
