@@ -632,11 +632,21 @@ std::vector<CheckCase> CommandLineCases() {
       {"format_csv_with_expect",
        WithQuery("project(select(Employee, EQ(id,3)), id, name)"),
        {},
-       {"file,verdict,errors,warnings,missing_rows,surplus_rows,first_finding\r\n"
-        "input.txt,matches,0,0,0,0,\r\nbad.txt,fails,1,0,,,"},
+       {"file,verdict,errors,warnings,missing_rows,surplus_rows,first_finding,reason\r\n"
+        "input.txt,matches,0,0,0,0,,\r\nbad.txt,fails,1,0,,,",
+        ",no result to compare: the query fails\r\n"},
        3,
        "--format=csv --expect report.txt input.txt bad.txt",
        {{"report.txt", report3}, {"bad.txt", WithQuery("Select(Employee, EQ(id,1))")}}},
+      // The reason of a difference, as the text says it.
+      {"format_csv_gives_the_reason",
+       WithQuery("project(select(Employee, EQ(id,3)), name, id)"),
+       {},
+       {"input.txt,differs,0,0,0,0,,\"result differs: columns in another order: "
+        "project(select(Employee, EQ(id,3)), id, name) would match (1 row)\"\r\n"},
+       3,
+       "--format=csv --expect report.txt input.txt",
+       {{"report.txt", report3}}},
       {"format_text_is_the_default", WithQuery("select(Employee, eq(id,1))"),
        {"1:18: warning [unknown-condition-keyword] fix 1:18+2=EQ"}, {}, 1, "--format=text input.txt"},
       {"format_unknown", WithQuery("Employee"), {}, {}, 4, "--format=xml input.txt"},
