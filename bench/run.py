@@ -99,7 +99,9 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     build = os.path.join(root, args.build)
     subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DRELALG_BUILD_BENCH=ON", "-DRELALG_BUILD_TESTS=OFF"], check=True,
+                    "-DRELALG_BUILD_BENCH=ON", "-DRELALG_BUILD_TESTS=OFF",
+                    # CI links this folder's programs statically; measure the usual ones.
+                    "-DRELALG_STATIC=OFF"], check=True,
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build], check=True, stdout=subprocess.DEVNULL)
     relalg = os.path.join(build, "relalg")

@@ -632,11 +632,21 @@ std::vector<CheckCase> CommandLineCases() {
       {"format_csv_with_expect",
        WithQuery("project(select(Employee, EQ(id,3)), id, name)"),
        {},
-       {"file,verdict,errors,warnings,missing_rows,surplus_rows,first_finding\r\n"
-        "input.txt,matches,0,0,0,0,\r\nbad.txt,fails,1,0,,,"},
+       {"file,verdict,errors,warnings,missing_rows,surplus_rows,first_finding,reason\r\n"
+        "input.txt,matches,0,0,0,0,,\r\nbad.txt,fails,1,0,,,",
+        ",no result to compare: the query fails\r\n"},
        3,
        "--format=csv --expect report.txt input.txt bad.txt",
        {{"report.txt", report3}, {"bad.txt", WithQuery("Select(Employee, EQ(id,1))")}}},
+      // The reason of a difference, as the text says it.
+      {"format_csv_gives_the_reason",
+       WithQuery("project(select(Employee, EQ(id,3)), name, id)"),
+       {},
+       {"input.txt,differs,0,0,0,0,,\"result differs: columns in another order: "
+        "project(select(Employee, EQ(id,3)), id, name) would match (1 row)\"\r\n"},
+       3,
+       "--format=csv --expect report.txt input.txt",
+       {{"report.txt", report3}}},
       {"format_text_is_the_default", WithQuery("select(Employee, eq(id,1))"),
        {"1:18: warning [unknown-condition-keyword] fix 1:18+2=EQ"}, {}, 1, "--format=text input.txt"},
       {"format_unknown", WithQuery("Employee"), {}, {}, 4, "--format=xml input.txt"},
@@ -933,7 +943,7 @@ TEST(Check, ModelAndReportAgree) {
     std::optional<ResultRows> fromModel;
     CheckInput(input, false, &fromModel);
     ASSERT_TRUE(fromModel.has_value()) << input;
-    // A header whose names a rename left empty does not read back with its kinds (README): there
+    // A header whose names a rename left empty does not read back with its kinds (docs/grading.md): there
     // only the model input gives the result.
     if (fromReport->numeric != fromModel->numeric) {
       ++unreadable;
@@ -1590,11 +1600,11 @@ TEST(Check, ApplyFixes) {
   EXPECT_EQ(ApplyFixes(input, {Fix{1, 1, 2, "x"}, Fix{1, 2, 1, "y"}}), "ay\ncd\r\nef");
 }
 
-// README's list of findings and the manual page's list the table's ids, in its order, README with
-// each severity.
+// The manual's list of findings (docs/checking.md) and the man page's list the table's ids, in its
+// order, the manual with each severity.
 TEST(Check, DocumentationListsEveryFinding) {
   const std::filesystem::path source(RELALG_SOURCE_DIR);
-  const std::string readme = ReadFile(source / "README.md");
+  const std::string checking = ReadFile(source / "docs/checking.md");
   const std::string manual = ReadFile(source / "man/relalg-check.1");
   auto section = [](const std::string& text, const std::string& begin, const std::string& end) {
     size_t from = text.find(begin);
@@ -1619,7 +1629,7 @@ TEST(Check, DocumentationListsEveryFinding) {
     idsWithSeverity.push_back(std::string(rule.id) + " " +
                               kSeverities[static_cast<int>(rule.severity)]);
   }
-  EXPECT_EQ(matches(section(readme, "### Every finding", "\n#"),
+  EXPECT_EQ(matches(section(checking, "## Every finding", "\n#"),
                     std::regex(R"(\n\| `([a-z-]+)` \| ([a-z ]+) \|)")),
             idsWithSeverity);
   EXPECT_EQ(

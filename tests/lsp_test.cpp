@@ -288,6 +288,38 @@ TEST(LanguageServer, DiagnosticsQuickFixesCompletionAndHover) {
   EXPECT_EQ(range["end"]["character"], 17);  // "\xF0\x9F\x98\x80Student"
 }
 
+// Code actions are those of the findings under the request's range: a cursor on one of two
+// fixable slips of a line gets that slip's fix alone.
+TEST(LanguageServer, CodeActionsOfTheRangeOnly) {
+  Server server;
+  server.Request("initialize", Json{{"capabilities", Json::object()}});
+  server.Send(
+      Notification("textDocument/didOpen",
+                   Json{{"textDocument", Json{{"uri", kUri},
+                                              {"languageId", "relalg"},
+                                              {"version", 1},
+                                              {"text",
+                                               "select(Student, AND(eq(id,1),gt(id,0)))\n\n"
+                                               "Student(id int, name char(20))\n1,'A'\n"}}}}));
+  auto titles = [&](size_t from, size_t to) {
+    Json actions =
+        server.Request("textDocument/codeAction",
+                       Json{{"textDocument", Json{{"uri", kUri}}},
+                            {"range", Json{{"start", Json{{"line", 0}, {"character", from}}},
+                                           {"end", Json{{"line", 0}, {"character", to}}}}},
+                            {"context", Json{{"diagnostics", Json::array()}}}})["result"];
+    std::vector<std::string> found;
+    for (const Json& action : actions) found.push_back(action["title"]);
+    return found;
+  };
+  using Titles = std::vector<std::string>;
+  EXPECT_EQ(titles(20, 20), (Titles{"write EQ("}));              // on "eq"
+  EXPECT_EQ(titles(22, 22), (Titles{"write EQ("}));              // just after it
+  EXPECT_EQ(titles(30, 30), (Titles{"write GT("}));              // on "gt"
+  EXPECT_EQ(titles(0, 40), (Titles{"write EQ(", "write GT("}));  // the whole line selected
+  EXPECT_EQ(titles(8, 8), Titles{});                             // on "Student"
+}
+
 // The checking thread: edits in a burst while requests are answered; the findings published
 // last are those of the last version. (Under ThreadSanitizer this is the test that watches the
 // server's two threads.)

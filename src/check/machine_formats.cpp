@@ -1,6 +1,7 @@
 #include "check/machine_formats.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "check/checker.h"
@@ -193,6 +194,7 @@ std::optional<OutputFormat> ParseOutputFormat(std::string_view name) {
   if (name == "json") return OutputFormat::kJson;
   if (name == "sarif") return OutputFormat::kSarif;
   if (name == "junit") return OutputFormat::kJunit;
+  if (name == "junit-ant") return OutputFormat::kJunitAnt;
   if (name == "csv") return OutputFormat::kCsv;
   return std::nullopt;
 }
@@ -264,6 +266,11 @@ std::string RenderJson(const std::vector<InputReport>& inputs, const RunFacts& r
                 {"status", run.status},
                 {"summary", std::move(summary)},
                 {"inputs", std::move(list)}};
+  if (!run.problem.empty()) {
+    Json error{{"message", run.problem}};
+    if (!run.problemFile.empty()) error["file"] = run.problemFile;
+    document["error"] = std::move(error);
+  }
   return Dump(document);
 }
 
@@ -321,6 +328,15 @@ std::string RenderSarif(const std::vector<InputReport>& inputs, const RunFacts& 
   for (std::string_view id : ruleIds) {
     rules.push_back(Json{{"id", std::string(id)},
                          {"shortDescription", Json{{"text", std::string(RuleDescription(id))}}}});
+  }
+  if (!run.problem.empty()) {
+    Json notification{{"level", "error"}, {"message", Json{{"text", run.problem}}}};
+    if (!run.problemFile.empty()) {
+      notification["locations"] =
+          Json::array({Json{{"physicalLocation",
+                             Json{{"artifactLocation", Json{{"uri", UriOf(run.problemFile)}}}}}}});
+    }
+    notifications.push_back(std::move(notification));
   }
   Json invocation{{"executionSuccessful", run.status != 4}, {"exitCode", run.status}};
   if (!notifications.empty()) invocation["toolExecutionNotifications"] = notifications;
@@ -451,13 +467,54 @@ std::string CsvCell(std::string_view text) {
   return cell + '"';
 }
 
-}  // namespace
+// Seconds as JUnit writes them: a decimal with three places.
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", seconds < 0 ? 0.0 : seconds);
+  return text;
+}
 
-std::string RenderJunit(const std::vector<InputReport>& inputs, const RunFacts&) {
-  std::string cases;
-  size_t failures = 0;
+// The run's facts as JUnit properties: the tool's version and the model answer compared with.
+std::string JunitProperties(const RunFacts& run) {
+  std::string properties =
+      "    <properties>\n      <property name=\"relalg-check.version\" value=\"" +
+      Xml(run.toolVersion) + "\"/>\n";
+  if (!run.modelOption.empty()) {
+    properties +=
+        "      <property name=\"" + run.modelOption + "\" value=\"" + Xml(run.modelFile) + "\"/>\n";
+  }
+  return properties + "    </properties>\n";
+}
+
+// The reason in a CSV line, as the first line of the text output says it: why a result differs
+// ("result differs: columns in another order: ..."), that the query fails, or that the file
+// cannot be read; empty for a result that matches and without a model answer.
+std::string CsvReason(const InputReport& input) {
+  if (input.unreadable) return "cannot read " + input.name;
+  if (!input.verdict || input.verdict->matches) return {};
+  const std::string& description = input.verdict->description;
+  return description.substr(0, description.find('\n'));
+}
+
+// JUnit XML in one of two layouts. Jenkins' (and most CI systems') takes the counts on
+// <testsuites> and each test case's findings in its own <system-out>; Ant's JUnitReport layout
+// (`antLayout`) takes neither, so its findings go to the suite's <system-out>. Both get the
+// suite's time, timestamp, hostname, package, id and properties.
+std::string RenderJunitLayout(const std::vector<InputReport>& inputs, const RunFacts& run,
+                              bool antLayout) {
+  std::string cases, suiteOut;
+  size_t failures = 0, errors = 0;
+  if (!run.problem.empty()) {  // nothing was checked: one test case in error says why
+    ++errors;
+    cases += "    <testcase classname=\"relalg-check\" name=\"" +
+             Xml(run.problemFile.empty() ? "relalg-check" : run.problemFile) +
+             "\" time=\"0.000\">\n      <error message=\"" + Xml(run.problem) + "\" type=\"" +
+             (run.compared ? "unusable-model" : "usage") + "\">" + Xml(run.problem + '\n') +
+             "</error>\n    </testcase>\n";
+  }
   for (const InputReport& input : inputs) {
-    cases += "    <testcase classname=\"relalg-check\" name=\"" + Xml(input.name) + "\">\n";
+    cases += "    <testcase classname=\"relalg-check\" name=\"" + Xml(input.name) + "\" time=\"" +
+             Seconds(input.seconds) + "\">\n";
     std::string message;
     std::string failure = FailureText(input, message);
     if (!failure.empty()) {
@@ -473,18 +530,47 @@ std::string RenderJunit(const std::vector<InputReport>& inputs, const RunFacts&)
       out += FindingLine(input, finding);
       for (const std::string& note : finding.notes) out += "note: " + note + '\n';
     }
-    if (!out.empty()) cases += "      <system-out>" + Xml(out) + "</system-out>\n";
+    if (antLayout) {
+      suiteOut += out;
+    } else if (!out.empty()) {
+      cases += "      <system-out>" + Xml(out) + "</system-out>\n";
+    }
     cases += "    </testcase>\n";
   }
-  const std::string counts = "tests=\"" + std::to_string(inputs.size()) + "\" failures=\"" +
-                             std::to_string(failures) + "\" errors=\"0\"";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"relalg-check\" " + counts +
-         ">\n  <testsuite name=\"relalg-check\" " + counts + " skipped=\"0\">\n" + cases +
-         "  </testsuite>\n</testsuites>\n";
+  const std::string counts = "tests=\"" + std::to_string(inputs.size() + errors) +
+                             "\" failures=\"" + std::to_string(failures) + "\" errors=\"" +
+                             std::to_string(errors) + "\"";
+  const std::string time = " time=\"" + Seconds(run.seconds) + "\"";
+  const std::string suiteFacts = time + " timestamp=\"" + Xml(run.timestamp) + "\" hostname=\"" +
+                                 Xml(run.hostname.empty() ? "localhost" : run.hostname) +
+                                 "\" package=\"relalg-check\" id=\"0\"";
+  const std::string root =
+      antLayout ? "<testsuites>" : "<testsuites name=\"relalg-check\" " + counts + time + ">";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root +
+         "\n  <testsuite name=\"relalg-check\" " + counts + (antLayout ? "" : " skipped=\"0\"") +
+         suiteFacts + ">\n" + JunitProperties(run) + cases +
+         (suiteOut.empty() ? "    <system-out/>\n"
+                           : "    <system-out>" + Xml(suiteOut) + "</system-out>\n") +
+         "    <system-err/>\n  </testsuite>\n</testsuites>\n";
 }
 
-std::string RenderCsv(const std::vector<InputReport>& inputs, const RunFacts&) {
-  std::string csv = "file,verdict,errors,warnings,missing_rows,surplus_rows,first_finding\r\n";
+}  // namespace
+
+std::string RenderJunit(const std::vector<InputReport>& inputs, const RunFacts& run) {
+  return RenderJunitLayout(inputs, run, false);
+}
+
+std::string RenderJunitAnt(const std::vector<InputReport>& inputs, const RunFacts& run) {
+  return RenderJunitLayout(inputs, run, true);
+}
+
+std::string RenderCsv(const std::vector<InputReport>& inputs, const RunFacts& run) {
+  std::string csv =
+      "file,verdict,errors,warnings,missing_rows,surplus_rows,first_finding,reason\r\n";
+  if (!run.problem.empty()) {  // nothing was checked: one line says why
+    csv += CsvCell(run.problemFile) + (run.compared ? ",unusable-model" : ",usage-error") +
+           ",,,,,," + CsvCell(ValidUtf8(run.problem)) + "\r\n";
+  }
   for (const InputReport& input : inputs) {
     std::string verdict;
     size_t errors = Count(input, Finding::Severity::kError);
@@ -503,7 +589,8 @@ std::string RenderCsv(const std::vector<InputReport>& inputs, const RunFacts&) {
     }
     std::string first = input.findings.empty() ? "" : std::string(RuleId(input.findings.front()));
     csv += CsvCell(input.name) + ',' + verdict + ',' + std::to_string(errors) + ',' +
-           std::to_string(warnings) + ',' + missing + ',' + surplus + ',' + CsvCell(first) + "\r\n";
+           std::to_string(warnings) + ',' + missing + ',' + surplus + ',' + CsvCell(first) + ',' +
+           CsvCell(ValidUtf8(CsvReason(input))) + "\r\n";
   }
   return csv;
 }
@@ -517,6 +604,8 @@ std::string Render(OutputFormat format, const std::vector<InputReport>& inputs,
       return RenderSarif(inputs, run);
     case OutputFormat::kJunit:
       return RenderJunit(inputs, run);
+    case OutputFormat::kJunitAnt:
+      return RenderJunitAnt(inputs, run);
     case OutputFormat::kCsv:
       return RenderCsv(inputs, run);
     case OutputFormat::kText:

@@ -1,6 +1,7 @@
 // relalg-check's findings in the forms that tools other than a terminal read: one JSON document
 // per run (its schema is schemas/relalg-check.schema.json), SARIF 2.1.0 for code-scanning tools
-// and editors, JUnit XML for graders and CI systems (one test case per input) and CSV for a
+// and editors, JUnit XML for graders and CI systems (one test case per input, in Jenkins' layout
+// or in Ant's) and CSV for a
 // teacher's spreadsheet (one line per input).
 //
 // Everything an input gave is gathered in an InputReport first, so that every format is written
@@ -18,9 +19,9 @@
 #include "check/finding.h"
 #include "check/query_outline.h"
 
-enum class OutputFormat { kText, kJson, kSarif, kJunit, kCsv };
+enum class OutputFormat { kText, kJson, kSarif, kJunit, kJunitAnt, kCsv };
 
-// "text", "json", "sarif", "junit" or "csv"; empty for any other word.
+// "text", "json", "sarif", "junit", "junit-ant" or "csv"; empty for any other word.
 std::optional<OutputFormat> ParseOutputFormat(std::string_view name);
 
 // The outcome of comparing an input's result with the model answer.
@@ -47,6 +48,7 @@ struct InputReport {
   int relalgStatus = 0;                 // the exit status relalg gives on this input
   std::optional<QueryOutline> tree;     // with --tree
   std::optional<Verdict> verdict;       // with --expect
+  double seconds = 0;                   // how long checking it took
 };
 
 // The exit status relalg gives on an input with these findings: 1 when it fails (the checker's
@@ -63,11 +65,24 @@ struct RunFacts {
   std::string toolVersion;
   int status = 0;         // the run's exit status
   bool compared = false;  // --expect or --model was given
+  // Why nothing was checked (a model answer that cannot be used, a usage problem), as standard
+  // error says it without "relalg-check: "; the document then holds this reason and no inputs.
+  std::string problem;
+  std::string problemFile;  // the file the problem is about, when there is one
+  // For JUnit's test suite: when the run started (UTC, "2026-12-16T06:03:25"), on which host,
+  // how long it took, and the model answer's option and file ("model" or "expect"), if any.
+  std::string timestamp;
+  std::string hostname;
+  double seconds = 0;
+  std::string modelOption, modelFile;
 };
 
 std::string RenderJson(const std::vector<InputReport>& inputs, const RunFacts& run);
 std::string RenderSarif(const std::vector<InputReport>& inputs, const RunFacts& run);
 std::string RenderJunit(const std::vector<InputReport>& inputs, const RunFacts& run);
+// JUnit XML in the layout of Ant's JUnitReport (schemas/junit-ant.xsd): no counts on the root,
+// the findings in the suite's system-out.
+std::string RenderJunitAnt(const std::vector<InputReport>& inputs, const RunFacts& run);
 std::string RenderCsv(const std::vector<InputReport>& inputs, const RunFacts& run);
 std::string Render(OutputFormat format, const std::vector<InputReport>& inputs,
                    const RunFacts& run);

@@ -574,12 +574,18 @@ class LanguageServer::Impl {
     if (!document.analysis || document.analysis->version != document.version) return std::move(*actions);
     const std::string& text = *document.text;
     const std::string uri = StringMember(Member(params, "textDocument"), "uri");
+    // The fixes of the findings whose piece the range touches (a cursor inside it or just after
+    // it, or a selection over it): the menu offers what is under the cursor, not the whole line.
     const Json& range = Member(params, "range");
-    size_t first = CountMember(Member(range, "start"), "line");
-    size_t last = CountMember(Member(range, "end"), "line");
+    const size_t from = OffsetAt(text, Member(range, "start"));
+    const size_t to = std::max(from, OffsetAt(text, Member(range, "end")));
     LineWalker lines(text);
     for (const Finding& finding : document.analysis->findings) {
-      if (finding.fixes.empty() || finding.line - 1 < first || finding.line - 1 > last) continue;
+      if (finding.fixes.empty()) continue;
+      const size_t lineStart = lines.StartOf(finding.line);
+      if (lineStart == std::string::npos) continue;
+      const size_t begin = lineStart + finding.column - 1;
+      if (begin > to || begin + finding.length < from) continue;
       Json edits = Json::array();
       for (const Fix& fix : finding.fixes) {
         edits.push_back(Json{

@@ -2,7 +2,7 @@
 // query's tree, and compares the result with a model answer.
 //
 //   relalg-check [--tree] [--model MODEL | --expect REPORT] [--details] [--format=FORMAT]
-//                [--help] [--version] INPUT...
+//                [--help] [--version] [--] INPUT...
 //   relalg-check --lsp
 //
 // The checking itself lives in the core library (checker.h); this file reads the command line and
@@ -20,6 +20,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -48,7 +49,7 @@ constexpr int kDiffersStatus = 3;
 
 constexpr std::string_view kHelp =
     "usage: relalg-check [--tree] [--model MODEL | --expect REPORT] [--details] [--format=FORMAT]\n"
-    "                    [--help] [--version] INPUT...\n"
+    "                    [--timeout=SECONDS] [--help] [--version] [--] INPUT...\n"
     "       relalg-check --lsp [--max-message=SIZE]\n"
     "\n"
     "Reads each INPUT (\"-\" for standard input) exactly as relalg does and prints its findings:\n"
@@ -66,14 +67,16 @@ constexpr std::string_view kHelp =
     "  --details         with several INPUTs, each one's first 5 missing and surplus rows\n"
     "                    under its summary line\n"
     "  --format=FORMAT   text (the default), json (one document, see README), sarif (SARIF\n"
-    "                    2.1.0), junit (JUnit XML, a test case per INPUT) or csv (a line per\n"
-    "                    INPUT); the document alone goes to standard output\n"
+    "                    2.1.0), junit (JUnit XML, a test case per INPUT; junit-ant in the\n"
+    "                    layout of Ant's JUnitReport) or csv (a line per INPUT); the document\n"
+    "                    alone goes to standard output\n"
     "  --timeout=SECONDS give up on a pipe or FIFO (INPUT, MODEL, REPORT or standard input)\n"
     "                    that sends nothing for SECONDS, with status 4; without it, a wait\n"
     "                    of more than 2 s is said on standard error\n"
     "  --lsp             speak the Language Server Protocol on standard input and output\n"
     "  --max-message=SIZE  with --lsp, the longest message body read (bytes, or with K, M\n"
     "                    or G; 256M by default): a longer one is answered with an error\n"
+    "  --                every argument after it is an INPUT, also one that begins with -\n"
     "  --help            print this text\n"
     "  --version         print the version\n"
     "\n"
@@ -340,15 +343,43 @@ InputReport ReportOne(const std::string& path, const Options& options, const Res
   return report;
 }
 
-int ReportAll(const Options& options, const ResultRows* expected) {
-  std::vector<InputReport> reports;
+// What a machine format tells of the run besides its inputs: the tool, when and where it ran,
+// and the model answer.
+RunFacts StartRun(const Options& options) {
   RunFacts run;
   run.toolVersion = RELALG_VERSION;
+  char text[32];
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (gmtime_r(&now, &utc) != nullptr &&
+      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc) > 0) {
+    run.timestamp = text;
+  }
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) run.hostname = host;
+  if (options.model || options.expect) {
+    run.modelOption = options.model ? "model" : "expect";
+    run.modelFile = options.model ? *options.model : *options.expect;
+  }
+  return run;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int ReportAll(const Options& options, const ResultRows* expected) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<InputReport> reports;
+  RunFacts run = StartRun(options);
   run.compared = expected != nullptr;
   for (const std::string& path : options.inputs) {
+    const auto inputStart = std::chrono::steady_clock::now();
     reports.push_back(ReportOne(path, options, expected));
+    reports.back().seconds = SecondsSince(inputStart);
     run.status = std::max(run.status, reports.back().status);
   }
+  run.seconds = SecondsSince(start);
   Print(Render(options.format, reports, run));
   std::fflush(stdout);
   return run.status;
@@ -375,13 +406,13 @@ int CheckOne(const std::string& path, const Options& options, const ResultRows* 
   return kDiffersStatus;
 }
 
-// The REPORT's result, or empty after saying why there is none. A file that is an input rather
-// than a report (its last table is not what its query gives) is not taken for one.
-std::optional<ResultRows> ReadExpected(const std::string& path) {
+// The REPORT's result, or empty with `why` there is none. A file that is an input rather than a
+// report (its last table is not what its query gives) is not taken for one.
+std::optional<ResultRows> ReadExpected(const std::string& path, std::string& why) {
   std::string_view unreadable;  // why, when it says more than the name
   std::optional<FileBytes> report = ReadAll(path, unreadable);
   if (!report) {
-    Complain("cannot read " + path, unreadable);
+    why = "cannot read " + path + std::string(unreadable);
     return std::nullopt;
   }
   try {
@@ -389,19 +420,19 @@ std::optional<ResultRows> ReadExpected(const std::string& path) {
     std::optional<ResultRows> expected = ReadReportResult(report->View(), problem);
     if (expected) problem = ReportReadsAsInput(report->View(), *expected);
     if (problem.empty()) return expected;
-    Complain(path + " " + problem, "; " + ModelHint(path, expected.has_value()));
+    why = path + " " + problem + "; " + ModelHint(path, expected.has_value());
     return std::nullopt;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  Complain("cannot read " + path, kNoMemory);
+  why = "cannot read " + path + std::string(kNoMemory);
   return std::nullopt;
 }
 
-// The result of the model input file at `path`, evaluated as a submission is, or empty after
-// saying why there is none (relalg fails on it, it cannot be read, memory runs out). Findings of
-// its own are mentioned on standard error, since they show in every comparison.
-std::optional<ResultRows> ReadModel(const std::string& path) {
+// The result of the model input file at `path`, evaluated as a submission is, or empty with `why`
+// there is none (relalg fails on it, it cannot be read, memory runs out). Findings of its own are
+// mentioned on standard error, since they show in every comparison.
+std::optional<ResultRows> ReadModel(const std::string& path, std::string& why) {
   const std::string name = path == "-" ? "<stdin>" : path;
   std::optional<ResultRows> result;
   std::optional<CheckResult> checked;
@@ -416,11 +447,11 @@ std::optional<ResultRows> ReadModel(const std::string& path) {
       checked = CheckInput(bytes->View(), false, &result);
     }
     if (!checked) {
-      Complain("cannot read " + name, unreadable);
+      why = "cannot read " + name + std::string(unreadable);
       return std::nullopt;
     }
     if (!result) {
-      Complain("the model answer " + name + " ", ModelWithoutResult(checked->findings));
+      why = "the model answer " + name + " " + ModelWithoutResult(checked->findings);
       return std::nullopt;
     }
     if (std::string remark = ModelRemark(name, checked->findings); !remark.empty()) {
@@ -430,7 +461,7 @@ std::optional<ResultRows> ReadModel(const std::string& path) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  Complain("the model answer " + name + " cannot be evaluated", kNoMemory);
+  why = "the model answer " + name + " cannot be evaluated" + std::string(kNoMemory);
   return std::nullopt;
 }
 
@@ -455,8 +486,42 @@ std::optional<size_t> ParseSize(std::string_view text) {
   return value * unit;
 }
 
+// The format the command line asks for, looked up before the options are read so that a usage
+// problem met on the way is written in it too; text when none or an unknown one is given.
+OutputFormat RequestedFormat(int argc, char** argv) {
+  OutputFormat format = OutputFormat::kText;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if ((arg == "--model" || arg == "--expect") && i + 1 < argc) {
+      ++i;
+    } else if (arg.starts_with("--format=") || (arg == "--format" && i + 1 < argc)) {
+      std::string_view name = arg == "--format" ? std::string_view(argv[++i]) : arg.substr(9);
+      format = ParseOutputFormat(name).value_or(OutputFormat::kText);
+    }
+  }
+  return format;
+}
+
+// Ends a run that checks nothing: says `why` on standard error and, in a machine format, writes
+// the one document of the run with the reason in it, so that a reader always gets a document.
+int Refuse(const Options& options, OutputFormat format, const std::string& why,
+           const std::string& file = {}, bool compared = false) {
+  Complain(why);
+  if (format != OutputFormat::kText) {
+    RunFacts run = StartRun(options);
+    run.status = kUsageStatus;
+    run.compared = compared;
+    run.problem = why;
+    run.problemFile = file;
+    Print(Render(format, {}, run));
+  }
+  return kUsageStatus;
+}
+
 int Run(int argc, char** argv) {
   Options options;
+  const OutputFormat requested = RequestedFormat(argc, argv);
   bool onlyInputs = false;
   bool lsp = false;
   size_t mostBody = MessageReader::kDefaultMostBody;
@@ -477,22 +542,23 @@ int Run(int argc, char** argv) {
     } else if (arg.starts_with("--timeout=")) {
       std::optional<size_t> seconds = ParseSize(arg.substr(10));
       if (!seconds || *seconds == 0 || *seconds > 86400 || !std::isdigit(arg.back())) {
-        Complain("--timeout takes a number of seconds from 1 to 86400 (try --help)");
-        return kUsageStatus;
+        return Refuse(options, requested,
+                      "--timeout takes a number of seconds from 1 to 86400 (try --help)");
       }
       streamTimeoutSeconds = static_cast<int>(*seconds);
     } else if (arg.starts_with("--max-message=")) {
       std::optional<size_t> bytes = ParseSize(arg.substr(14));
       if (!bytes || *bytes == 0) {
-        Complain("--max-message takes a size such as 300000, 64K, 256M or 1G (try --help)");
-        return kUsageStatus;
+        return Refuse(options, requested,
+                      "--max-message takes a size such as 300000, 64K, 256M or 1G (try --help)");
       }
       mostBody = *bytes;
     } else if (arg.starts_with("--format=") || (arg == "--format" && i + 1 < argc)) {
       std::string_view name = arg == "--format" ? std::string_view(argv[++i]) : arg.substr(9);
       std::optional<OutputFormat> format = ParseOutputFormat(name);
       if (!format) {
-        Complain("unknown format " + std::string(name) + " (text, json, sarif, junit or csv)");
+        Complain("unknown format " + std::string(name) +
+                 " (text, json, sarif, junit, junit-ant or csv)");
         return kUsageStatus;
       }
       options.format = *format;
@@ -509,32 +575,33 @@ int Run(int argc, char** argv) {
     } else if (arg.starts_with("--expect=")) {
       options.expect = std::string(arg.substr(9));
     } else {
-      Complain("unknown option " + std::string(arg) + " (try --help)");
-      return kUsageStatus;
+      return Refuse(options, requested, "unknown option " + std::string(arg) + " (try --help)");
     }
   }
   if (lsp) return RunLanguageServer(stdin, stdout, mostBody);
   if (options.inputs.empty()) {
-    Complain("no INPUT given (try --help)");
-    return kUsageStatus;
+    return Refuse(options, requested, "no INPUT given (try --help)");
   }
   if (options.expect && options.model) {
-    Complain("give one model answer: --model MODEL or --expect REPORT (try --help)");
-    return kUsageStatus;
+    return Refuse(options, requested,
+                  "give one model answer: --model MODEL or --expect REPORT (try --help)");
   }
   if (options.details && !options.expect && !options.model) {
-    Complain("--details lists rows against a model answer: give --model MODEL (try --help)");
-    return kUsageStatus;
+    return Refuse(options, requested,
+                  "--details lists rows against a model answer: give --model MODEL (try --help)");
   }
   if (options.model == "-" &&
       std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end()) {
-    Complain("standard input can be read once: give the model answer or the INPUT as a file");
-    return kUsageStatus;
+    return Refuse(options, requested,
+                  "standard input can be read once: give the model answer or the INPUT as a file");
   }
   std::optional<ResultRows> expected;
   if (options.expect || options.model) {
-    expected = options.model ? ReadModel(*options.model) : ReadExpected(*options.expect);
-    if (!expected) return kUsageStatus;
+    std::string why;
+    const std::string& model = options.model ? *options.model : *options.expect;
+    expected = options.model ? ReadModel(model, why) : ReadExpected(model, why);
+    if (!expected)
+      return Refuse(options, options.format, why, model == "-" ? "<stdin>" : model, true);
   }
   if (options.format != OutputFormat::kText) {
     return ReportAll(options, expected ? &*expected : nullptr);

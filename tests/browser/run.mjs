@@ -186,7 +186,7 @@ function megabyteInput() {
 // --- Tests --------------------------------------------------------------------------------------
 
 before(async () => {
-  assert.ok(fs.existsSync(pagePath), `${pagePath} is missing: build it with emcmake (README)`);
+  assert.ok(fs.existsSync(pagePath), `${pagePath} is missing: build it with emcmake (docs/playground.md)`);
   assert.ok(fs.existsSync(binary), `${binary} is missing: build relalg first (README)`);
   userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'relalg-chromium-'));
   browser = await puppeteer.launch({

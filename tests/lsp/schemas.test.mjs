@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import Ajv2020 from 'ajv/dist/2020.js';
@@ -79,6 +79,18 @@ test('JSON and SARIF documents validate against their schemas', () => {
       }
     }
     assert.ok(findings > 4, 'the inputs give findings');
+    // A model answer that cannot be used (a folder) and a usage problem still give one document
+    // each, with the reason in it.
+    mkdirSync(path.join(dir, 'models'));
+    for (const args of [['--model', 'models', '--', 'typo.txt'], ['--bogus', 'typo.txt']]) {
+      const document = JSON.parse(run(['--format=json', ...args], dir));
+      assert.ok(validateJson(document), explain(validateJson));
+      assert.equal(document.status, 4);
+      assert.ok(document.error.message.length > 0);
+      const sarif = JSON.parse(run(['--format=sarif', ...args], dir));
+      assert.ok(validateSarif(sarif), explain(validateSarif));
+      assert.ok(sarif.runs[0].invocations[0].toolExecutionNotifications[0].message.text);
+    }
     // The schemas are not vacuous: a document with a misspelt field fails.
     const broken = JSON.parse(run(['--format=json', 'typo.txt'], dir));
     broken.inputs[0].findings[0].colum = 1;

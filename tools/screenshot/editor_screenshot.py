@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The README's picture of findings in an editor: Neovim with relalg-check --lsp in a detached
-tmux session, its screen captured with colours (tmux capture-pane -e), turned into HTML and
-photographed by headless Chromium.
+"""The manual's picture of findings in an editor (docs/editors.md): Neovim with relalg-check --lsp
+in a detached tmux session, its screen captured with colours (tmux capture-pane -e), turned into
+HTML and photographed by headless Chromium.
 
     python3 tools/screenshot/editor_screenshot.py build/relalg-check editors/neovim/findings.png
 """
