@@ -1,0 +1,134 @@
+#include "sql/run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "eval/database.h"
+#include "eval/driver.h"
+#include "eval/evaluation.h"
+#include "query/error.h"
+#include "sql/translate.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: relalg-sql INPUT [--dialect=sqlite|postgres|duckdb|standard] [--output=FILE]\n";
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+struct Arguments {
+  std::string input;
+  std::string output;  // empty: standard output
+  SqlDialect dialect = SqlDialect::kStandard;
+};
+
+std::optional<Arguments> ReadArguments(int argc, const char* const* argv, std::string& errors) {
+  Arguments arguments;
+  bool haveInput = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with("--dialect=")) {
+      const auto dialect = DialectNamed(argument.substr(10));
+      if (!dialect) {
+        errors = "relalg-sql: unknown dialect '" + std::string(argument.substr(10)) + "'\n";
+        errors += kUsage;
+        return std::nullopt;
+      }
+      arguments.dialect = *dialect;
+    } else if (argument.starts_with("--output=")) {
+      arguments.output = argument.substr(9);
+    } else if (argument == "-o" && i + 1 < argc) {
+      arguments.output = argv[++i];
+    } else if (!haveInput && !argument.starts_with("-")) {
+      arguments.input = argument;
+      haveInput = true;
+    } else {
+      errors = kUsage;
+      return std::nullopt;
+    }
+  }
+  if (!haveInput) {
+    errors = kUsage;
+    return std::nullopt;
+  }
+  return arguments;
+}
+
+// relalg's evaluation of the input, then the script; the outcomes are relalg's until the
+// evaluation has succeeded.
+int Translate(const Arguments& arguments, std::string& console, std::string& errors) {
+  File input(std::fopen(arguments.input.c_str(), "rb"));
+  std::error_code error;
+  if (!input || std::filesystem::is_directory(arguments.input, error)) {
+    console = "Hiba az inputfajllal!\n";
+    return 2;
+  }
+  LineReader reader(input.get());
+  DataBase database(reader, nullptr, true);
+  if (reader.Failed()) {
+    console = "Hiba az inputfajllal!\n";
+    return 2;
+  }
+  const QueryTree tree(database.Query(),
+                       [&](std::string_view name) { return database.GetTable(name); });
+  EvaluationTrace trace;
+  try {
+    database.Evaluate(tree, &trace);
+  } catch (const QueryError& failure) {
+    if (failure.kind() == QueryError::Kind::kUndefined) {
+      console = "Hiba a lekerdezesben: " + failure.text() + "\n";
+    }
+    return 1;
+  }
+  File output;
+  std::FILE* sink = stdout;
+  if (!arguments.output.empty()) {
+    output.reset(std::fopen(arguments.output.c_str(), "wb"));
+    if (!output) {
+      errors = "relalg-sql: cannot write " + arguments.output + "\n";
+      return 1;
+    }
+    sink = output.get();
+  }
+  bool written;
+  {
+    Output out(sink);
+    try {
+      WriteSqlScript(database.Storage(), tree, trace, arguments.dialect, arguments.input, out);
+    } catch (const Untranslatable& untranslatable) {
+      errors = "relalg-sql: " + untranslatable.reason() + "\n";
+      return 3;
+    }
+    written = out.Flush();
+  }
+  if (output && std::fclose(output.release()) != 0) written = false;
+  if (!written) {
+    errors = "relalg-sql: cannot write " +
+             (arguments.output.empty() ? std::string("standard output") : arguments.output) + "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunSqlCommandLine(int argc, const char* const* argv, std::string& console,
+                      std::string& errors) {
+  const std::optional<Arguments> arguments = ReadArguments(argc, argv, errors);
+  if (!arguments) return 1;
+  try {
+    return Translate(*arguments, console, errors);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  console = std::string(kOutOfMemoryMessage) + '\n';
+  return 1;
+}
