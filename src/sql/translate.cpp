@@ -212,7 +212,7 @@ class Translator {
 
   void PrepareTables();
   void PrepareStep(NodeId id);
-  void StepHeading(const std::string& name, NodeId id, std::string_view meaning);
+  void StepHeading(const std::string& name, NodeId id);
   void SelectStep(NodeId id, const SqlRelation& result, const SqlRelation& input);
   void RenameStep(const SqlRelation& result, const SqlRelation& input);
   void ProjectStep(NodeId id, const SqlRelation& result, const SqlRelation& input);
@@ -381,7 +381,7 @@ void Translator::PrepareStep(NodeId id) {
   relations_[id] = RelationFor(name, trace_.nodes[id].header, tree_.Text(node));
   const SqlRelation& result = relations_[id];
   const SqlRelation& first = relations_[node.first];
-  StepHeading(name, id, info->meaning);
+  StepHeading(name, id);
   switch (node.kind) {
     case NodeKind::kSelect:
       return SelectStep(id, result, first);
@@ -400,16 +400,34 @@ void Translator::PrepareStep(NodeId id) {
   }
 }
 
-void Translator::StepHeading(const std::string& name, NodeId id, std::string_view meaning) {
-  std::string_view table = "TABLE";
-  std::string described(meaning);
-  // The operator table's wording names the first argument TABLE.
-  for (size_t at; (at = described.find(table)) != std::string::npos;) {
-    described.replace(at, table.size(), "the first argument");
+// What a step gives, and in which order, as a comment above it.
+std::string_view StepMeaning(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::kSelect:
+      return "the rows that satisfy the condition, in their order";
+    case NodeKind::kRename:
+      return "the same rows, in their order, under new names";
+    case NodeKind::kProject:
+      return "the listed columns; rows sorted in relalg's order, each distinct row once";
+    case NodeKind::kProduct:
+      return "every row of the first argument joined with every row of the second, the first's "
+             "rows outermost";
+    case NodeKind::kUnion:
+      return "the first argument's rows in their order; each row of the second that is not there "
+             "yet goes,\n--   once, in front of the first row greater than it (at the end when "
+             "none is)";
+    case NodeKind::kMinus:
+      return "the first argument's rows in their order, less, for each row of the second, the "
+             "earliest\n--   equal row still there";
+    default:
+      return "";
   }
+}
+
+void Translator::StepHeading(const std::string& name, NodeId id) {
   steps_ += stepCount_ == 0 ? "WITH\n" : ",\n";
   steps_ += "-- " + name + " = " + CommentText(tree_.Text(tree_.Node(id))) + "\n";
-  steps_ += "--   " + described + "\n";
+  steps_ += "--   " + std::string(StepMeaning(tree_.Node(id).kind)) + "\n";
 }
 
 std::string Translator::Key(const SqlRelation& relation, size_t i, std::string_view prefix) const {

@@ -356,14 +356,69 @@ async function runCase(number, query, database) {
   return { query, database, result, scripts };
 }
 
+// Cases a generator seldom draws: names SQL must quote or that the script's own columns use,
+// a table whose name ends in a space, a query nested deep, operators applied to one table twice.
+const R3 = "R(a int, b char(5))\n1,'x'\n-2,'it's'\n1,'x'\n3,'X'\n\nE(a int, b char(5))\n\nQ (a int, b char(5))\n2,'q '\n2,'q'\n";
+const FIXED = [
+  "rename(R, V(my col, \"q\"))",
+  "rename(R, V(SELECT, order))",
+  "project(rename(R, V(row_no, place)), place, row_no)",
+  "rename(R, V(times, occurrence))",
+  "union(R, R)", "minus(R, R)", "product(R, R)", "product(Q , R)", "union(Q ,R)",
+  "select(R, EQ(b,'it's'))", "select(R, LT(b,'x,y'))", "select(R, AND(EQ(a,7),EQ(1,2)))", "select(R, OR(GT(a,-5),EQ(1,2)))",
+  "select(E, EQ(1,2))",
+  "project(product(R, rename(R, S(A, B))), B, b, A)",
+  Array.from({ length: 60 }, () => "select(").join("") + "R" +
+    Array.from({ length: 60 }, (_, i) => `, NEQ(a,${i + 10}))`).join(""),
+].map((query) => ({ query, database: R3 }));
+
+// The manual's examples (docs/sql.md): each input file in a relalg-input block, and the SQL
+// block after it, which must be the query that relalg-sql writes for sqlite.
+const manual = fs.readFileSync(path.join(root, "docs/sql.md"), "utf8");
+const MANUAL = [...manual.matchAll(/```relalg-input\n([\s\S]*?)```(?:[\s\S]*?```sql\n([\s\S]*?)```)?/g)]
+  .map((m) => {
+    const [query, , ...rest] = m[1].split("\n");
+    return { query, database: rest.join("\n"), sql: m[2] };
+  });
+FIXED.push(...MANUAL);
+
+// Inputs relalg evaluates but SQL cannot state: relalg-sql says why on standard error, with
+// status 3 and no SQL.
+const REFUSED = [
+  ["R", "R(a int, b char(5))\n1,'x\0y'\n", "sqlite"],  // a NUL byte
+  ["R", "R(a int, b char(5))\n1,'\xff'\n", "postgres"],  // not UTF-8
+  ["rename(R, V(a,))", "R(a int, b char(5))\n1,'x'\n", "duckdb"],  // a column without a name
+  ["E", "E\n", "sqlite"],  // a table without attributes
+];
+
 const cases = [];
 const failures = [];
 let failing = 0;
 let attempts = 0;
 let database = tables();
 const generationStarted = Date.now();
+for (const [k, { query, database: fixedDatabase, sql }] of FIXED.entries()) {
+  const outcome = await runCase(-1 - k, query, fixedDatabase);
+  if (outcome.failing || outcome.refused) {
+    failures.push(`fixed case failed in relalg or relalg-sql: ${query}`);
+    continue;
+  }
+  cases.push({ id: cases.length, ...outcome });
+  if (sql !== undefined && outcome.scripts.sqlite !== undefined && !outcome.scripts.sqlite.includes(sql)) {
+    failures.push(`docs/sql.md shows SQL that relalg-sql does not write for ${query}:\n${outcome.scripts.sqlite}`);
+  }
+}
+for (const [k, [query, tablesText, dialect]] of REFUSED.entries()) {
+  const input = path.join(work, `refused${k}.txt`);
+  fs.writeFileSync(input, Buffer.from(`${query}\n\n${tablesText}`, "latin1"));
+  const sql = await run(relalgSql, [input, `--dialect=${dialect}`]);
+  if (sql.status !== 3 || sql.stdout !== "" || !sql.stderr.startsWith("relalg-sql: ")) {
+    failures.push(`relalg-sql should refuse ${JSON.stringify(query)} over ${JSON.stringify(tablesText)} ` +
+      `(${dialect}): status ${sql.status}, ${JSON.stringify(sql.stdout.slice(0, 200))} ${JSON.stringify(sql.stderr)}`);
+  }
+}
 // Queries are drawn in batches and run a few at a time; the draw does not depend on the runs.
-while (cases.length < wanted && attempts < wanted * 5) {
+while (cases.length < wanted + FIXED.length && attempts < wanted * 5) {
   const batch = [];
   for (let k = 0; k < 32; ++k) {
     ++attempts;
@@ -376,7 +431,7 @@ while (cases.length < wanted && attempts < wanted * 5) {
   }
   for (const outcome of outcomes) {
     if (outcome.failing) ++failing;
-    else if (!outcome.refused && cases.length < wanted) cases.push({ id: cases.length, ...outcome });
+    else if (!outcome.refused && cases.length < wanted + FIXED.length) cases.push({ id: cases.length, ...outcome });
   }
 }
 const timings = { "relalg and relalg-sql": Date.now() - generationStarted };
