@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "eval/database.h"
 #include "eval/driver.h"
@@ -79,14 +81,44 @@ int Translate(const Arguments& arguments, std::string& console, std::string& err
   }
   const QueryTree tree(database.Query(),
                        [&](std::string_view name) { return database.GetTable(name); });
+  // The tables' texts are checked on a second thread while relalg's evaluation runs: both only
+  // read the tables, and the check is a pass over every cell.
+  std::optional<std::string> textFault;
+  bool checkRanOut = false;
+  const auto checkTexts = [&] {
+    try {
+      textFault = CheckTableTexts(database.Storage(), tree, arguments.dialect);
+    } catch (const std::bad_alloc&) {
+      checkRanOut = true;
+    }
+  };
+  std::thread textCheck;
+  try {
+    textCheck = std::thread(checkTexts);
+  } catch (const std::system_error&) {
+    checkTexts();  // no second thread to be had: the check runs first
+  }
+  const auto joinCheck = [&] {
+    if (textCheck.joinable()) textCheck.join();
+  };
   EvaluationTrace trace;
   try {
     database.Evaluate(tree, &trace);
   } catch (const QueryError& failure) {
+    joinCheck();
     if (failure.kind() == QueryError::Kind::kUndefined) {
       console = "Hiba a lekerdezesben: " + failure.text() + "\n";
     }
     return 1;
+  } catch (...) {
+    joinCheck();
+    throw;
+  }
+  joinCheck();
+  if (checkRanOut) throw std::bad_alloc();
+  if (textFault) {
+    errors = "relalg-sql: " + *textFault + "\n";
+    return 3;
   }
   File output;
   std::FILE* sink = stdout;
@@ -102,7 +134,8 @@ int Translate(const Arguments& arguments, std::string& console, std::string& err
   {
     Output out(sink);
     try {
-      WriteSqlScript(database.Storage(), tree, trace, arguments.dialect, arguments.input, out);
+      WriteSqlScript(database.Storage(), tree, trace, arguments.dialect, arguments.input, out,
+                     true);
     } catch (const Untranslatable& untranslatable) {
       errors = "relalg-sql: " + untranslatable.reason() + "\n";
       return 3;

@@ -125,6 +125,17 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+// True when every byte of `text` is ASCII and none is NUL: no further check is needed. One
+// branch-free pass, since the tables' texts are checked before anything is written.
+bool PlainAscii(std::string_view text) {
+  unsigned char unusual = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    unusual |= static_cast<unsigned char>((byte - 1u) >= 0x7Fu);
+  }
+  return unusual == 0;
+}
+
 // A piece of the query as a comment can hold it: one line, valid UTF-8, at most kCommentBytes.
 std::string CommentText(std::string_view text) {
   std::string safe;
@@ -185,6 +196,31 @@ std::string_view RelationOperator(Relation relation) {
   return "";
 }
 
+// Throws Untranslatable when `text` holds a NUL byte or, for a dialect other than sqlite, is not
+// UTF-8. `what` names the text in the message.
+void CheckTextFor(SqlDialect dialect, std::string_view text, std::string_view what) {
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    throw Untranslatable(std::string(what) + " holds a NUL byte, which SQL texts cannot hold");
+  }
+  if (dialect != SqlDialect::kSqlite && !IsUtf8(text)) {
+    throw Untranslatable(std::string(what) + " is not UTF-8, which " +
+                         std::string(DialectName(dialect)) +
+                         " texts must be (the sqlite dialect keeps any bytes)");
+  }
+}
+
+// The loaded tables that `tree` names, by position, in load order.
+std::vector<size_t> TablesUsed(const QueryTree& tree) {
+  std::vector<size_t> used;
+  tree.PostOrder(tree.Root(), QueryTree::Order::kEvaluation, [&](const QueryTree::Step& step) {
+    const QueryNode& node = tree.Node(step.node);
+    if (node.kind == NodeKind::kTable) used.push_back(static_cast<size_t>(node.table));
+  });
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  return used;
+}
+
 // A table or step of the script: its name and its columns as the script writes them.
 struct SqlRelation {
   std::string name;
@@ -233,8 +269,7 @@ class Translator {
   std::string ColumnsAs(const SqlRelation& from, const SqlRelation& to,
                         std::string_view prefix = {}) const;
 
-  void WriteCreateTable(const Table& table, const SqlRelation& relation, size_t position,
-                        Output& out) const;
+  void WriteCreateTable(const Table& table, const SqlRelation& relation, Output& out) const;
   void WriteRows(const Table& table, const SqlRelation& relation, Output& out) const;
 
   const Database& database_;
@@ -244,7 +279,6 @@ class Translator {
 
   std::vector<size_t> tablesUsed_;             // positions in the database, in load order
   std::vector<SqlRelation> tableRelations_;    // by entry of tablesUsed_
-  std::vector<std::vector<size_t>> textWidth_;  // by entry of tablesUsed_: longest text per column
   std::vector<SqlRelation> relations_;         // by NodeId, table expressions only
   std::unordered_set<std::string> takenNames_;  // lower case: tables and steps
   std::array<size_t, 6> stepCounts_ = {};
@@ -255,14 +289,7 @@ class Translator {
 };
 
 void Translator::CheckText(std::string_view text, std::string_view what) const {
-  if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
-    throw Untranslatable(std::string(what) + " holds a NUL byte, which SQL texts cannot hold");
-  }
-  if (dialect_ != SqlDialect::kSqlite && !IsUtf8(text)) {
-    throw Untranslatable(std::string(what) + " is not UTF-8, which " +
-                         std::string(DialectName(dialect_)) +
-                         " texts must be (the sqlite dialect keeps any bytes)");
-  }
+  CheckTextFor(dialect_, text, what);
 }
 
 std::string Translator::Literal(std::string_view text, std::string_view what) const {
@@ -324,33 +351,12 @@ void Translator::Prepare() {
 }
 
 void Translator::PrepareTables() {
-  tree_.PostOrder(tree_.Root(), QueryTree::Order::kEvaluation, [&](const QueryTree::Step& step) {
-    const QueryNode& node = tree_.Node(step.node);
-    if (node.kind == NodeKind::kTable) tablesUsed_.push_back(static_cast<size_t>(node.table));
-  });
-  std::sort(tablesUsed_.begin(), tablesUsed_.end());
-  tablesUsed_.erase(std::unique(tablesUsed_.begin(), tablesUsed_.end()), tablesUsed_.end());
+  tablesUsed_ = TablesUsed(tree_);
   for (size_t position : tablesUsed_) {
     const Table& table = database_.At(position);
     CheckText(table.Name(), "the table name '" + CommentText(table.Name()) + "'");
     tableRelations_.push_back(
         RelationFor(Identifier(UniqueTableName(table.Name())), table.Header(), table.Name()));
-    // Every text goes into the script: check them all before anything is written, and note
-    // the longest per column for the standard dialect's VARCHAR.
-    std::vector<size_t> widths(table.AttrCount(), 1);
-    for (size_t r = 0; r < table.RowCount(); ++r) {
-      const Row row = table.RowAt(r);
-      for (size_t c = 0; c < row.size(); ++c) {
-        if (row[c]->IsNumber()) continue;
-        const std::string_view text = static_cast<const String*>(row[c].get())->Text();
-        if (std::memchr(text.data(), '\0', text.size()) != nullptr ||
-            (dialect_ != SqlDialect::kSqlite && !IsUtf8(text))) {
-          CheckText(text, "a text of table '" + CommentText(table.Name()) + "'");
-        }
-        widths[c] = std::max(widths[c], text.size());
-      }
-    }
-    textWidth_.push_back(std::move(widths));
   }
 }
 
@@ -663,8 +669,17 @@ void Translator::FinalSelect() {
                  "." + std::string(kRowNo) + ";\n";
 }
 
+// The byte length of the longest text in column `column` (at least 1), for VARCHAR(n).
+size_t LongestText(const Table& table, size_t column) {
+  size_t longest = 1;
+  for (size_t r = 0; r < table.RowCount(); ++r) {
+    longest = std::max(longest, static_cast<const String*>(table.RowAt(r)[column].get())->Text().size());
+  }
+  return longest;
+}
+
 void Translator::WriteCreateTable(const Table& table, const SqlRelation& relation,
-                                  size_t position, Output& out) const {
+                                  Output& out) const {
   std::string text = "CREATE TABLE " + relation.name + " (\n  " + std::string(kRowNo) +
                      (dialect_ == SqlDialect::kSqlite ? " INTEGER" : " BIGINT") + " NOT NULL";
   for (size_t i = 0; i < relation.columns.size(); ++i) {
@@ -683,7 +698,7 @@ void Translator::WriteCreateTable(const Table& table, const SqlRelation& relatio
           text += "VARCHAR";
           break;
         case SqlDialect::kStandard:
-          text += "VARCHAR(" + std::to_string(textWidth_[position][i]) + ")";
+          text += "VARCHAR(" + std::to_string(LongestText(table, i)) + ")";
           break;
       }
     }
@@ -743,7 +758,7 @@ void Translator::Write(std::string_view source, Output& out) const {
   if (transaction) out.Write(dialect_ == SqlDialect::kStandard ? "START TRANSACTION;\n" : "BEGIN;\n");
   for (size_t k = 0; k < tablesUsed_.size(); ++k) {
     const Table& table = database_.At(tablesUsed_[k]);
-    WriteCreateTable(table, tableRelations_[k], k, out);
+    WriteCreateTable(table, tableRelations_[k], out);
     WriteRows(table, tableRelations_[k], out);
     out.Put('\n');
   }
@@ -766,8 +781,32 @@ std::optional<SqlDialect> DialectNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string> CheckTableTexts(const Database& database, const QueryTree& tree,
+                                           SqlDialect dialect) {
+  try {
+    for (size_t position : TablesUsed(tree)) {
+      const Table& table = database.At(position);
+      for (size_t r = 0; r < table.RowCount(); ++r) {
+        for (ValueRef cell : table.RowAt(r)) {
+          if (cell->IsNumber()) continue;
+          const std::string_view text = static_cast<const String*>(cell.get())->Text();
+          if (!PlainAscii(text)) {
+            CheckTextFor(dialect, text, "a text of table '" + CommentText(table.Name()) + "'");
+          }
+        }
+      }
+    }
+  } catch (const Untranslatable& untranslatable) {
+    return untranslatable.reason();
+  }
+  return std::nullopt;
+}
+
 void WriteSqlScript(const Database& database, const QueryTree& tree, const EvaluationTrace& trace,
-                    SqlDialect dialect, std::string_view source, Output& out) {
+                    SqlDialect dialect, std::string_view source, Output& out, bool textsChecked) {
+  if (!textsChecked) {
+    if (auto reason = CheckTableTexts(database, tree, dialect)) throw Untranslatable(*reason);
+  }
   Translator translator(database, tree, trace, dialect);
   translator.Prepare();
   translator.Write(source, out);

@@ -44,8 +44,16 @@ class Untranslatable : public std::exception {
   std::string reason_;
 };
 
+// The reason SQL cannot hold a text of the tables `tree` uses (a NUL byte; for a dialect other
+// than sqlite, bytes that are not UTF-8), or nothing. It only reads the tables, so it can run on
+// a thread of its own beside the evaluation, which reads them too.
+std::optional<std::string> CheckTableTexts(const Database& database, const QueryTree& tree,
+                                           SqlDialect dialect);
+
 // Writes the script for `tree` over `database`, whose evaluation with `trace` succeeded.
 // `source` names the input in the script's heading. Throws Untranslatable before writing
-// anything when the query cannot be written in SQL.
+// anything when the query cannot be written in SQL; with `textsChecked`, CheckTableTexts has
+// already passed over the tables' texts.
 void WriteSqlScript(const Database& database, const QueryTree& tree, const EvaluationTrace& trace,
-                    SqlDialect dialect, std::string_view source, Output& out);
+                    SqlDialect dialect, std::string_view source, Output& out,
+                    bool textsChecked = false);
