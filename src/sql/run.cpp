@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "eval/database.h"
 #include "eval/driver.h"
@@ -64,6 +66,48 @@ std::optional<Arguments> ReadArguments(int argc, const char* const* argv, std::s
   return arguments;
 }
 
+// Runs `work` on a thread of its own, or at once when the system grants none. Wait(), or the
+// destructor, waits until it has ended.
+class Beside {
+ public:
+  explicit Beside(std::function<void()> work) {
+    try {
+      thread_ = std::thread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+  ~Beside() { Wait(); }
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+// True when every byte of the file at `path` is ASCII and none is NUL, so that no text of its
+// tables needs a closer look. Reading the file again from the page cache costs less than
+// visiting every text cell of a large table.
+bool FileIsPlainAscii(const std::string& path) {
+  // A pipe or a device cannot be read twice: its texts get the closer look.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  std::vector<unsigned char> block(size_t{1} << 20);
+  for (size_t got; (got = std::fread(block.data(), 1, block.size(), file.get())) > 0;) {
+    unsigned char unusual = 0;
+    for (size_t i = 0; i < got; ++i) {
+      unusual |= static_cast<unsigned char>((block[i] - 1u) >= 0x7Fu);
+    }
+    if (unusual != 0) return false;
+  }
+  return !std::ferror(file.get());
+}
+
 // relalg's evaluation of the input, then the script; the outcomes are relalg's until the
 // evaluation has succeeded.
 int Translate(const Arguments& arguments, std::string& console, std::string& errors) {
@@ -73,6 +117,18 @@ int Translate(const Arguments& arguments, std::string& console, std::string& err
     console = "Hiba az inputfajllal!\n";
     return 2;
   }
+  // The texts go into the script, so they are checked, while the work that has to be done
+  // anyway goes on: the file is scanned for bytes that are not plain ASCII while it loads, and
+  // only when it has some are the tables' texts looked at, while the query is evaluated.
+  bool plainAscii = false;
+  bool checkRanOut = false;
+  Beside scan([&] {
+    try {
+      plainAscii = FileIsPlainAscii(arguments.input);
+    } catch (const std::bad_alloc&) {
+      checkRanOut = true;
+    }
+  });
   LineReader reader(input.get());
   DataBase database(reader, nullptr, true);
   if (reader.Failed()) {
@@ -81,40 +137,26 @@ int Translate(const Arguments& arguments, std::string& console, std::string& err
   }
   const QueryTree tree(database.Query(),
                        [&](std::string_view name) { return database.GetTable(name); });
-  // The tables' texts are checked on a second thread while relalg's evaluation runs: both only
-  // read the tables, and the check is a pass over every cell.
+  scan.Wait();
   std::optional<std::string> textFault;
-  bool checkRanOut = false;
-  const auto checkTexts = [&] {
+  Beside cellCheck([&] {
+    if (plainAscii) return;
     try {
       textFault = CheckTableTexts(database.Storage(), tree, arguments.dialect);
     } catch (const std::bad_alloc&) {
       checkRanOut = true;
     }
-  };
-  std::thread textCheck;
-  try {
-    textCheck = std::thread(checkTexts);
-  } catch (const std::system_error&) {
-    checkTexts();  // no second thread to be had: the check runs first
-  }
-  const auto joinCheck = [&] {
-    if (textCheck.joinable()) textCheck.join();
-  };
+  });
   EvaluationTrace trace;
   try {
     database.Evaluate(tree, &trace);
   } catch (const QueryError& failure) {
-    joinCheck();
     if (failure.kind() == QueryError::Kind::kUndefined) {
       console = "Hiba a lekerdezesben: " + failure.text() + "\n";
     }
     return 1;
-  } catch (...) {
-    joinCheck();
-    throw;
   }
-  joinCheck();
+  cellCheck.Wait();
   if (checkRanOut) throw std::bad_alloc();
   if (textFault) {
     errors = "relalg-sql: " + *textFault + "\n";

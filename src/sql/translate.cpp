@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "query/condition.h"
+#include "support/two_cores.h"
 #include "query/operators.h"
 #include "values/record.h"
 #include "values/value.h"
@@ -710,30 +711,34 @@ void Translator::WriteCreateTable(const Table& table, const SqlRelation& relatio
   out.Write(text);
 }
 
-void Translator::WriteRows(const Table& table, const SqlRelation& relation, Output& out) const {
-  std::string head = "INSERT INTO " + relation.name + " (" + std::string(kRowNo);
-  for (const std::string& column : relation.columns) head += ", " + column;
-  head += ") VALUES\n";
+// Writes the rows [from, to) of `table` as the tuples of INSERT statements of kRowsPerInsert rows
+// each, starting a statement with `head` where one starts.
+void WriteTuples(const Table& table, const std::string& head, size_t from, size_t to,
+                 Output& out) {
   char digits[24];
-  for (size_t r = 0; r < table.RowCount(); ++r) {
+  for (size_t r = from; r < to; ++r) {
     out.Write(r % kRowsPerInsert == 0 ? std::string_view(head) : std::string_view(",\n"));
     out.Put('(');
     const auto end = std::to_chars(digits, digits + sizeof digits, r + 1).ptr;
     out.Write(std::string_view(digits, static_cast<size_t>(end - digits)));
     for (ValueRef cell : table.RowAt(r)) {
-      out.Write(", ");
+      out.Put(',');  // the tuple reads as the row line does: (row_no,cell,cell)
       if (cell->IsNumber()) {
         out.WriteInt(static_cast<const Number*>(cell.get())->GetValue());
         continue;
       }
-      std::string_view text = static_cast<const String*>(cell.get())->Text();
+      // The quoted form is the SQL literal unless the text holds a quote, which SQL doubles.
+      std::string_view quoted = static_cast<const String*>(cell.get())->GetValue();
+      std::string_view text = quoted.substr(1, quoted.size() - 2);
+      if (std::find(text.begin(), text.end(), '\'') == text.end()) {
+        out.Write(quoted);
+        continue;
+      }
       out.Put('\'');
-      for (const char* quote; (quote = static_cast<const char*>(
-                                   std::memchr(text.data(), '\'', text.size()))) != nullptr;) {
-        const size_t upTo = static_cast<size_t>(quote - text.data()) + 1;
-        out.Write(text.substr(0, upTo));
+      for (size_t quote; (quote = text.find('\'')) != std::string_view::npos;) {
+        out.Write(text.substr(0, quote + 1));
         out.Put('\'');
-        text.remove_prefix(upTo);
+        text.remove_prefix(quote + 1);
       }
       out.Write(text);
       out.Put('\'');
@@ -741,6 +746,31 @@ void Translator::WriteRows(const Table& table, const SqlRelation& relation, Outp
     out.Put(')');
     if ((r + 1) % kRowsPerInsert == 0 || r + 1 == table.RowCount()) out.Write(";\n");
   }
+}
+
+void Translator::WriteRows(const Table& table, const SqlRelation& relation, Output& out) const {
+  std::string head = "INSERT INTO " + relation.name + " (" + std::string(kRowNo);
+  for (const std::string& column : relation.columns) head += ", " + column;
+  head += ") VALUES\n";
+  // A large table is written in pieces, as the report prints one: this thread writes a piece
+  // while a second one formats the next into text of its own, which follows it.
+  const size_t rows = table.RowCount();
+  const size_t piece = kRowsPerInsert * 16;
+  size_t row = 0;
+  if (rows * table.AttrCount() * 8 >= kDefaultWorkTuning.parallelMinimum) {
+    std::string nextText;
+    for (; rows - row >= 2 * piece; row += 2 * piece) {
+      nextText.clear();
+      RunBoth([&] { WriteTuples(table, head, row, row + piece, out); },
+              [&] {
+                Output to(&nextText);
+                WriteTuples(table, head, row + piece, row + 2 * piece, to);
+                to.Flush();
+              });
+      out.Write(nextText);
+    }
+  }
+  WriteTuples(table, head, row, rows, out);
 }
 
 void Translator::Write(std::string_view source, Output& out) const {
