@@ -326,34 +326,60 @@ function run(program, args) {
   });
 }
 
-// One query: relalg's run, then relalg-sql's for each engine (or once, when relalg fails).
-async function runCase(number, query, database) {
-  const input = path.join(work, `input${number}.txt`);
-  const report = path.join(work, `report${number}.txt`);
-  fs.writeFileSync(input, `${query}\n\n${database}`);
-  const ran = await run(relalg, [input, report]);
-  if (ran.status !== 0) {
-    // relalg's failure: relalg-sql gives its console text and status, and no SQL.
-    const sql = await run(relalgSql, [input, `--dialect=${engines[number % engines.length]}`]);
-    if (sql.status !== ran.status || sql.stdout !== ran.stdout || sql.stderr !== "") {
-      failures.push(`failing query: ${query}\nrelalg: ${ran.status} ${JSON.stringify(ran.stdout)}\n` +
-        `relalg-sql: ${sql.status} ${JSON.stringify(sql.stdout)} ${JSON.stringify(sql.stderr)}`);
+// Queries run in batches: each batch is a shell script that runs relalg and relalg-sql (once per
+// engine's dialect) on every input of its share and keeps what they print and their statuses in
+// files. Starting the programs from a small shell costs far less than from this process.
+const quote = (text) => `'${text.replaceAll("'", "'\\''")}'`;
+
+async function runCases(list) {
+  const shares = [[], []];
+  for (const [k, [number, query, database]] of list.entries()) {
+    fs.writeFileSync(path.join(work, `${number}.txt`), `${query}\n\n${database}`);
+    const base = quote(path.join(work, String(number)));
+    const lines = [`${quote(relalg)} ${base}.txt ${base}.report > ${base}.relalg; echo $? > ${base}.relalg.status`];
+    for (const engine of engines) {
+      lines.push(`${quote(relalgSql)} ${base}.txt --dialect=${engine} > ${base}.${engine} 2> ${base}.${engine}.err; ` +
+        `echo $? > ${base}.${engine}.status`);
     }
-    return { failing: true };
+    shares[k % 2].push(...lines);
   }
-  const scripts = {};
-  const runs = await Promise.all(engines.map((engine) => run(relalgSql, [input, `--dialect=${engine}`])));
-  for (const [k, sql] of runs.entries()) {
-    if (sql.status !== 0) {
-      failures.push(`relalg-sql refused: ${query}\n${sql.stderr}`);
-      return { refused: true };
+  await Promise.all(shares.map((lines, k) => {
+    const script = path.join(work, `batch${k}.sh`);
+    fs.writeFileSync(script, lines.join("\n") + "\n");
+    return run("sh", [script]);
+  }));
+  return list.map(([number, query, database]) => {
+    const base = path.join(work, String(number));
+    const read = (suffix) => fs.readFileSync(`${base}${suffix}`, "utf8");
+    const status = (suffix) => Number(read(`${suffix}.status`));
+    const outcome = (() => {
+      const ranStatus = status(".relalg");
+      if (ranStatus !== 0) {
+        // relalg's failure: relalg-sql gives its console text and status, and no SQL.
+        for (const engine of engines) {
+          const [sqlStatus, stdout, stderr] = [status(`.${engine}`), read(`.${engine}`), read(`.${engine}.err`)];
+          if (sqlStatus !== ranStatus || stdout !== read(".relalg") || stderr !== "") {
+            failures.push(`failing query (${engine}): ${query}\nrelalg: ${ranStatus} ${JSON.stringify(read(".relalg"))}\n` +
+              `relalg-sql: ${sqlStatus} ${JSON.stringify(stdout.slice(0, 300))} ${JSON.stringify(stderr)}`);
+          }
+        }
+        return { failing: true };
+      }
+      const scripts = {};
+      for (const engine of engines) {
+        if (status(`.${engine}`) !== 0) {
+          failures.push(`relalg-sql refused: ${query}\n${read(`.${engine}.err`)}`);
+          return { refused: true };
+        }
+        scripts[engine] = read(`.${engine}`);
+      }
+      return { query, database, result: resultOf(read(".report")), scripts };
+    })();
+    for (const file of fs.readdirSync(work)) {
+      if (file.startsWith(`${number}.`)) fs.rmSync(path.join(work, file));
     }
-    scripts[engines[k]] = sql.stdout;
-  }
-  const result = resultOf(fs.readFileSync(report, "utf8"));
-  fs.rmSync(input);
-  fs.rmSync(report);
-  return { query, database, result, scripts };
+    return outcome;
+  });
 }
 
 // Cases a generator seldom draws: names SQL must quote or that the script's own columns use,
@@ -397,8 +423,10 @@ let failing = 0;
 let attempts = 0;
 let database = tables();
 const generationStarted = Date.now();
-for (const [k, { query, database: fixedDatabase, sql }] of FIXED.entries()) {
-  const outcome = await runCase(-1 - k, query, fixedDatabase);
+const fixedOutcomes = await runCases(FIXED.map(({ query, database: fixedDatabase }, k) =>
+  [`fixed${k}`, query, fixedDatabase]));
+for (const [k, outcome] of fixedOutcomes.entries()) {
+  const { query, sql } = FIXED[k];
   if (outcome.failing || outcome.refused) {
     failures.push(`fixed case failed in relalg or relalg-sql: ${query}`);
     continue;
@@ -420,15 +448,12 @@ for (const [k, [query, tablesText, dialect]] of REFUSED.entries()) {
 // Queries are drawn in batches and run a few at a time; the draw does not depend on the runs.
 while (cases.length < wanted + FIXED.length && attempts < wanted * 5) {
   const batch = [];
-  for (let k = 0; k < 32; ++k) {
+  for (let k = 0; k < 64; ++k) {
     ++attempts;
     if (attempts % 25 === 0) database = tables();
     batch.push([attempts, expression(1 + Math.floor(random() * 3)).text, database]);
   }
-  const outcomes = [];
-  for (let k = 0; k < batch.length; k += 4) {
-    outcomes.push(...await Promise.all(batch.slice(k, k + 4).map((args) => runCase(...args))));
-  }
+  const outcomes = await runCases(batch);
   for (const outcome of outcomes) {
     if (outcome.failing) ++failing;
     else if (!outcome.refused && cases.length < wanted + FIXED.length) cases.push({ id: cases.length, ...outcome });
