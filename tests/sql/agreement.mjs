@@ -291,14 +291,14 @@ function runPostgres(server, cases) {
   return { results: splitCases(run.stdout), errors: run.stderr };
 }
 
-async function runDuckdb(cases) {
+async function runDuckdb(cases, dialect = "duckdb") {
   const instance = await DuckDBInstance.create(":memory:", { threads: "1" });
   const connection = await instance.connect();
   const results = new Map();
   let errors = "";
   const held = new Map();
   for (const c of cases) {
-    const { setup, query } = statementsFor(c.scripts.duckdb, held);
+    const { setup, query } = statementsFor(c.scripts[dialect], held);
     try {
       if (setup) await connection.run(setup);
       const reader = await connection.runAndReadAll(query);
@@ -331,13 +331,13 @@ function run(program, args) {
 // files. Starting the programs from a small shell costs far less than from this process.
 const quote = (text) => `'${text.replaceAll("'", "'\\''")}'`;
 
-async function runCases(list) {
+async function runCases(list, dialects = engines) {
   const shares = [[], []];
   for (const [k, [number, query, database]] of list.entries()) {
     fs.writeFileSync(path.join(work, `${number}.txt`), `${query}\n\n${database}`);
     const base = quote(path.join(work, String(number)));
     const lines = [`${quote(relalg)} ${base}.txt ${base}.report > ${base}.relalg; echo $? > ${base}.relalg.status`];
-    for (const engine of engines) {
+    for (const engine of dialects) {
       lines.push(`${quote(relalgSql)} ${base}.txt --dialect=${engine} > ${base}.${engine} 2> ${base}.${engine}.err; ` +
         `echo $? > ${base}.${engine}.status`);
     }
@@ -356,7 +356,7 @@ async function runCases(list) {
       const ranStatus = status(".relalg");
       if (ranStatus !== 0) {
         // relalg's failure: relalg-sql gives its console text and status, and no SQL.
-        for (const engine of engines) {
+        for (const engine of dialects) {
           const [sqlStatus, stdout, stderr] = [status(`.${engine}`), read(`.${engine}`), read(`.${engine}.err`)];
           if (sqlStatus !== ranStatus || stdout !== read(".relalg") || stderr !== "") {
             failures.push(`failing query (${engine}): ${query}\nrelalg: ${ranStatus} ${JSON.stringify(read(".relalg"))}\n` +
@@ -366,7 +366,7 @@ async function runCases(list) {
         return { failing: true };
       }
       const scripts = {};
-      for (const engine of engines) {
+      for (const engine of dialects) {
         if (status(`.${engine}`) !== 0) {
           failures.push(`relalg-sql refused: ${query}\n${read(`.${engine}.err`)}`);
           return { refused: true };
@@ -423,8 +423,9 @@ let failing = 0;
 let attempts = 0;
 let database = tables();
 const generationStarted = Date.now();
+// The fixed cases are also written in the standard dialect, which DuckDB runs too.
 const fixedOutcomes = await runCases(FIXED.map(({ query, database: fixedDatabase }, k) =>
-  [`fixed${k}`, query, fixedDatabase]));
+  [`fixed${k}`, query, fixedDatabase]), engines.includes("duckdb") ? [...engines, "standard"] : engines);
 for (const [k, outcome] of fixedOutcomes.entries()) {
   const { query, sql } = FIXED[k];
   if (outcome.failing || outcome.refused) {
@@ -512,6 +513,13 @@ if (engines.includes("duckdb")) {
     if (answer) compare("duckdb", c, answer.names, answer.rows);
   }
   if (run.errors) failures.push(`duckdb reported errors:\n${run.errors.slice(0, 4000)}`);
+  const standard = await runDuckdb(cases.filter((c) => c.scripts.standard !== undefined), "standard");
+  for (const c of cases) {
+    const answer = standard.results.get(c.id);
+    if (answer) compare("standard", c, answer.names, answer.rows);
+  }
+  if (standard.errors) failures.push(`duckdb reported errors (standard dialect):\n${standard.errors.slice(0, 4000)}`);
+  console.log(`the standard dialect on DuckDB: ${standard.results.size} queries`);
   timings.duckdb = Date.now() - started;
 }
 fs.rmSync(work, { recursive: true, force: true });
