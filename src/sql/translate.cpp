@@ -536,10 +536,18 @@ void Translator::UnionSteps(const SqlRelation& result, const SqlRelation& first,
   steps_ += name + "_rows AS (\n  SELECT " + rowNo + " AS place, 1 AS after_new, " +
             ColumnsAs(first, result) + " FROM " + first.name + "\n  UNION ALL\n  SELECT NULL, 0, " +
             Columns(result) + " FROM " + name + "_new\n),\n";
+  // The least place among the rows after a new row is a running minimum in descending order,
+  // which engines work out in one pass (a frame that starts at the current row is worked out
+  // again for every row by some).
+  std::string descending;
+  for (size_t i = 0; i < result.columns.size(); ++i) {
+    descending += (i > 0 ? ", " : "") + Key(result, i) + " DESC";
+  }
   steps_ += name + "_placed AS (\n"
-            "  -- a new row goes in front of the first row of the first argument greater than it\n"
-            "  SELECT COALESCE(place, MIN(place) OVER (ORDER BY " + Keys(result) +
-            " ROWS BETWEEN CURRENT ROW AND UNBOUNDED FOLLOWING)) AS place,\n         after_new, " +
+            "  -- a new row goes in front of the first row of the first argument greater than it:\n"
+            "  -- the least place among the rows that follow it in relalg's order\n"
+            "  SELECT COALESCE(place, MIN(place) OVER (ORDER BY " + descending +
+            " ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW)) AS place,\n         after_new, " +
             Columns(result) + "\n  FROM " + name + "_rows\n),\n";
   steps_ += name + " AS (\n  SELECT ROW_NUMBER() OVER (ORDER BY place NULLS LAST, after_new, " +
             Keys(result) + ") AS " + rowNo + ", " + Columns(result) + "\n  FROM " + name +
