@@ -519,12 +519,32 @@ int Refuse(const Options& options, OutputFormat format, const std::string& why,
   return kUsageStatus;
 }
 
+// With --lsp, the language server's run and its status: every other argument but --max-message is
+// ignored, as clients add their own (VS Code's gives --stdio). Empty without --lsp.
+std::optional<int> ServeLanguageIfAsked(int argc, char** argv) {
+  bool lsp = false;
+  size_t mostBody = MessageReader::kDefaultMostBody;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--lsp") lsp = true;
+    if (!arg.starts_with("--max-message=")) continue;
+    std::optional<size_t> bytes = ParseSize(arg.substr(14));
+    if (!bytes || *bytes == 0) {
+      Complain("--max-message takes a size such as 300000, 64K, 256M or 1G (try --help)");
+      return kUsageStatus;
+    }
+    mostBody = *bytes;
+  }
+  if (!lsp) return std::nullopt;
+  return RunLanguageServer(stdin, stdout, mostBody);
+}
+
 int Run(int argc, char** argv) {
   Options options;
   const OutputFormat requested = RequestedFormat(argc, argv);
   bool onlyInputs = false;
-  bool lsp = false;
-  size_t mostBody = MessageReader::kDefaultMostBody;
+  if (std::optional<int> served = ServeLanguageIfAsked(argc, argv)) return *served;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (onlyInputs || arg == "-" || !arg.starts_with("-")) {
@@ -537,8 +557,6 @@ int Run(int argc, char** argv) {
     } else if (arg == "--version") {
       Print("relalg-check " RELALG_VERSION "\n");
       return 0;
-    } else if (arg == "--lsp") {
-      lsp = true;
     } else if (arg.starts_with("--timeout=")) {
       std::optional<size_t> seconds = ParseSize(arg.substr(10));
       if (!seconds || *seconds == 0 || *seconds > 86400 || !std::isdigit(arg.back())) {
@@ -546,13 +564,6 @@ int Run(int argc, char** argv) {
                       "--timeout takes a number of seconds from 1 to 86400 (try --help)");
       }
       streamTimeoutSeconds = static_cast<int>(*seconds);
-    } else if (arg.starts_with("--max-message=")) {
-      std::optional<size_t> bytes = ParseSize(arg.substr(14));
-      if (!bytes || *bytes == 0) {
-        return Refuse(options, requested,
-                      "--max-message takes a size such as 300000, 64K, 256M or 1G (try --help)");
-      }
-      mostBody = *bytes;
     } else if (arg.starts_with("--format=") || (arg == "--format" && i + 1 < argc)) {
       std::string_view name = arg == "--format" ? std::string_view(argv[++i]) : arg.substr(9);
       std::optional<OutputFormat> format = ParseOutputFormat(name);
@@ -578,7 +589,6 @@ int Run(int argc, char** argv) {
       return Refuse(options, requested, "unknown option " + std::string(arg) + " (try --help)");
     }
   }
-  if (lsp) return RunLanguageServer(stdin, stdout, mostBody);
   if (options.inputs.empty()) {
     return Refuse(options, requested, "no INPUT given (try --help)");
   }
