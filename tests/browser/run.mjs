@@ -536,8 +536,8 @@ test('a node of the tree shows its rows, and a selection the rows at each part o
       `${text}: reached by ${reached} row${reached === 1 ? '' : 's'}, held for ${held}`));
   // In textbook notation.
   await page.click('#textbook');
-  assert.equal(await page.$eval('#tree-formula', (e) => e.textContent),
-               'σ[(a = 1 ∧ (b = 2 ∨ b = 3))](R)');
+  assert.equal(await page.$eval('#tree-formula', (e) => e.innerHTML),
+               'σ<sub>a = 1 ∧ (b = 2 ∨ b = 3)</sub>(R)');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -810,8 +810,11 @@ test('a malformed stored history is dropped with a note, and the page starts', a
 
 // --- Stale results -------------------------------------------------------------------------------
 
-test('after an edit the outcome is marked as from the previous run until the next run', async () => {
+for (const [width, height] of [[1280, 800], [390, 844]]) {
+test(`at ${width}x${height}: after an edit the outcome is marked as from the previous run until the next run`,
+     async () => {
   const page = await newPage();
+  await page.setViewport({width, height});
   const input = school().replace(/^[^\n]*/, 'project(Student, city)');
   const before = await openWithInput(page, input);
   const marks = () => page.evaluate(() => ({
@@ -833,9 +836,10 @@ test('after an edit the outcome is marked as from the previous run until the nex
     note: 'From the previous run: the input has changed since. Run again (Ctrl+Enter) to update.',
     status: before.status, statusStale: 'true', report: before.report,
   });
-  // The stale outcome still reads at a sufficient contrast, and looks dimmed.
+  // Dimmed, and still readable: axe-core checks its contrast in the accessibility test.
   fs.mkdirSync(artefacts, {recursive: true});
-  await page.screenshot({path: path.join(artefacts, 'stale-1280x760.png')});
+  await page.$eval('#stale-note', (e) => e.scrollIntoView());
+  await page.screenshot({path: path.join(artefacts, `stale-${width}x${height}.png`)});
   await page.click('#stale-run');
   const after = await outcome(page);
   assertSameAsNative(after, after.editor, 'after the edit');
@@ -845,6 +849,7 @@ test('after an edit the outcome is marked as from the previous run until the nex
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+}
 
 // --- Narrow screens and the keyboard -------------------------------------------------------------
 
@@ -887,6 +892,10 @@ for (const [width, height] of kScreens) {
     if (width < 700) assert.deepEqual(shown.boxes, [], 'boxes that scroll inside the page');
     fs.mkdirSync(artefacts, {recursive: true});
     await page.screenshot({path: path.join(artefacts, `layout-${width}x${height}.png`)});
+    // The same in the system's dark scheme: no wider either.
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
+    assert.ok((await layout()).pageWidth <= width, 'dark: the page is wider than the screen');
+    await page.screenshot({path: path.join(artefacts, `layout-${width}x${height}-dark.png`)});
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -975,6 +984,37 @@ test('counts say what they count, history entries differ, an imported table is l
   assert.match(await page.$eval('#schema > li.imported', (e) => e.textContent),
                /^Moveswho char\(3\)moved_in int2 rows, just imported: Run to load them$/);
   fs.rmSync(dir, {recursive: true, force: true});
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// --- Textbook notation ---------------------------------------------------------------------------
+
+test('textbook notation writes subscripts and no doubled parentheses, and copies as LaTeX', async () => {
+  const page = await newPage();
+  const cases = [
+    ["project(select(product(Student, Enrolment), EQ(city,'Szeged')), name)",
+     "π<sub>name</sub>(σ<sub>city = 'Szeged'</sub>(Student × Enrolment))",
+     "\\pi_{name}(\\sigma_{city = \\text{'Szeged'}}(Student \\times Enrolment))"],
+    ['minus(Student, union(Student, rename(Student, S_2(i,n,c))))',
+     'Student − (Student ∪ ρ<sub>S_2(i,n,c)</sub>(Student))',
+     'Student - (Student \\cup \\rho_{S\\_2(i,n,c)}(Student))'],
+    ['select(Student, NOT(OR(EQ(id,1),LT(id,3))))',
+     'σ<sub>¬(id = 1 ∨ id &lt; 3)</sub>(Student)',
+     '\\sigma_{\\lnot (id = 1 \\lor id < 3)}(Student)'],
+  ];
+  for (const [query, html, latex] of cases) {
+    const input = school().replace(/^[^\n]*/, query);
+    assertSameAsNative(await openWithInput(page, input), input, query);
+    await page.click('#tab-tree');
+    if (!(await page.$eval('#textbook', (e) => e.checked))) await page.click('#textbook');
+    assert.equal(await page.$eval('#tree-formula', (e) => e.innerHTML), html, query);
+    await page.click('#copy-latex');
+    const copied = await page.$eval('#tree-latex', (e) => e.textContent);
+    assert.equal(copied, latex, query);
+  }
+  fs.mkdirSync(artefacts, {recursive: true});
+  await page.screenshot({path: path.join(artefacts, 'textbook-1280x760.png')});
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -32,6 +32,7 @@ const ui = Object.fromEntries([
   'textbook', 'node-result', 'result-caption', 'result-table', 'export-csv', 'schema', 'schema-note',
   'cheat-sheet', 'cheat-toggle', 'csv-preview', 'csv-name', 'csv-problems', 'csv-block', 'csv-add',
   'csv-cancel', 'export-raw', 'export-note', 'storage-note', 'stale-note', 'stale-run', 'output-side',
+  'tree-latex', 'copy-latex',
 ].map((id) => [id.replace(/-(.)/g, (_, c) => c.toUpperCase()), $(id)]));
 
 const kLongestLink = 2000000;   // browsers refuse longer addresses
@@ -575,12 +576,13 @@ function markStale(stale) {
 function clearOutcome() {
   markStale(false);
   for (const e of [ui.status, ui.outcomeNote, ui.console, ui.consoleGloss, ui.report, ui.reportNote,
-                   ui.tree, ui.treeNote, ui.treeFormula, ui.nodeResult, ui.resultCaption,
+                   ui.tree, ui.treeNote, ui.treeFormula, ui.treeLatex, ui.nodeResult, ui.resultCaption,
                    ui.resultTable, ui.exportNote]) {
     e.replaceChildren();
   }
   ui.download.disabled = true;
   ui.exportCsv.disabled = true;
+  ui.copyLatex.hidden = true;
   state.reportBytes = null;
   state.outcome = null;
 }
@@ -794,7 +796,10 @@ function conditionText(nodes, root) {
       const relation = kRelation[node.name.trim()];
       out.push(relation ? `${node.left.trim()} ${relation} ${node.right.trim()}` : node.text);
     } else if (node.kind === 'NOT') {
-      stack.push(')', node.children[0], '¬(');
+      // AND and OR bring their own parentheses.
+      const child = nodes[node.children[0]];
+      if (child && (child.kind === 'AND' || child.kind === 'OR')) stack.push(node.children[0], '¬');
+      else stack.push(')', node.children[0], '¬(');
     } else if (node.kind === 'AND' || node.kind === 'OR') {
       stack.push(')', node.children[1], node.kind === 'AND' ? ' ∧ ' : ' ∨ ', node.children[0], '(');
     } else {
@@ -854,30 +859,83 @@ function showTree() {
     }
     parent.append(item);
   }
-  ui.treeFormula.textContent = state.textbook ? formula(nodes, outcome.root) : '';
+  ui.treeLatex.textContent = '';
+  ui.copyLatex.hidden = true;
+  if (state.textbook) showFormula(nodes, outcome.root);
+  else ui.treeFormula.replaceChildren();
 }
 
-// The whole query in textbook notation, one line, built without recursion.
-function formula(nodes, root) {
+// The whole query in textbook notation, one line, built without recursion: strings, and
+// {sub} for a subscript (π's attributes, σ's condition, ρ's new name). Only an operand of ×, ∪
+// or − that is itself one of them gets parentheses of its own.
+function formulaParts(nodes, root) {
   const out = [];
-  const stack = [root];
+  const stack = [{id: root, wrap: false}];
   while (stack.length > 0 && out.length < 2000) {
     const item = stack.pop();
-    if (typeof item === 'string') { out.push(item); continue; }
-    const node = nodes[item];
+    if (typeof item === 'string' || item.sub !== undefined) { out.push(item); continue; }
+    const node = nodes[item.id];
     if (!node) continue;
     const [first, second] = node.children;
     switch (node.kind) {
       case 'union': case 'minus': case 'product':
-        stack.push(')', second, ` ${kTextbookOperator[node.kind]} `, first, '(');
+        if (item.wrap) stack.push(')');
+        stack.push({id: second, wrap: true}, ` ${kTextbookOperator[node.kind]} `, {id: first, wrap: true});
+        if (item.wrap) stack.push('(');
         break;
-      case 'project': stack.push(')', first, `π[${nodes[second]?.names.join(', ')}](`); break;
-      case 'rename': stack.push(')', first, `ρ[${nodes[second]?.text}](`); break;
-      case 'select': stack.push(')', first, `σ[${conditionText(nodes, second)}](`); break;
+      case 'project':
+        stack.push(')', {id: first, wrap: false}, '(', {sub: nodes[second]?.names.join(', ') ?? ''}, 'π');
+        break;
+      case 'rename':
+        stack.push(')', {id: first, wrap: false}, '(', {sub: nodes[second]?.text ?? ''}, 'ρ');
+        break;
+      case 'select':
+        stack.push(')', {id: first, wrap: false}, '(', {sub: unwrapped(conditionText(nodes, second))}, 'σ');
+        break;
       default: out.push(node.text);
     }
   }
-  return out.join('');
+  return out;
+}
+
+// A condition without the parentheses around the whole of it: "a = 1 ∧ (b = 2 ∨ b = 3)".
+function unwrapped(text) {
+  if (!text.startsWith('(') || !text.endsWith(')')) return text;
+  let depth = 0;
+  for (let i = 0; i < text.length - 1; ++i) {
+    if (text[i] === '(') ++depth;
+    else if (text[i] === ')' && --depth === 0) return text;  // the first "(" closes early
+  }
+  return text.slice(1, -1);
+}
+
+const kLatexSymbol = {'π': '\\pi', 'σ': '\\sigma', 'ρ': '\\rho', '×': '\\times', '∪': '\\cup',
+                      '−': '-', '∧': '\\land', '∨': '\\lor', '¬': '\\lnot ', '≠': '\\neq',
+                      '≤': '\\leq', '≥': '\\geq'};
+
+// A piece of the formula in LaTeX: TeX's special characters escaped, texts upright in \text{}.
+function latexOf(text) {
+  const escaped = text.replace(/[\\{}_%&#$^~]/g, (c) => ({'\\': '\\textbackslash{}', '^': '\\^{}',
+                                                          '~': '\\~{}'})[c] ?? `\\${c}`);
+  return escaped.replace(/'[^']*'/g, (quoted) => `\\text{${quoted}}`)
+      .replace(/[πσρ×∪−∧∨¬≠≤≥]/g, (c) => kLatexSymbol[c]);
+}
+
+function formulaLatex(parts) {
+  return parts.map((p) => (typeof p === 'string' ? latexOf(p) : `_{${latexOf(p.sub)}}`)).join('');
+}
+
+function showFormula(nodes, root) {
+  const parts = formulaParts(nodes, root);
+  ui.treeFormula.replaceChildren(...parts.map((p) => (typeof p === 'string' ? p : element('sub', {}, p.sub))));
+  state.latex = formulaLatex(parts);
+  ui.copyLatex.hidden = false;
+}
+
+// The LaTeX is shown as well as copied: a page opened from disk may not reach the clipboard.
+function copyLatex() {
+  ui.treeLatex.textContent = state.latex;
+  navigator.clipboard?.writeText(state.latex).catch(() => {});
 }
 
 async function showNode(id) {
@@ -1247,6 +1305,7 @@ function wire() {
   ui.download.addEventListener('click', download);
   ui.exportCsv.addEventListener('click', exportCsv);
   ui.staleRun.addEventListener('click', run);
+  ui.copyLatex.addEventListener('click', copyLatex);
   document.querySelector('.skip-link').addEventListener('click', (event) => {
     event.preventDefault();
     view.focus();
