@@ -6,6 +6,7 @@
 //
 // Environment: RELALG_PAGE (default build-web/relalg.html), RELALG_BINARY (default build/relalg),
 // CHROMIUM (default /usr/bin/chromium), RELALG_SCREENSHOT (default build-web/playground.png).
+// The other screenshots go to tests/browser/artefacts/.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -22,6 +23,8 @@ const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const screenshotPath =
     path.resolve(process.env.RELALG_SCREENSHOT ?? path.join(root, 'build-web/playground.png'));
 const pageUrl = pathToFileURL(pagePath).href;
+// Screenshots of layouts and states for a person to look at after a run (not kept in git).
+const artefacts = path.join(root, 'tests/browser/artefacts');
 const kRunTimeoutMs = 60000;
 
 // --- The native binary, the reference for every case --------------------------------------------
@@ -533,8 +536,8 @@ test('a node of the tree shows its rows, and a selection the rows at each part o
       `${text}: reached by ${reached} row${reached === 1 ? '' : 's'}, held for ${held}`));
   // In textbook notation.
   await page.click('#textbook');
-  assert.equal(await page.$eval('#tree-formula', (e) => e.textContent),
-               'σ[(a = 1 ∧ (b = 2 ∨ b = 3))](R)');
+  assert.equal(await page.$eval('#tree-formula', (e) => e.innerHTML),
+               'σ<sub>a = 1 ∧ (b = 2 ∨ b = 3)</sub>(R)');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -615,6 +618,28 @@ test('axe-core finds no serious or critical accessibility violation', async () =
   await page.click('#tree button.node');
   await page.waitForSelector('#node-result details');
   await serious('the tree with a node shown');
+  await page.click('#tab-result');
+  await cursorToEndOfFirstLine(page);
+  await page.keyboard.type(' ');
+  await page.waitForSelector('#output-side.stale');
+  await serious('an outcome marked as from the previous run');
+  // The system's dark scheme: the page follows it, and its colours still read.
+  const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  const light = await background();
+  await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
+  const dark = await background();
+  assert.notEqual(dark, light);
+  const [r, g, b] = dark.match(/\d+/g).map(Number);
+  assert.ok(r + g + b < 150, `a dark background: ${dark}`);
+  await serious('dark, an outcome marked as from the previous run');
+  fs.mkdirSync(artefacts, {recursive: true});
+  await page.screenshot({path: path.join(artefacts, 'dark-1280x760.png')});
+  await page.click('#stale-run');
+  await outcome(page);
+  await serious('dark, after a run');
+  await page.click('#tab-tree');
+  await page.click('#textbook');
+  await serious('dark, the tree in textbook notation');
   await page.close();
 });
 
@@ -690,5 +715,306 @@ test('screenshot of the bundled example with a slip in its query, and a node of 
   await page.screenshot({path: screenshotPath});
   console.log(`# screenshot: ${screenshotPath}`);
   assert.ok(fs.statSync(screenshotPath).size > 0);
+  await page.close();
+});
+
+// --- Safety: exported CSV and what the page finds in its storage ---------------------------------
+
+
+// Saves the page's CSV export (with the raw box as `raw`) and returns its text and the note.
+async function exportedCsv(page, raw) {
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'relalg-export-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  if (await page.$eval('#export-raw', (e) => e.checked) !== raw) await page.click('#export-raw');
+  await page.click('#export-csv');
+  const saved = path.join(downloads, 'R.csv');
+  for (let waited = 0; !fs.existsSync(saved) && waited < kRunTimeoutMs; waited += 50) await pause(50);
+  await pause(100);  // the download's file is complete once it has its name
+  const text = fs.readFileSync(saved, 'utf8');
+  fs.rmSync(downloads, {recursive: true, force: true});
+  return {text, note: await page.$eval('#export-note', (e) => e.textContent)};
+}
+
+test("CSV export puts a ' before formula-looking text cells, unless raw cells are asked for",
+     async () => {
+  // Text cells that a spreadsheet would run, beside ones it would not, and negative numbers.
+  const cells = ['=HYPERLINK(x)', '+1', '-2', '@SUM(1)', '\tt', 'a=b', 'plain', ' =x'];
+  const rows = cells.map((cell, i) => `${-i},'${cell}'`).join('\n');
+  const input = `R\n\nR(n int, t char(14))\n${rows}\n`;
+  const page = await newPage();
+  assertSameAsNative(await openWithInput(page, input), input, 'before the export');
+  const raw = await exportedCsv(page, true);
+  const safe = await exportedCsv(page, false);
+  const records = (text) => text.split('\r\n').slice(1, -1).map((line) => line.replace(/^"|"$/g, ''));
+  // The raw export holds every cell as relalg prints it.
+  assert.deepEqual(raw.text.split('\r\n')[0], 'n,t');
+  assert.deepEqual(records(raw.text), cells.map((cell, i) => `${-i},${cell}`));
+  assert.match(raw.note, /raw/);
+  const risky = (cell) => /^[=+\-@\t\r]/.test(cell);
+  assert.deepEqual(records(safe.text), cells.map((cell, i) => `${-i},${risky(cell) ? "'" : ''}${cell}`));
+  const changed = cells.filter(risky).length;
+  assert.equal(changed, 5);
+  assert.match(safe.note, new RegExp(`^Exported; ${changed} cells that began with =, \\+, -, @`));
+  assert.match(await page.$eval('.export', (e) => e.textContent), /leading ' so that a\s+spreadsheet/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Opens the page with `stored` (key to text) in its local storage before its script runs.
+async function openWithStorage(page, stored) {
+  await page.goto('about:blank');
+  await page.goto(pageUrl);  // the storage belongs to the page's origin (file:)
+  await outcome(page);
+  await page.evaluate((items) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
+  }, stored);
+  await page.goto('about:blank');
+  await page.goto(pageUrl);
+  return outcome(page);
+}
+
+test('a malformed stored history is dropped with a note, and the page starts', async () => {
+  const good = {text: 'minus(N,M)\n\nN(v int)\n1\n\nM(v int)\n2\n', when: '2026-01-02T04:51:00.000Z'};
+  const cases = [
+    ['not JSON', '[{"text":', 'The stored history could not be read and was dropped.', 0],
+    ['not a list', '{"text":"R"}', 'The stored history could not be read and was dropped.', 0],
+    ['a null entry', JSON.stringify([null, good]), '1 malformed history entry was dropped.', 1],
+    ['a text that is a number', JSON.stringify([{text: 5, when: good.when}]),
+     '1 malformed history entry was dropped.', 0],
+    ['a when that is no string', JSON.stringify([good, {text: 'R', when: 7}, {text: 'S'}]),
+     '2 malformed history entries were dropped.', 1],
+  ];
+  const page = await newPage();
+  for (const [label, history, note, kept] of cases) {
+    const last = good.text;
+    const shown = await openWithStorage(
+        page, {'relalg-playground-history': history, 'relalg-playground-last-input': last});
+    assertSameAsNative(shown, last, label);
+    // The run on opening adds the last input to the history again.
+    assert.equal(await page.$eval('#storage-note', (e) => e.hidden ? '' : e.textContent), note, label);
+    const entries = await page.$$eval('#history option', (o) => o.slice(1).map((x) => x.textContent));
+    assert.ok(entries.length >= Math.max(kept, 1), `${label}: ${entries}`);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('relalg-playground-history')));
+    assert.ok(stored.every((e) => typeof e.text === 'string' && typeof e.when === 'string'), label);
+    // Opened again, the cleaned history needs no note.
+    await page.goto('about:blank');
+    await page.goto(pageUrl);
+    await outcome(page);
+    assert.equal(await page.$eval('#storage-note', (e) => e.hidden), true, `${label}: opened again`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// --- Stale results -------------------------------------------------------------------------------
+
+for (const [width, height] of [[1280, 800], [390, 844]]) {
+test(`at ${width}x${height}: after an edit the outcome is marked as from the previous run until the next run`,
+     async () => {
+  const page = await newPage();
+  await page.setViewport({width, height});
+  const input = school().replace(/^[^\n]*/, 'project(Student, city)');
+  const before = await openWithInput(page, input);
+  const marks = () => page.evaluate(() => ({
+    stale: document.getElementById('output-side').classList.contains('stale'),
+    note: document.getElementById('stale-note').hidden ? '' :
+        document.getElementById('stale-note').textContent.replace(/\s+/g, ' ').trim(),
+    status: document.getElementById('status').textContent,
+    statusStale: document.getElementById('status').dataset.stale ?? '',
+    report: document.getElementById('report').textContent,
+  }));
+  assert.deepEqual(await marks(), {stale: false, note: '', status: before.status, statusStale: '',
+                                   report: before.report});
+  await cursorToEndOfFirstLine(page);
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type('y');  // project(Student, cityy): an error now
+  const stale = await marks();
+  assert.deepEqual(stale, {
+    stale: true,
+    note: 'From the previous run: the input has changed since. Run again (Ctrl+Enter) to update.',
+    status: before.status, statusStale: 'true', report: before.report,
+  });
+  // Dimmed, and still readable: axe-core checks its contrast in the accessibility test.
+  fs.mkdirSync(artefacts, {recursive: true});
+  await page.$eval('#stale-note', (e) => e.scrollIntoView());
+  await page.screenshot({path: path.join(artefacts, `stale-${width}x${height}.png`)});
+  await page.click('#stale-run');
+  const after = await outcome(page);
+  assertSameAsNative(after, after.editor, 'after the edit');
+  assert.notEqual(after.report, before.report);
+  const fresh = await marks();
+  assert.deepEqual([fresh.stale, fresh.note, fresh.statusStale], [false, '', '']);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+}
+
+// --- Narrow screens and the keyboard -------------------------------------------------------------
+
+const kScreens = [[1280, 800], [390, 844], [360, 740]];
+
+for (const [width, height] of kScreens) {
+  test(`at ${width}x${height}: no sideways scrolling, the editor and Run on the first screen`,
+       async () => {
+    const page = await newPage();
+    await page.setViewport({width, height});
+    await page.goto(pageUrl);
+    await outcome(page);
+    await page.select('#examples', 'school');
+    await outcome(page);
+    const layout = () => page.evaluate(() => {
+      const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      return {
+        pageWidth: document.documentElement.scrollWidth,
+        scrolled: window.scrollY,
+        editorTop: box('#editor').top,
+        runBottom: box('#run').bottom,
+        runRight: box('#run').right,
+        boxes: ['#findings', '#report', '#result-view .table-scroll']
+            .filter((s) => style(s).maxHeight !== 'none'),
+      };
+    });
+    for (const tab of ['#tab-result', '#tab-report', '#tab-tree']) {
+      await page.click(tab);
+      assert.ok((await layout()).pageWidth <= width, `${tab}: the page is wider than the screen`);
+    }
+    await page.click('#tab-result');
+    await page.evaluate(() => window.scrollTo(0, 0));
+    const shown = await layout();
+    assert.ok(shown.pageWidth <= width, `the page is ${shown.pageWidth} px wide`);
+    assert.equal(shown.scrolled, 0, 'the page opens at its top');
+    assert.ok(shown.editorTop < height / 2, `the editor starts ${shown.editorTop} px down`);
+    assert.ok(shown.runBottom <= height && shown.runRight <= width, 'Run is on the first screen');
+    // On a narrow screen the page alone scrolls.
+    if (width < 700) assert.deepEqual(shown.boxes, [], 'boxes that scroll inside the page');
+    fs.mkdirSync(artefacts, {recursive: true});
+    await page.screenshot({path: path.join(artefacts, `layout-${width}x${height}.png`)});
+    // The same in the system's dark scheme: no wider either.
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: 'dark'}]);
+    assert.ok((await layout()).pageWidth <= width, 'dark: the page is wider than the screen');
+    await page.screenshot({path: path.join(artefacts, `layout-${width}x${height}-dark.png`)});
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
+for (const [width, height] of kScreens.slice(0, 2)) {
+  test(`at ${width}x${height}: Tab reaches the editor within 5 presses, and the skip link goes there`,
+       async () => {
+    const page = await newPage();
+    await page.setViewport({width, height});
+    await page.goto(pageUrl);
+    await outcome(page);
+    const focused = () => page.evaluate(() => {
+      const e = document.activeElement;
+      return e.classList.contains('cm-content') ? 'editor' : e.id || e.className || e.tagName;
+    });
+    let presses = 0;
+    const seen = [];
+    while (presses < 5 && seen.at(-1) !== 'editor') {
+      await page.keyboard.press('Tab');
+      ++presses;
+      seen.push(await focused());
+      if (presses === 1) {
+        assert.equal(seen[0], 'skip-link');
+        const box = await page.$eval('.skip-link', (e) => e.getBoundingClientRect().toJSON());
+        assert.ok(box.top >= 0 && box.bottom <= height, 'the skip link shows when focused');
+        fs.mkdirSync(artefacts, {recursive: true});
+        await page.screenshot({path: path.join(artefacts, `skip-link-${width}x${height}.png`)});
+      }
+    }
+    assert.equal(seen.at(-1), 'editor', `Tab went to ${seen.join(', ')}`);
+    assert.equal((await focused()), 'editor');
+    // The next Tab leaves the editor for Run.
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'run');
+    // The skip link, from the top, with Enter.
+    await page.goto('about:blank');
+    await page.goto(pageUrl);
+    await outcome(page);
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    assert.equal(await focused(), 'editor');
+    const text = () => page.evaluate(() => window.relalgPlayground.text());
+    const typedInto = await text();
+    await page.keyboard.type('x');
+    assert.equal((await text()).length, typedInto.length + 1, 'the key went into the editor');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
+// --- Words ---------------------------------------------------------------------------------------
+
+test('counts say what they count, history entries differ, an imported table is listed at once',
+     async () => {
+  const page = await newPage();
+  const rows = (n) => Array.from({length: n}, (_, i) => String(i)).join('\n');
+  const caption = () => page.$eval('#result-caption', (e) => e.textContent);
+  const summaries = () => page.$$eval('#schema > li summary', (s) => s.map((x) => x.textContent));
+  const small = `R\n\nR(a int)\n${rows(4)}\n`;
+  assertSameAsNative(await openWithInput(page, small), small, 'four rows');
+  assert.equal(await caption(), 'R: 4 rows, showing all 4');
+  assert.deepEqual(await summaries(), ['4 rows — show them']);
+  const large = `R\n\nR(a int)\n${rows(1500)}\n`;
+  assertSameAsNative(await openWithInput(page, large), large, 'many rows');
+  assert.equal(await caption(), 'R: first 1,000 of 1,500 rows (the report holds them all)');
+  assert.deepEqual(await summaries(), ['1,500 rows — show the first 20']);
+  // Two inputs with the same query line, run at the same minute, read differently.
+  const labels = await page.$$eval('#history option', (o) => o.slice(1, 3).map((x) => x.textContent));
+  assert.equal(labels.length, 2);
+  assert.notEqual(labels[0], labels[1]);
+  assert.match(labels[0], /^\d\d:\d\d R · line 8: 4$/);
+  assert.match(labels[1], /^\d\d:\d\d R · line 8: \(empty\)$/);
+  assert.match(await page.$eval('#history option', (o) => o.textContent), /^\(\d+ recent inputs?\)$/);
+  // A CSV file whose header needs renaming: the preview says so, and the table is listed at once.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'relalg-import-'));
+  const file = path.join(dir, 'Moves.csv');
+  fs.writeFileSync(file, 'who,moved in\nAnn,2001\nBob,1999\n');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import')]);
+  await chooser.accept([file]);
+  await page.waitForSelector('#csv-preview:not([hidden])');
+  assert.match(await page.$eval('#csv-problems', (e) => e.textContent), /"moved in" as moved_in/);
+  await page.keyboard.press('Enter');
+  const listed = await page.$$eval('#schema > li .table-name', (e) => e.map((x) => x.textContent));
+  assert.deepEqual(listed, ['R', 'Moves']);
+  assert.match(await page.$eval('#schema > li.imported', (e) => e.textContent),
+               /^Moveswho char\(3\)moved_in int2 rows, just imported: Run to load them$/);
+  fs.rmSync(dir, {recursive: true, force: true});
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// --- Textbook notation ---------------------------------------------------------------------------
+
+test('textbook notation writes subscripts and no doubled parentheses, and copies as LaTeX', async () => {
+  const page = await newPage();
+  const cases = [
+    ["project(select(product(Student, Enrolment), EQ(city,'Szeged')), name)",
+     "π<sub>name</sub>(σ<sub>city = 'Szeged'</sub>(Student × Enrolment))",
+     "\\pi_{name}(\\sigma_{city = \\text{'Szeged'}}(Student \\times Enrolment))"],
+    ['minus(Student, union(Student, rename(Student, S_2(i,n,c))))',
+     'Student − (Student ∪ ρ<sub>S_2(i,n,c)</sub>(Student))',
+     'Student - (Student \\cup \\rho_{S\\_2(i,n,c)}(Student))'],
+    ['select(Student, NOT(OR(EQ(id,1),LT(id,3))))',
+     'σ<sub>¬(id = 1 ∨ id &lt; 3)</sub>(Student)',
+     '\\sigma_{\\lnot (id = 1 \\lor id < 3)}(Student)'],
+  ];
+  for (const [query, html, latex] of cases) {
+    const input = school().replace(/^[^\n]*/, query);
+    assertSameAsNative(await openWithInput(page, input), input, query);
+    await page.click('#tab-tree');
+    if (!(await page.$eval('#textbook', (e) => e.checked))) await page.click('#textbook');
+    assert.equal(await page.$eval('#tree-formula', (e) => e.innerHTML), html, query);
+    await page.click('#copy-latex');
+    const copied = await page.$eval('#tree-latex', (e) => e.textContent);
+    assert.equal(copied, latex, query);
+  }
+  fs.mkdirSync(artefacts, {recursive: true});
+  await page.screenshot({path: path.join(artefacts, 'textbook-1280x760.png')});
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -86,11 +86,16 @@ export function tableBlock(tableName, records) {
     return text;
   }).join(','));
   const problems = [];
+  const renamed = names.map((name, i) => [head[i] ?? '', name]).filter(([given, name]) => given !== name);
+  if (renamed.length > 0) {
+    problems.push(`renamed, as a header line cannot hold such names: ` +
+                  renamed.map(([given, name]) => `"${given}" as ${name}`).join(', '));
+  }
   if (changed > 0) {
     problems.push(`${changed} text cell${changed === 1 ? '' : 's'} held a comma or a line end, ` +
                   'which a cell cannot hold: written as ";" and a space');
   }
-  return {header, lines, types, names, problems};
+  return {header, lines, types, names, problems, name: cleanName(tableName, 'T')};
 }
 
 // One field of a CSV line.
@@ -99,3 +104,23 @@ function csvField(text) {
 }
 
 export function csvLine(fields) { return fields.map(csvField).join(','); }
+
+// Cells that a spreadsheet would take as a formula (or strip of a leading tab or CR) when the file
+// is opened: text cells that begin with one of these get a leading "'", as spreadsheet makers
+// advise, unless the raw export is asked for.
+const kFormulaStart = /^[=+\-@\t\r]/;
+
+// The CSV text (as csvLine writes it) with formula-looking text cells neutralised; `numeric` says
+// which columns hold numbers, which are never touched (a negative number stays a number). Returns
+// the text and how many cells were changed.
+export function neutraliseCsv(text, numeric) {
+  const [head = [], ...rows] = parseCsv(text);
+  let changed = 0;
+  const safe = rows.map((row) => row.map((cell, i) => {
+    if (numeric[i] || !kFormulaStart.test(cell)) return cell;
+    ++changed;
+    return `'${cell}`;
+  }));
+  const lines = [head, ...safe].map((record) => csvLine(record) + '\r\n');
+  return {text: text === '' ? '' : lines.join(''), changed};
+}

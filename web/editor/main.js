@@ -20,7 +20,7 @@ import {EditorState} from '@codemirror/state';
 import {EditorView, hoverTooltip, keymap, lineNumbers, highlightActiveLine} from '@codemirror/view';
 import {tags} from '@lezer/highlight';
 
-import {parseCsv, tableBlock} from './csv.js';
+import {neutraliseCsv, parseCsv, tableBlock} from './csv.js';
 import {inputLanguage, kCheatSheet} from './language.js';
 import {editorOffsets} from './positions.js';
 
@@ -31,7 +31,8 @@ const ui = Object.fromEntries([
   'elapsed', 'console', 'console-gloss', 'report', 'report-note', 'tree-note', 'tree', 'tree-formula',
   'textbook', 'node-result', 'result-caption', 'result-table', 'export-csv', 'schema', 'schema-note',
   'cheat-sheet', 'cheat-toggle', 'csv-preview', 'csv-name', 'csv-problems', 'csv-block', 'csv-add',
-  'csv-cancel',
+  'csv-cancel', 'export-raw', 'export-note', 'storage-note', 'stale-note', 'stale-run', 'output-side',
+  'tree-latex', 'copy-latex',
 ].map((id) => [id.replace(/-(.)/g, (_, c) => c.toUpperCase()), $(id)]));
 
 const kLongestLink = 2000000;   // browsers refuse longer addresses
@@ -50,7 +51,13 @@ const kTreeNodesShown = 2000;
 // The decoder keeps a leading byte order mark: the report echoes the query line as it is.
 const decoder = new TextDecoder('utf-8', {ignoreBOM: true});
 const decode = (bytes) => decoder.decode(bytes);
+const count = (n) => n.toLocaleString('en-US');  // 1,000
 const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+const rowCount = (n) => `${count(n)} row${n === 1 ? '' : 's'}`;
+// "4 rows, showing all 4", "first 20 of 1,000 rows".
+const rowsShowing = (shown, total) => (shown >= total ? `${rowCount(total)}, showing all ${count(total)}` :
+                                       `first ${count(shown)} of ${rowCount(total)}`);
+const kTableRowsShown = 20;  // the rows of a loaded table the engine sends (playground.cpp)
 const element = (tag, props = {}, ...children) => {
   const e = document.createElement(tag);
   for (const [key, value] of Object.entries(props)) {
@@ -149,18 +156,19 @@ const assistant = () => (assistantWorker ??= new EngineWorker());
 
 // --- The editor ----------------------------------------------------------------------------------
 
+// The colours are the page's (playground.css), which follow the system's light or dark scheme.
 const highlight = HighlightStyle.define([
-  {tag: tags.keyword, color: '#7b2fb5', fontWeight: 'bold'},
-  {tag: tags.operatorKeyword, color: '#a3358c', fontWeight: 'bold'},
-  {tag: tags.string, color: '#1a7f37'},
-  {tag: tags.number, color: '#0b5cad'},
-  {tag: tags.variableName, color: '#1d2329'},
-  {tag: tags.className, color: '#8a4b00', fontWeight: 'bold'},
-  {tag: tags.propertyName, color: '#0a6b74'},
-  {tag: tags.typeName, color: '#5b6470', fontStyle: 'italic'},
-  {tag: tags.comment, color: '#5b6470'},
-  {tag: tags.invalid, color: '#b00020'},
-  {tag: tags.paren, color: '#5b6470'},
+  {tag: tags.keyword, color: 'var(--hl-keyword)', fontWeight: 'bold'},
+  {tag: tags.operatorKeyword, color: 'var(--hl-operator)', fontWeight: 'bold'},
+  {tag: tags.string, color: 'var(--hl-string)'},
+  {tag: tags.number, color: 'var(--hl-number)'},
+  {tag: tags.variableName, color: 'var(--fg)'},
+  {tag: tags.className, color: 'var(--hl-class)', fontWeight: 'bold'},
+  {tag: tags.propertyName, color: 'var(--hl-property)'},
+  {tag: tags.typeName, color: 'var(--hl-quiet)', fontStyle: 'italic'},
+  {tag: tags.comment, color: 'var(--hl-quiet)'},
+  {tag: tags.invalid, color: 'var(--hl-invalid)'},
+  {tag: tags.paren, color: 'var(--hl-quiet)'},
 ]);
 
 function onEdit(update) {
@@ -168,6 +176,7 @@ function onEdit(update) {
   if (!update.docChanged) return;
   state.edited = true;
   state.docVersion += 1;
+  if (state.outcome && !state.busy) markStale(true);
   ui.examples.value = '';
   scheduleCheck();
   saveLastInputSoon();
@@ -461,6 +470,13 @@ async function checkNow() {
 
 // --- Completion and hover, from the engine's language-server functions ---------------------------
 
+// A completion's detail on one short line (a subquery's text may be long).
+function shortDetail(detail) {
+  if (typeof detail !== 'string') return detail;
+  const line = detail.split('\n')[0];
+  return line.length > 40 ? `${line.slice(0, 39)}…` : line;
+}
+
 async function completeFromEngine(context) {
   const word = context.matchBefore(/[^\s(),']*/);
   if (!context.explicit && (!word || word.from === word.to)) return null;
@@ -475,7 +491,7 @@ async function completeFromEngine(context) {
   const first = answer.items[0];
   const from = firstLinePosition(text, first.replaceBegin);
   const options = answer.items.map((item) => {
-    const option = {label: item.label, detail: item.detail, type: item.kind,
+    const option = {label: item.label, detail: shortDetail(item.detail), type: item.kind,
                     info: item.documentation || undefined};
     return item.snippet ? snippetCompletion(item.insert, option) : {...option, apply: item.insert};
   });
@@ -548,14 +564,25 @@ function stop() {
   ui.elapsed.textContent = 'Stopped.';
 }
 
+// After an edit the outcome on show belongs to the text before it: it is dimmed, with a note and
+// a Run button, until the next run replaces it.
+function markStale(stale) {
+  ui.outputSide.classList.toggle('stale', stale);
+  ui.staleNote.hidden = !stale;
+  if (stale) ui.status.dataset.stale = 'true';
+  else delete ui.status.dataset.stale;
+}
+
 function clearOutcome() {
+  markStale(false);
   for (const e of [ui.status, ui.outcomeNote, ui.console, ui.consoleGloss, ui.report, ui.reportNote,
-                   ui.tree, ui.treeNote, ui.treeFormula, ui.nodeResult, ui.resultCaption,
-                   ui.resultTable]) {
+                   ui.tree, ui.treeNote, ui.treeFormula, ui.treeLatex, ui.nodeResult, ui.resultCaption,
+                   ui.resultTable, ui.exportNote]) {
     e.replaceChildren();
   }
   ui.download.disabled = true;
   ui.exportCsv.disabled = true;
+  ui.copyLatex.hidden = true;
   state.reportBytes = null;
   state.outcome = null;
 }
@@ -593,6 +620,7 @@ async function finishRun(answer, text, version, id) {
   ui.elapsed.textContent =
       `Evaluated in ${formatMs(answer.elapsed)} (${formatMs(total)} from Run to result)`;
   ui.outcomeNote.textContent = outcomeNote(outcome);
+  if (version !== state.docVersion) markStale(true);  // edited while it ran
   ui.status.textContent = String(outcome.status);  // last: the run is over
   setTimeout(assistant, 0);
 }
@@ -697,8 +725,8 @@ function renderResult() {
     const compare = numeric ? (a, b) => Number(a) - Number(b) : (a, b) => (a < b ? -1 : a > b ? 1 : 0);
     rows = [...rows].sort((a, b) => compare(a[sort.column], b[sort.column]) * (sort.descending ? -1 : 1));
   }
-  const shown = rows.length < result.count ? `, the first ${rows.length} shown (the report holds them all)` : '';
-  ui.resultCaption.textContent = `${result.name}: ${plural(result.count, 'row')}${shown}` +
+  const all = rows.length < result.count ? ' (the report holds them all)' : '';
+  ui.resultCaption.textContent = `${result.name}: ${rowsShowing(rows.length, result.count)}${all}` +
       (sort ? ` — sorted by ${result.header[sort.column].name}` : '');
   ui.resultTable.replaceChildren(...tableElement(result.header, rows, {sortable: true}));
 }
@@ -711,8 +739,19 @@ function sortResult(column) {
 }
 
 async function exportCsv() {
+  const result = state.outcome?.result;
   const answer = await runner.ask({kind: 'csv'});
-  saveFile(new Blob([answer.text], {type: 'text/csv'}), `${state.outcome?.result?.name || 'result'}.csv`);
+  let text = answer.text;
+  if (ui.exportRaw.checked) {
+    ui.exportNote.textContent = 'Exported raw: every cell as it is.';
+  } else {
+    const safe = neutraliseCsv(text, (result?.header ?? []).map((a) => a.numeric));
+    text = safe.text;
+    ui.exportNote.textContent = safe.changed === 0 ? 'Exported; no cell looked like a formula.' :
+        `Exported; ${plural(safe.changed, 'cell')} that began with =, +, -, @, a tab or a CR ` +
+        `${safe.changed === 1 ? 'was' : 'were'} written with a leading '.`;
+  }
+  saveFile(new Blob([text], {type: 'text/csv'}), `${result?.name || 'result'}.csv`);
 }
 
 // --- The tree ------------------------------------------------------------------------------------
@@ -757,7 +796,10 @@ function conditionText(nodes, root) {
       const relation = kRelation[node.name.trim()];
       out.push(relation ? `${node.left.trim()} ${relation} ${node.right.trim()}` : node.text);
     } else if (node.kind === 'NOT') {
-      stack.push(')', node.children[0], '¬(');
+      // AND and OR bring their own parentheses.
+      const child = nodes[node.children[0]];
+      if (child && (child.kind === 'AND' || child.kind === 'OR')) stack.push(node.children[0], '¬');
+      else stack.push(')', node.children[0], '¬(');
     } else if (node.kind === 'AND' || node.kind === 'OR') {
       stack.push(')', node.children[1], node.kind === 'AND' ? ' ∧ ' : ' ∨ ', node.children[0], '(');
     } else {
@@ -817,30 +859,83 @@ function showTree() {
     }
     parent.append(item);
   }
-  ui.treeFormula.textContent = state.textbook ? formula(nodes, outcome.root) : '';
+  ui.treeLatex.textContent = '';
+  ui.copyLatex.hidden = true;
+  if (state.textbook) showFormula(nodes, outcome.root);
+  else ui.treeFormula.replaceChildren();
 }
 
-// The whole query in textbook notation, one line, built without recursion.
-function formula(nodes, root) {
+// The whole query in textbook notation, one line, built without recursion: strings, and
+// {sub} for a subscript (π's attributes, σ's condition, ρ's new name). Only an operand of ×, ∪
+// or − that is itself one of them gets parentheses of its own.
+function formulaParts(nodes, root) {
   const out = [];
-  const stack = [root];
+  const stack = [{id: root, wrap: false}];
   while (stack.length > 0 && out.length < 2000) {
     const item = stack.pop();
-    if (typeof item === 'string') { out.push(item); continue; }
-    const node = nodes[item];
+    if (typeof item === 'string' || item.sub !== undefined) { out.push(item); continue; }
+    const node = nodes[item.id];
     if (!node) continue;
     const [first, second] = node.children;
     switch (node.kind) {
       case 'union': case 'minus': case 'product':
-        stack.push(')', second, ` ${kTextbookOperator[node.kind]} `, first, '(');
+        if (item.wrap) stack.push(')');
+        stack.push({id: second, wrap: true}, ` ${kTextbookOperator[node.kind]} `, {id: first, wrap: true});
+        if (item.wrap) stack.push('(');
         break;
-      case 'project': stack.push(')', first, `π[${nodes[second]?.names.join(', ')}](`); break;
-      case 'rename': stack.push(')', first, `ρ[${nodes[second]?.text}](`); break;
-      case 'select': stack.push(')', first, `σ[${conditionText(nodes, second)}](`); break;
+      case 'project':
+        stack.push(')', {id: first, wrap: false}, '(', {sub: nodes[second]?.names.join(', ') ?? ''}, 'π');
+        break;
+      case 'rename':
+        stack.push(')', {id: first, wrap: false}, '(', {sub: nodes[second]?.text ?? ''}, 'ρ');
+        break;
+      case 'select':
+        stack.push(')', {id: first, wrap: false}, '(', {sub: unwrapped(conditionText(nodes, second))}, 'σ');
+        break;
       default: out.push(node.text);
     }
   }
-  return out.join('');
+  return out;
+}
+
+// A condition without the parentheses around the whole of it: "a = 1 ∧ (b = 2 ∨ b = 3)".
+function unwrapped(text) {
+  if (!text.startsWith('(') || !text.endsWith(')')) return text;
+  let depth = 0;
+  for (let i = 0; i < text.length - 1; ++i) {
+    if (text[i] === '(') ++depth;
+    else if (text[i] === ')' && --depth === 0) return text;  // the first "(" closes early
+  }
+  return text.slice(1, -1);
+}
+
+const kLatexSymbol = {'π': '\\pi', 'σ': '\\sigma', 'ρ': '\\rho', '×': '\\times', '∪': '\\cup',
+                      '−': '-', '∧': '\\land', '∨': '\\lor', '¬': '\\lnot ', '≠': '\\neq',
+                      '≤': '\\leq', '≥': '\\geq'};
+
+// A piece of the formula in LaTeX: TeX's special characters escaped, texts upright in \text{}.
+function latexOf(text) {
+  const escaped = text.replace(/[\\{}_%&#$^~]/g, (c) => ({'\\': '\\textbackslash{}', '^': '\\^{}',
+                                                          '~': '\\~{}'})[c] ?? `\\${c}`);
+  return escaped.replace(/'[^']*'/g, (quoted) => `\\text{${quoted}}`)
+      .replace(/[πσρ×∪−∧∨¬≠≤≥]/g, (c) => kLatexSymbol[c]);
+}
+
+function formulaLatex(parts) {
+  return parts.map((p) => (typeof p === 'string' ? latexOf(p) : `_{${latexOf(p.sub)}}`)).join('');
+}
+
+function showFormula(nodes, root) {
+  const parts = formulaParts(nodes, root);
+  ui.treeFormula.replaceChildren(...parts.map((p) => (typeof p === 'string' ? p : element('sub', {}, p.sub))));
+  state.latex = formulaLatex(parts);
+  ui.copyLatex.hidden = false;
+}
+
+// The LaTeX is shown as well as copied: a page opened from disk may not reach the clipboard.
+function copyLatex() {
+  ui.treeLatex.textContent = state.latex;
+  navigator.clipboard?.writeText(state.latex).catch(() => {});
 }
 
 async function showNode(id) {
@@ -893,7 +988,9 @@ function showSchema(tables, count) {
       button.addEventListener('click', () => insertAtCursor(a.name));
       return element('li', {}, button, ' ', element('small', {}, `${a.type} (${a.numeric ? 'number' : 'text'})`));
     }));
-    const rows = element('details', {}, element('summary', {}, `${plural(table.rows, 'row')} — show the first`));
+    const rows = element('details', {}, element('summary', {},
+        `${rowCount(table.rows)} — show ${table.rows <= kTableRowsShown ? 'them' :
+                                              `the first ${kTableRowsShown}`}`));
     rows.addEventListener('toggle', async () => {
       if (!rows.open || rows.dataset.loaded) return;
       rows.dataset.loaded = 'yes';
@@ -930,11 +1027,14 @@ function fillCheatSheet() {
 // --- CSV import ----------------------------------------------------------------------------------
 
 let pendingBlock = null;
+let pendingTable = null;  // the imported table's name, attributes and row count, for the list
 
 async function importCsvFile(file) {
   const text = await file.text();
   const block = tableBlock(file.name.replace(/\.[^.]*$/, ''), parseCsv(text));
   pendingBlock = [block.header, ...block.lines].join('\n');
+  pendingTable = {name: block.name, rows: block.lines.length,
+                  header: block.names.map((name, i) => ({name, type: block.types[i]}))};
   ui.csvName.textContent = file.name;
   ui.csvProblems.textContent = [`${plural(block.lines.length, 'row')}; types: ${block.types.join(', ')}`,
                                 ...block.problems].join('. ');
@@ -952,18 +1052,71 @@ function addImportedBlock() {
   view.dispatch({changes: {from: doc.length, insert: separator + pendingBlock + '\n'}});
   pendingBlock = null;
   ui.csvPreview.hidden = true;
+  listImportedTable(pendingTable);
   view.focus();
+}
+
+// An added table is listed under Tables at once; its rows are there after the next run.
+function listImportedTable(table) {
+  if (!table) return;
+  const attributes = element('ul', {className: 'attributes'}, ...table.header.map((a) =>
+      element('li', {}, element('span', {className: 'attribute'}, a.name), ' ', element('small', {}, a.type))));
+  ui.schema.append(element('li', {className: 'imported'},
+                           element('span', {className: 'table-name'}, table.name), attributes,
+                           element('p', {className: 'muted'},
+                                   `${rowCount(table.rows)}, just imported: Run to load them`)));
+  if (ui.schemaNote.textContent === 'The tables appear after a run.') ui.schemaNote.textContent = '';
 }
 
 // --- History, links, files -----------------------------------------------------------------------
 
-function readHistory() {
+const isHistoryEntry = (entry) => entry !== null && typeof entry === 'object' &&
+    typeof entry.text === 'string' && typeof entry.when === 'string';
+
+function readStored(key) {
   try {
-    const list = JSON.parse(localStorage.getItem(kHistoryKey) ?? '[]');
-    return Array.isArray(list) ? list : [];
+    return localStorage.getItem(key);
   } catch (error) {
+    return null;  // a file: page may have no storage
+  }
+}
+
+function storeOrForget(key, text) {
+  try {
+    if (text === null) localStorage.removeItem(key);
+    else localStorage.setItem(key, text);
+  } catch (error) { /* see rememberInput */ }
+}
+
+// The stored history, as far as it is well formed. Other pages opened from disk share this
+// storage, so anything in it may be malformed: what is not a list of {text, when} strings is
+// dropped from the storage, and `note` says so once.
+function readHistory(note = () => {}) {
+  const stored = readStored(kHistoryKey);
+  if (stored === null) return [];
+  let list;
+  try {
+    list = JSON.parse(stored);
+  } catch (error) {
+    list = undefined;
+  }
+  if (!Array.isArray(list)) {
+    storeOrForget(kHistoryKey, null);
+    note('The stored history could not be read and was dropped.');
     return [];
   }
+  const kept = list.filter(isHistoryEntry).slice(0, kHistoryLength);
+  if (kept.length < list.length) {
+    storeOrForget(kHistoryKey, JSON.stringify(kept));
+    const dropped = list.length - kept.length;
+    note(`${dropped} malformed history ${dropped === 1 ? 'entry was' : 'entries were'} dropped.`);
+  }
+  return kept;
+}
+
+function noteStorage(text) {
+  ui.storageNote.textContent = text;
+  ui.storageNote.hidden = false;
 }
 
 function rememberInput(text) {
@@ -978,13 +1131,42 @@ function rememberInput(text) {
   fillHistoryMenu();
 }
 
+// A history entry reads "04:51 project(select(product(Student, Enrolment), …": the time it ran
+// and the query's first words.
+function historyTime(entry) {
+  const when = new Date(entry.when);
+  return Number.isNaN(when.getTime()) ? '' : `${entry.when.slice(11, 16)} `;
+}
+
+function queryWords(text) {
+  const query = text.split('\n')[0];
+  return query.length > 48 ? `${query.slice(0, 47)}…` : query;
+}
+
+// "line 5: 2,'y'", the first line where `text` differs from `other`.
+function firstDifference(text, other) {
+  const lines = text.split('\n');
+  const others = other.split('\n');
+  let i = 0;
+  while (i < lines.length && lines[i] === others[i]) ++i;
+  if (i === lines.length) return `${plural(lines.length, 'line')}`;
+  const line = lines[i];
+  const query = i === 0 ? line.slice(47) : line;
+  const shown = query === '' ? '(empty)' : query.length > 24 ? `${query.slice(0, 23)}…` : query;
+  return `line ${i + 1}: ${shown}`;
+}
+
 function fillHistoryMenu() {
-  const entries = readHistory();
-  const none = new Option(entries.length === 0 ? '(empty)' : `(${entries.length} recent inputs)`, '');
+  const entries = readHistory(noteStorage);
+  const none = new Option(entries.length === 0 ? '(empty)' : `(${plural(entries.length, 'recent input')})`, '');
   none.disabled = true;
+  const queries = entries.map((entry) => queryWords(entry.text));
   ui.history.replaceChildren(none, ...entries.map((entry, i) => {
-    const first = entry.text.split('\n')[0].slice(0, 60);
-    return new Option(`${entry.when.slice(11, 16)} ${first}`, String(i));
+    let label = historyTime(entry) + queries[i];
+    // Entries that would read alike say where their text differs from the nearest such one.
+    const twin = queries.findIndex((other, j) => j !== i && other === queries[i]);
+    if (twin !== -1) label += ` · ${firstDifference(entry.text, entries[twin].text)}`;
+    return new Option(label, String(i));
   }));
   ui.history.value = '';
 }
@@ -1004,11 +1186,7 @@ function saveLastInputSoon() {
 }
 
 function lastInput() {
-  try {
-    return localStorage.getItem(kLastInputKey);
-  } catch (error) {
-    return null;
-  }
+  return readStored(kLastInputKey);
 }
 
 function base64url(bytes) {
@@ -1126,6 +1304,12 @@ function wire() {
   ui.share.addEventListener('click', share);
   ui.download.addEventListener('click', download);
   ui.exportCsv.addEventListener('click', exportCsv);
+  ui.staleRun.addEventListener('click', run);
+  ui.copyLatex.addEventListener('click', copyLatex);
+  document.querySelector('.skip-link').addEventListener('click', (event) => {
+    event.preventDefault();
+    view.focus();
+  });
   ui.examples.addEventListener('change', () => loadExample(ui.examples.value));
   ui.history.addEventListener('change', () => {
     const entry = readHistory()[Number(ui.history.value)];
