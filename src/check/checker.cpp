@@ -32,7 +32,16 @@ std::string Quoted(std::string_view name) {
 }
 
 CheckResult CheckInput(std::string_view input, bool wantTree) {
-  return CheckInput(input, wantTree, nullptr);
+  return CheckInput(input, CheckRequest{.tree = wantTree});
+}
+
+CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
+  return CheckInput(input, CheckRequest{.tree = wantTree, .result = result});
+}
+
+std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
+                                     std::optional<ResultRows>* result) {
+  return CheckFile(file, CheckRequest{.tree = wantTree, .result = result});
 }
 
 namespace {
@@ -236,12 +245,26 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
   }
 }
 
+// The outline of the evaluation `trace` saw; empty when it does not fit, which leaves the findings
+// as they are.
+std::optional<QueryOutline> LayOutGuarded(const DataBase& database, const EvaluationTrace& trace) {
+  try {
+    return LayOutQuery(database, trace);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return std::nullopt;
+}
+
 // The file's findings and the query's, from one pass over `reader` that loads the tables and
 // tells the file's linter what it reads. When the tables do not fit, that pass stopped partway,
 // and the file's findings are taken again over a fresh reading. False on a read error.
 bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& wholeInput,
-                 QueryCheckRequest& request, CheckResult& check,
-                 std::optional<ResultRows>* result) {
+                 const CheckRequest& asked, CheckResult& check) {
+  QueryCheckRequest request;
+  request.wantTree = asked.tree;
+  request.wantResult = asked.result != nullptr;
+  request.wantTrace = asked.outline;
   // Only the tables the query can name are kept, as relalg keeps them.
   std::optional<DataBase> database;
   bool fits = true;
@@ -269,11 +292,12 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
         NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {std::string(kOutOfMemoryMessage)}));
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
+    if (asked.outline) check.outline = LayOutGuarded(*database, query.trace);
     DropQueryFixesThatFail(check.findings, query, *database);
     database.reset();  // before a run with a fix applied loads the tables again
     KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput);
     check.tree = std::move(query.tree);
-    if (result != nullptr) *result = std::move(query.result);
+    if (asked.result != nullptr) *asked.result = std::move(query.result);
   }
   SettleFindings(check.findings);
   return true;
@@ -294,12 +318,8 @@ void SettleFindings(std::vector<Finding>& findings) {
 
 namespace {
 
-CheckResult CheckInputUnguarded(std::string_view input, bool wantTree,
-                                std::optional<ResultRows>* result) {
+CheckResult CheckInputUnguarded(std::string_view input, const CheckRequest& asked) {
   CheckResult check;
-  QueryCheckRequest request;
-  request.wantTree = wantTree;
-  request.wantResult = result != nullptr;
   LineReader reader(input);
   CheckLoaded(
       reader,
@@ -308,16 +328,12 @@ CheckResult CheckInputUnguarded(std::string_view input, bool wantTree,
         use(again);
         return true;
       },
-      [&] { return std::optional<std::string>(input); }, request, check, result);
+      [&] { return std::optional<std::string>(input); }, asked, check);
   return check;
 }
 
-std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, bool wantTree,
-                                              std::optional<ResultRows>* result) {
+std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, const CheckRequest& asked) {
   CheckResult check;
-  QueryCheckRequest request;
-  request.wantTree = wantTree;
-  request.wantResult = result != nullptr;
   LineReader reader(file);
   const Reread reread = [&](const std::function<void(LineReader&)>& use) {
     // Only when the tables do not fit; a file that cannot be read again ends the check as a
@@ -344,7 +360,7 @@ std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, bool wantTree,
     }
     return std::nullopt;
   };
-  if (!CheckLoaded(reader, reread, wholeInput, request, check, result)) return std::nullopt;
+  if (!CheckLoaded(reader, reread, wholeInput, asked, check)) return std::nullopt;
   return check;
 }
 
@@ -363,23 +379,22 @@ Finding OutOfMemoryFinding() { return NewFinding(FindingId::kOutOfMemory, {1, 1,
 
 // Running out of memory anywhere in a check (the query's tree and index, the file's lines, the
 // evaluation, the tree's text) ends it with the one finding that says so.
-CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
+CheckResult CheckInput(std::string_view input, const CheckRequest& request) {
   try {
-    return CheckInputUnguarded(input, wantTree, result);
+    return CheckInputUnguarded(input, request);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  return OutOfMemoryCheck(result);
+  return OutOfMemoryCheck(request.result);
 }
 
-std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
-                                     std::optional<ResultRows>* result) {
+std::optional<CheckResult> CheckFile(std::FILE* file, const CheckRequest& request) {
   try {
-    return CheckFileUnguarded(file, wantTree, result);
+    return CheckFileUnguarded(file, request);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  return OutOfMemoryCheck(result);
+  return OutOfMemoryCheck(request.result);
 }
 
 namespace {

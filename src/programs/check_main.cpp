@@ -290,22 +290,20 @@ InputReport ReportOneUnguarded(const std::string& path, const Options& options,
   InputReport report;
   report.name = path == "-" ? "<stdin>" : path;
   std::optional<ResultRows> result;
-  std::optional<ResultRows>* wantResult = expected != nullptr ? &result : nullptr;
+  // The tree's outline comes from the evaluation that the findings come from.
+  const CheckRequest outlined{.outline = options.tree,
+                              .result = expected != nullptr ? &result : nullptr};
   std::optional<CheckResult> checked;
   std::error_code error;
   std::string_view unreadable;  // why, when it says more than the name
   if (path != "-" && std::filesystem::is_regular_file(path, error)) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          std::fclose);
-    if (file) checked = CheckFile(file.get(), false, wantResult);
-    if (checked) {
-      report.lines = FindingLines(file.get(), checked->findings);
-      if (options.tree) report.tree = OutlineQuery(file.get());
-    }
+    if (file) checked = CheckFile(file.get(), outlined);
+    if (checked) report.lines = FindingLines(file.get(), checked->findings);
   } else if (std::optional<FileBytes> bytes = ReadAll(path, unreadable)) {
-    checked = CheckInput(bytes->View(), false, wantResult);
+    checked = CheckInput(bytes->View(), outlined);
     report.lines = FindingLinesIn(bytes->View(), checked->findings);
-    if (options.tree) report.tree = OutlineQuery(bytes->View());
   }
   if (!checked) {
     Complain("cannot read " + report.name, unreadable);
@@ -314,6 +312,7 @@ InputReport ReportOneUnguarded(const std::string& path, const Options& options,
     return report;
   }
   report.findings = std::move(checked->findings);
+  report.tree = std::move(checked->outline);
   report.status = FindingsStatus(report.findings);
   report.relalgStatus = RelalgStatus(report.findings);
   if (expected != nullptr) {
