@@ -481,10 +481,15 @@ void AppendSourceAndCaret(std::string& text, std::string_view line, const Findin
 
 }  // namespace
 
+std::map<size_t, std::string> FindingLines(std::string_view input,
+                                           const std::vector<Finding>& findings) {
+  LineReader reader(input);
+  return LinesOf(reader, findings);
+}
+
 std::string FormatFindings(std::string_view name, std::string_view input,
                            const std::vector<Finding>& findings) {
-  LineReader reader(input);
-  return FormatFindings(name, LinesOf(reader, findings), findings);
+  return FormatFindings(name, FindingLines(input, findings), findings);
 }
 
 std::string FormatFindings(std::string_view name, const std::map<size_t, std::string>& lines,

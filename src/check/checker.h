@@ -61,6 +61,9 @@ Finding OutOfMemoryFinding();
 
 // The lines that `findings` point at, read from the start of `file`: line number to text.
 std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Finding>& findings);
+// The same from a text in memory (running out of memory is left to the caller here).
+std::map<size_t, std::string> FindingLines(std::string_view input,
+                                           const std::vector<Finding>& findings);
 
 // The findings in the compiler convention: "NAME:LINE:COL: severity: message [id]", the line, a
 // caret under the piece, then "note: ..." lines (a fix's wording first). `input` is the text the

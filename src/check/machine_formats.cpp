@@ -203,19 +203,24 @@ int RelalgStatus(const std::vector<Finding>& findings) {
   return FindingsStatus(findings) == 2 ? 1 : 0;
 }
 
-Verdict MakeVerdict(const ResultRows* expected, const std::optional<ResultRows>& result) {
+Verdict MakeVerdict(const ResultRows* expected, const std::optional<ResultRows>& result,
+                    size_t textRows) {
   Verdict verdict;
   verdict.expectedRows = expected->rows.size();
   if (!result) {
     verdict.failed = true;
     verdict.description = "no result to compare: the query fails";
+    verdict.text = verdict.description + '\n';
     return verdict;
   }
   Comparison comparison = CompareResults(*expected, *result);
   verdict.matches = comparison.Matches();
   verdict.kindsDiffer = comparison.kindsDiffer;
   verdict.rows = result->rows.size();
-  std::string text = DescribeComparison(comparison, *expected, *result);
+  std::string text = DescribeComparison(comparison, *expected, *result, kVerdictRows);
+  verdict.text = textRows == kVerdictRows
+                     ? text
+                     : DescribeComparison(comparison, *expected, *result, textRows);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   verdict.description = std::move(text);
   verdict.projection = MatchingProjection(comparison, *result);
