@@ -55,6 +55,11 @@ struct InputReport {
   double seconds = 0;                   // how long checking it took
 };
 
+// A finding's id, "unclassified" for one without.
+std::string_view RuleId(const Finding& finding);
+// How many of `input`'s findings have `severity`.
+size_t Count(const InputReport& input, Finding::Severity severity);
+
 // The exit status relalg gives on an input with these findings: 1 when it fails (the checker's
 // errors are exactly relalg's failures), otherwise 0.
 int RelalgStatus(const std::vector<Finding>& findings);
