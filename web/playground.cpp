@@ -76,7 +76,7 @@ std::string Dump(const Json& json) {
 // What the last analysed input left for the questions the page asks afterwards (a node's rows,
 // a table's rows, the CSV): the loaded database, its query tree and the result.
 struct LastAnalysis {
-  std::shared_ptr<const std::string> input;  // shared with the assist cache, not copied
+  std::string input;
   std::unique_ptr<LineReader> reader;
   std::unique_ptr<DataBase> database;
   std::unique_ptr<QueryTree> tree;
@@ -300,70 +300,26 @@ void WriteEcho(const DataBase& database, Output& out) {
   out.Put('\n');
 }
 
-// The outline of the text last asked about: completion and hover at many places of one version
-// of the text read it once. Hover's counts need the query evaluated, and a Run of the same text
-// leaves the outline of its own evaluation here; completion needs only the tables' headers.
-struct AssistCache {
-  std::shared_ptr<const std::string> input;
-  bool evaluated = false;
-  bool tablesRead = false;  // `outline.tables` is filled
-  InputOutline outline;
-};
-std::unique_ptr<AssistCache> assistCache;
-
-const InputOutline& OutlineFor(const std::string& input, bool evaluate) {
-  if (!assistCache || *assistCache->input != input || (evaluate && !assistCache->evaluated)) {
-    assistCache.reset();
-    auto cache = std::make_unique<AssistCache>();
-    cache->input = std::make_shared<const std::string>(input);
-    cache->evaluated = evaluate;
-    cache->outline = OutlineInput(*cache->input, evaluate);
-    cache->tablesRead = true;
-    assistCache = std::move(cache);
-  } else if (!assistCache->tablesRead) {
-    assistCache->outline.tables = SummarizeTables(*assistCache->input);
-    assistCache->tablesRead = true;
-  }
-  return assistCache->outline;
-}
-
-// Keeps the outline of an evaluation that was run anyway (a Run's), so that hover on the same text
-// does not evaluate the query again. Without the memory for it, hover evaluates on its own.
-void KeepForAssist(std::shared_ptr<const std::string> input, const DataBase& database,
-                   const EvaluationTrace& trace) {
-  assistCache.reset();
-  try {
-    auto cache = std::make_unique<AssistCache>();
-    cache->input = std::move(input);
-    cache->evaluated = true;
-    cache->outline.query = LayOutQuery(database, trace);
-    assistCache = std::move(cache);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-}
-
 // The one evaluation of a Run. The database keeps every table (the schema shows them all), so
 // the report's echo is printed from it; the checker's evaluation of the query, with its trace,
 // gives the findings, the tree and the result, and the result's rows end the report.
 val AnalyseOnce(const std::string& input) {
   last.reset();
   auto analysis = std::make_unique<LastAnalysis>();
-  analysis->input = std::make_shared<const std::string>(input);
+  analysis->input = input;
   std::vector<Finding> findings;
   QueryCheckRequest request;
   request.wantTree = true;
   request.wantTrace = true;
   request.keepEvaluated = true;
-  LintFile(*analysis->input, findings, &request.file);
-  analysis->reader = std::make_unique<LineReader>(*analysis->input);
+  LintFile(analysis->input, findings, &request.file);
+  analysis->reader = std::make_unique<LineReader>(analysis->input);
   analysis->database = std::make_unique<DataBase>(*analysis->reader);
   const DataBase& database = *analysis->database;
   QueryCheck check = CheckQuery(database, request, findings);
   if (check.outOfMemory) throw std::bad_alloc();  // the caller asks relalg itself for its outcome
-  KeepFixesThatWork(findings, request.file, check, database, *analysis->input);
+  KeepFixesThatWork(findings, request.file, check, database, analysis->input);
   SettleFindings(findings);
-  KeepForAssist(analysis->input, database, check.trace);
 
   std::string report;
   std::string console;
@@ -430,14 +386,59 @@ val Analyse(const val& text) {
   return result;
 }
 
+// The outline of the text last asked about: completion and hover at many places of one version
+// of the text read it once. Hover's counts need the query evaluated, and the check while typing
+// (in the same worker) leaves the outline of its own evaluation here; completion needs only the
+// tables' headers.
+struct AssistCache {
+  std::shared_ptr<const std::string> input;
+  bool evaluated = false;
+  bool tablesRead = false;  // `outline.tables` is filled
+  InputOutline outline;
+};
+std::unique_ptr<AssistCache> assistCache;
+
+const InputOutline& OutlineFor(const std::string& input, bool evaluate) {
+  if (!assistCache || *assistCache->input != input || (evaluate && !assistCache->evaluated)) {
+    assistCache.reset();
+    auto cache = std::make_unique<AssistCache>();
+    cache->input = std::make_shared<const std::string>(input);
+    cache->evaluated = evaluate;
+    cache->outline = OutlineInput(*cache->input, evaluate);
+    cache->tablesRead = true;
+    assistCache = std::move(cache);
+  } else if (!assistCache->tablesRead) {
+    assistCache->outline.tables = SummarizeTables(*assistCache->input);
+    assistCache->tablesRead = true;
+  }
+  return assistCache->outline;
+}
+
+// Keeps the outline of the check's evaluation of `input`, so that hover on the same text does not
+// evaluate the query again. Without an outline (the tables do not fit), hover evaluates on its own.
+void KeepForAssist(std::shared_ptr<const std::string> input, std::optional<QueryOutline> query) {
+  assistCache.reset();
+  if (!query) return;
+  auto cache = std::make_unique<AssistCache>();
+  cache->input = std::move(input);
+  cache->evaluated = true;
+  cache->outline.query = std::move(query);
+  assistCache = std::move(cache);
+}
+
 // The findings alone, for the check while typing.
 std::string Check(const val& text) {
   try {
-    const CheckResult checked = CheckInput(text.as<std::string>(), /*wantTree=*/false);
+    assistCache.reset();
+    auto input = std::make_shared<const std::string>(text.as<std::string>());
+    CheckResult checked = CheckInput(*input, CheckRequest{.outline = true});
+    KeepForAssist(std::move(input), std::move(checked.outline));
     return Dump(
         {{"findings", FindingsJson(checked.findings)}, {"findingCount", checked.findings.size()}});
   } catch (const std::bad_alloc&) {
+    assistCache.reset();
   } catch (const std::length_error&) {
+    assistCache.reset();
   }
   try {
     return Dump({{"findings", FindingsJson({OutOfMemoryFinding()})},

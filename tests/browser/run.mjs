@@ -488,6 +488,58 @@ test('completion offers the attributes of the table the query reads there', asyn
   await page.close();
 });
 
+// The middle of the editor's character at `pos` (0-based, on the first line), for the mouse.
+async function pointAt(page, pos) {
+  return page.evaluate((at) => {
+    const box = window.relalgPlayground.view.coordsAtPos(at);
+    return {x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2};
+  }, pos);
+}
+
+// What the hover tooltip says with the mouse over character `pos` of the first line.
+async function hoverText(page, pos) {
+  await page.mouse.move(5, 5);  // off the text, so that the tooltip goes
+  await page.waitForFunction(() => !document.querySelector('.hover-tooltip'));
+  const point = await pointAt(page, pos);
+  await page.mouse.move(point.x, point.y);
+  await page.waitForSelector('.hover-tooltip', {timeout: kRunTimeoutMs});
+  return page.$eval('.hover-tooltip', (e) => e.textContent);
+}
+
+test('hover over a condition part tells the rows of the text as it stands after an edit',
+     async () => {
+  const page = await newPage();
+  const query = "select(Student, EQ(city,'Szeged'))";
+  const students = school().split('\n\n')[1].trim().split('\n').length - 1;
+  const input = school().replace(/^[^\n]*/, query);
+  await openWithInput(page, input);
+  // The rows of relalg's result, the last table of its report.
+  const held = (text) => {
+    const report = runNative(text).report.toString('utf8').trimEnd().split('\n');
+    return report.length - report.lastIndexOf('') - 2;
+  };
+  const eq = query.indexOf('EQ') + 1;
+  assert.equal(await hoverText(page, eq),
+               `EQ(city,'Szeged')\nreached by ${students} rows, held for ${held(input)}`);
+  // Typed: 'Szeged' becomes 'Pecs', and the check while typing evaluates the new text.
+  await cursorToEndOfFirstLine(page);
+  for (let i = 0; i < "'))".length; ++i) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.down('Shift');
+  for (let i = 0; i < 'Szeged'.length; ++i) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.up('Shift');
+  await page.keyboard.type('Pecs');
+  const edited = input.replace(query, "select(Student, EQ(city,'Pecs'))");
+  assert.equal(await page.evaluate(() => window.relalgPlayground.text()), edited);
+  await page.waitForFunction(
+      () => document.getElementById('check-state').textContent === 'checked while typing',
+      {timeout: kRunTimeoutMs});
+  assert.notEqual(held(edited), held(input));
+  assert.equal(await hoverText(page, eq),
+               `EQ(city,'Pecs')\nreached by ${students} rows, held for ${held(edited)}`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 // R's rows for the node tests: 250 rows, so that a node shows its first 100 of more.
 const nodeRows = Array.from({length: 250}, (_, i) => `${i % 3},${i % 5},'n${i}'`).join('\n');
 const nodeInput = (query) => `${query}\n\nR(a int, b int, name char(9))\n${nodeRows}\n`;
