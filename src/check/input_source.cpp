@@ -15,17 +15,11 @@
 #include <system_error>
 
 #include "check/machine_formats.h"
+#include "check/run.h"
 
 namespace {
 
 constexpr int kWaitNoticeMilliseconds = 2000;
-
-void Complain(std::string_view text, std::string_view more) {
-  std::fputs("relalg-check: ", stderr);
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fwrite(more.data(), 1, more.size(), stderr);
-  std::fputc('\n', stderr);
-}
 
 // Waits until `fd` has bytes or its end; false when the timeout passed first. A wait longer than
 // a moment is said on standard error, once per stream.
@@ -48,7 +42,7 @@ bool WaitForBytes(int fd, const std::string& name, StreamWait wait, bool& told) 
     if (ready < 0 && errno != EINTR) return true;  // the read that follows says what is wrong
     if (ready == 0 && !told && waited + slice >= kWaitNoticeMilliseconds) {
       told = true;
-      Complain("waiting for " + name + " to be written",
+      ComplainOfCheck("waiting for " + name + " to be written",
                wait.timeoutSeconds > 0 ? std::string_view() : "; --timeout=SECONDS gives up");
     }
   }

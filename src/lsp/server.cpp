@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -43,7 +42,7 @@ constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 
-constexpr int kSyncIncremental = 2;
+constexpr int kSyncIncremental = 2;  // the textDocumentSync kind: edits, not whole texts
 
 std::string Dump(const Json& json) {
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
