@@ -15,7 +15,6 @@
 #include <system_error>
 
 #include "check/machine_formats.h"
-#include "check/run.h"
 
 namespace {
 
@@ -92,6 +91,13 @@ std::optional<FileBytes> ReadAllUnguarded(const std::string& path, StreamWait wa
 }
 
 }  // namespace
+
+void ComplainOfCheck(std::string_view text, std::string_view more) {
+  std::fputs("relalg-check: ", stderr);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fwrite(more.data(), 1, more.size(), stderr);
+  std::fputc('\n', stderr);
+}
 
 std::optional<FileBytes> ReadAll(const std::string& path, StreamWait wait,
                                  std::string_view& unreadable) {

@@ -21,6 +21,9 @@
 inline constexpr std::string_view kNoMemory = ": not enough memory";
 inline constexpr std::string_view kTimedOut = ": nothing came in time (--timeout)";
 
+// Says `text` and `more` on standard error after "relalg-check: ".
+void ComplainOfCheck(std::string_view text, std::string_view more = {});
+
 // How long a stream may keep the run waiting for its next bytes before it gives up (0: as long as
 // it takes).
 struct StreamWait {

@@ -270,13 +270,6 @@ int CheckInputs(const CheckOptions& options, const ResultRows* expected,
 
 }  // namespace
 
-void ComplainOfCheck(std::string_view text, std::string_view more) {
-  std::fputs("relalg-check: ", stderr);
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fwrite(more.data(), 1, more.size(), stderr);
-  std::fputc('\n', stderr);
-}
-
 int RunCheckCommandLine(int argc, char** argv, std::string_view version) {
   const CommandLine line = ReadCommandLine(argc, argv);
   const CheckOptions& options = line.options;

@@ -10,7 +10,4 @@
 // name.
 int RunCheckCommandLine(int argc, char** argv, std::string_view version);
 
-// Says `text` and `more` on standard error after "relalg-check: ".
-void ComplainOfCheck(std::string_view text, std::string_view more = {});
-
 inline constexpr int kCheckUsageStatus = 4;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "check/input_source.h"
 #include "check/run.h"
 #include "check/run_options.h"
 #include "lsp/server.h"
