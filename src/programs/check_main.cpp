@@ -35,6 +35,7 @@
 #include "check/finding_table.h"
 #include "check/machine_formats.h"
 #include "check/model_answer.h"
+#include "check/sql_view.h"
 #include "lsp/server.h"
 #include "support/output.h"
 
@@ -49,7 +50,8 @@ constexpr int kDiffersStatus = 3;
 
 constexpr std::string_view kHelp =
     "usage: relalg-check [--tree] [--model MODEL | --expect REPORT] [--details] [--format=FORMAT]\n"
-    "                    [--timeout=SECONDS] [--help] [--version] [--] INPUT...\n"
+    "                    [--sql [--dialect=DIALECT]] [--timeout=SECONDS] [--help] [--version]\n"
+    "                    [--] INPUT...\n"
     "       relalg-check --lsp [--max-message=SIZE]\n"
     "\n"
     "Reads each INPUT (\"-\" for standard input) exactly as relalg does and prints its findings:\n"
@@ -70,6 +72,9 @@ constexpr std::string_view kHelp =
     "                    2.1.0), junit (JUnit XML, a test case per INPUT; junit-ant in the\n"
     "                    layout of Ant's JUnitReport) or csv (a line per INPUT); the document\n"
     "                    alone goes to standard output\n"
+    "  --sql             after the findings, the query in SQL as relalg-sql writes it (text\n"
+    "                    format only); no SQL when relalg cannot evaluate the query\n"
+    "  --dialect=DIALECT with --sql: sqlite, postgres, duckdb or standard (the default)\n"
     "  --timeout=SECONDS give up on a pipe or FIFO (INPUT, MODEL, REPORT or standard input)\n"
     "                    that sends nothing for SECONDS, with status 4; without it, a wait\n"
     "                    of more than 2 s is said on standard error\n"
@@ -215,6 +220,7 @@ std::optional<FileBytes> ReadAllUnguarded(const std::string& path, std::string_v
 struct Options {
   bool tree = false;
   bool details = false;  // with several INPUTs, their missing and surplus rows too
+  SqlOption sql;
   OutputFormat format = OutputFormat::kText;
   std::optional<std::string> expect;  // a report
   std::optional<std::string> model;   // an input file
@@ -247,9 +253,11 @@ int CheckOneUnguarded(const std::string& path, const Options& options, const Res
     if (checked)
       formatted =
           FormatFindings(name, FindingLines(file.get(), checked->findings), checked->findings);
+    if (checked) formatted += options.sql.ViewOfFile(file.get(), name);
   } else if (std::optional<FileBytes> bytes = ReadAll(path, unreadable)) {
     checked = CheckInput(bytes->View(), options.tree, wantResult);
     formatted = FormatFindings(name, bytes->View(), checked->findings);
+    formatted += options.sql.ViewOf(bytes->View(), name);
   }
   if (!checked) {
     Complain("cannot read " + name, unreadable);
@@ -573,6 +581,8 @@ int Run(int argc, char** argv) {
         return kUsageStatus;
       }
       options.format = *format;
+    } else if (std::string why; options.sql.Read(arg, why)) {
+      if (!why.empty()) return Refuse(options, requested, why);
     } else if (arg == "--tree") {
       options.tree = true;
     } else if (arg == "--details") {
@@ -592,6 +602,8 @@ int Run(int argc, char** argv) {
   if (options.inputs.empty()) {
     return Refuse(options, requested, "no INPUT given (try --help)");
   }
+  if (std::string why = options.sql.Problem(options.format == OutputFormat::kText); !why.empty())
+    return Refuse(options, requested, why);
   if (options.expect && options.model) {
     return Refuse(options, requested,
                   "give one model answer: --model MODEL or --expect REPORT (try --help)");
