@@ -16,6 +16,8 @@ import {after, before, describe, test} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
+import './sql_tab.mjs';  // the SQL tab's tests, in a file of their own
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = path.resolve(process.env.RELALG_PAGE ?? path.join(root, 'build-web/relalg.html'));
 const binary = path.resolve(process.env.RELALG_BINARY ?? path.join(root, 'build/relalg'));
