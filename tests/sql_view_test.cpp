@@ -3,6 +3,7 @@
 // evaluate gets no SQL and its errors; and the options that do not go together are refused.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,9 @@ TEST(CheckSql, IsRelalgSqlsScriptAfterTheFindings) {
 // The script shown gives relalg's rows in relalg's order: sqlite3 prints them in its quote mode,
 // which writes a row as relalg does for these values.
 TEST(CheckSql, RunsOnSqliteAndGivesRelalgsRows) {
+  if (std::system("command -v sqlite3 > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "the sqlite3 shell is not installed (tools/install-deps sql)";
+  }
   ScratchDir dir;
   WriteFile(dir / "input.txt", kInput);
   ASSERT_EQ(relalg_test::RunRelalg(dir, "input.txt report.txt").status, 0);
