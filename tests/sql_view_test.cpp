@@ -102,6 +102,10 @@ TEST(CheckSql, IsRelalgSqlsScriptAfterTheFindings) {
     EXPECT_EQ(AfterFindings(piped.console, RunCheck(dir, "- < input.txt").console),
               "<stdin>: SQL (" + dialect + "):\n" + named);
   }
+  // With --tree, the script comes after the tree.
+  EXPECT_EQ(AfterFindings(RunCheck(dir, "--sql --tree input.txt").console,
+                          RunCheck(dir, "--tree input.txt").console),
+            "input.txt: SQL (standard):\n" + RelalgSqlScript(dir, "input.txt", "standard"));
   // Without --dialect, relalg-sql's default.
   EXPECT_EQ(AfterFindings(RunCheck(dir, "--sql input.txt").console, plain.console),
             "input.txt: SQL (standard):\n" + RelalgSqlScript(dir, "input.txt", "standard"));

@@ -243,7 +243,7 @@ int CheckOneUnguarded(const std::string& path, const Options& options, const Res
   std::optional<ResultRows> result;
   std::optional<ResultRows>* wantResult = expected != nullptr ? &result : nullptr;
   std::optional<CheckResult> checked;
-  std::string formatted;
+  std::string formatted, sql;
   std::error_code error;
   std::string_view unreadable;  // why, when it says more than the name
   if (path != "-" && std::filesystem::is_regular_file(path, error)) {
@@ -253,11 +253,11 @@ int CheckOneUnguarded(const std::string& path, const Options& options, const Res
     if (checked)
       formatted =
           FormatFindings(name, FindingLines(file.get(), checked->findings), checked->findings);
-    if (checked) formatted += options.sql.ViewOfFile(file.get(), name);
+    if (checked) sql = options.sql.ViewOfFile(file.get(), name);
   } else if (std::optional<FileBytes> bytes = ReadAll(path, unreadable)) {
     checked = CheckInput(bytes->View(), options.tree, wantResult);
     formatted = FormatFindings(name, bytes->View(), checked->findings);
-    formatted += options.sql.ViewOf(bytes->View(), name);
+    sql = options.sql.ViewOf(bytes->View(), name);
   }
   if (!checked) {
     Complain("cannot read " + name, unreadable);
@@ -266,6 +266,7 @@ int CheckOneUnguarded(const std::string& path, const Options& options, const Res
   const CheckResult& check = *checked;
   Print(formatted);
   if (options.tree) Print(check.tree);
+  Print(sql);
   int status = FindingsStatus(check.findings);
   if (expected == nullptr) return status;
   std::string verdict;
