@@ -176,4 +176,29 @@ describe('the SQL tab', () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  test('on a narrow screen the script scrolls sideways in its box, never the page', async () => {
+    const page = await browser.newPage();
+    const [width, height] = [360, 740];
+    await page.setViewport({width, height});
+    await page.goto(pathToFileURL(pagePath).href + '#input=' + encodeURIComponent(input(firstQuery)));
+    await page.waitForFunction(runIsOver, {timeout: kRunTimeoutMs});
+    await page.click('#tab-sql');
+    await scriptIn(page, 'standard');
+    const layout = await page.evaluate(() => {
+      const sql = document.getElementById('sql');
+      return {pageWidth: document.documentElement.scrollWidth, boxWidth: sql.clientWidth,
+              scriptWidth: sql.scrollWidth, maxHeight: getComputedStyle(sql).maxHeight};
+    });
+    assert.ok(layout.pageWidth <= width, `the page is ${layout.pageWidth} px wide`);
+    assert.ok(layout.scriptWidth > layout.boxWidth, 'the script has lines wider than the screen');
+    assert.equal(layout.maxHeight, 'none', 'the script grows with the page');
+    const artefacts = path.join(here, 'artefacts');
+    fs.mkdirSync(artefacts, {recursive: true});
+    await page.screenshot({path: path.join(artefacts, `sql-tab-${width}x${height}.png`)});
+    await page.setViewport({width: 1280, height: 800});
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({path: path.join(artefacts, 'sql-tab-1280x800.png')});
+    await page.close();
+  });
 });
