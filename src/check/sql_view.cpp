@@ -70,21 +70,22 @@ SqlView TranslateFileForView(std::FILE* file, SqlDialect dialect, std::string_vi
   return Guarded(file, dialect, source);
 }
 
-std::string FormatSqlView(std::string_view name, std::string_view dialectName,
-                          const SqlView& view) {
-  std::string text(name);
+std::string FormatSqlView(std::string_view name, std::string_view dialectName, SqlView view) {
+  std::string heading(name);
   if (view.outcome != SqlView::Outcome::kWritten) {
-    text += ": no SQL: ";
-    text += view.reason;
-    text += '\n';
-    return text;
+    heading += ": no SQL: ";
+    heading += view.reason;
+    heading += '\n';
+    return heading;
   }
-  text += ": SQL (";
-  text += dialectName;
-  text += "):\n";
-  text += view.script;
-  if (!view.script.empty() && view.script.back() != '\n') text += '\n';
-  return text;
+  heading += ": SQL (";
+  heading += dialectName;
+  heading += "):\n";
+  // The script of a large table runs to megabytes: it gets the heading in place of a copy.
+  std::string& text = view.script;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  text.insert(0, heading);
+  return std::move(text);
 }
 
 bool SqlOption::Read(std::string_view argument, std::string& problem) {

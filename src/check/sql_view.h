@@ -57,5 +57,4 @@ struct SqlOption {
 
 // relalg-check's text after an input's findings: "NAME: SQL (DIALECT):" and the script, or
 // "NAME: no SQL: REASON".
-std::string FormatSqlView(std::string_view name, std::string_view dialectName,
-                          const SqlView& view);
+std::string FormatSqlView(std::string_view name, std::string_view dialectName, SqlView view);
