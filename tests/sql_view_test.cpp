@@ -173,9 +173,9 @@ TEST(CheckSql, NoSqlWhereRelalgFails) {
   std::string console, errors;
   ASSERT_EQ(RunSqlCommandLine(2, argv, console, errors), 3);
   ASSERT_TRUE(errors.starts_with("relalg-sql: "));
-  EXPECT_EQ(AfterFindings(RunCheck(dir, "--sql input.txt").console,
-                          RunCheck(dir, "input.txt").console),
-            "input.txt: no SQL: " + errors.substr(12));
+  EXPECT_EQ(
+      AfterFindings(RunCheck(dir, "--sql input.txt").console, RunCheck(dir, "input.txt").console),
+      "input.txt: no SQL: " + errors.substr(12));
 }
 
 TEST(CheckSql, OptionsThatDoNotGoTogetherAreRefused) {
