@@ -16,8 +16,6 @@ import {after, before, describe, test} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-import './sql_tab.mjs';  // the SQL tab's tests, in a file of their own
-
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = path.resolve(process.env.RELALG_PAGE ?? path.join(root, 'build-web/relalg.html'));
 const binary = path.resolve(process.env.RELALG_BINARY ?? path.join(root, 'build/relalg'));
@@ -189,6 +187,10 @@ function megabyteInput() {
 }
 
 // --- Tests --------------------------------------------------------------------------------------
+
+// The SQL tab's tests, in a file of their own with a browser of their own (an import is read
+// before this file's own tests, wherever it stands).
+import './sql_tab.mjs';
 
 before(async () => {
   assert.ok(fs.existsSync(pagePath), `${pagePath} is missing: build it with emcmake (docs/playground.md)`);
