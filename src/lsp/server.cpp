@@ -373,6 +373,14 @@ class LanguageServer::Impl {
         {"serverInfo", Json{{"name", "relalg-check"}, {"version", RELALG_VERSION}}}};
   }
 
+  // relalg.showSql (lsp/sql_command.h), over the document's text as it is now.
+  Json ExecuteCommand(const Json& params) {
+    auto request = ReadShowSql(params);
+    if (auto* wrong = std::get_if<std::string>(&request)) throw RpcError{kInvalidParams, *wrong};
+    const ShowSqlRequest& showSql = std::get<ShowSqlRequest>(request);
+    return ShowSqlAnswer(showSql, *Find(Json{{"textDocument", {{"uri", showSql.uri}}}}).text);
+  }
+
   static int VersionOf(const Json& document) {
     if (document.contains("version") && document["version"].is_number_integer()) {
       return document["version"].get<int>();
@@ -507,14 +515,6 @@ class LanguageServer::Impl {
       diagnostics->push_back(std::move(diagnostic));
     }
     return std::move(*diagnostics);
-  }
-
-  // relalg.showSql (lsp/sql_command.h), over the document's text as it is now.
-  Json ExecuteCommand(const Json& params) {
-    auto request = ReadShowSql(params);
-    if (auto* wrong = std::get_if<std::string>(&request)) throw RpcError{kInvalidParams, *wrong};
-    const ShowSqlRequest& showSql = std::get<ShowSqlRequest>(request);
-    return ShowSqlAnswer(showSql, *Find(Json{{"textDocument", {{"uri", showSql.uri}}}}).text);
   }
 
   // The document a request names, with the last analysis it has.
