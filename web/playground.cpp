@@ -16,6 +16,8 @@
 //                          part of its condition and held; worked out only when asked for
 //   tableRows(index)    -> json: the first rows of a loaded table of the last analysed input
 //   resultCsv()         -> the last result as CSV text (RFC 4180), every row
+//   sql(input, dialect) -> json: {dialect, sql} with the query in SQL as relalg-sql writes it, or
+//                          {dialect, sql: null, reason} when there is none (check/sql_view.h)
 //   complete(input, byteOffset), hover(input, byteOffset)
 //                       -> json: completion and hover at a byte offset of `input`, from the same
 //                          functions the language server answers with (check/assist.h)
@@ -39,6 +41,7 @@
 #include "check/checker.h"
 #include "check/file_lint.h"
 #include "check/query_lint.h"
+#include "check/sql_view.h"
 #include "eval/database.h"
 #include "eval/driver.h"
 #include "eval/evaluation.h"
@@ -639,6 +642,21 @@ std::string HoverJson(const std::string& input, size_t byteOffset) {
 
 }  // namespace
 
+// The SQL tab's script: relalg-sql's translation of `input` in `dialect` (relalg's default when
+// the name is unknown). The script's heading names the input "the playground".
+std::string SqlJson(const val& text, const std::string& dialect) {
+  const std::string name = DialectNamed(dialect) ? dialect : std::string(kDefaultSqlDialect);
+  const SqlView view =
+      TranslateForView(text.as<std::string>(), *DialectNamed(name), "the playground");
+  Json answer{{"dialect", name}, {"sql", nullptr}};
+  if (view.outcome == SqlView::Outcome::kWritten) {
+    answer["sql"] = view.script;
+  } else {
+    answer["reason"] = view.reason;
+  }
+  return Dump(answer);
+}
+
 EMSCRIPTEN_BINDINGS(relalg_playground) {
   emscripten::function("run", &Run);
   emscripten::function("analyse", &Analyse);
@@ -646,6 +664,7 @@ EMSCRIPTEN_BINDINGS(relalg_playground) {
   emscripten::function("nodeResult", &NodeResultJson);
   emscripten::function("tableRows", &TableRowsJson);
   emscripten::function("resultCsv", &ResultCsv);
+  emscripten::function("sql", &SqlJson);
   emscripten::function("complete", &Complete);
   emscripten::function("hover", &HoverJson);
 }

@@ -10,6 +10,7 @@
 //   {kind: 'node', node}        the result of a node of the last run's tree
 //   {kind: 'table', index}      the first rows of a table of the last run
 //   {kind: 'csv'}               the last run's result as CSV
+//   {kind: 'sql', input, dialect}   the query in SQL, for the SQL tab
 //   {kind: 'complete', input, offset}, {kind: 'hover', input, offset}   offset: in UTF-8 bytes
 // Answers:  {kind: 'answer', id, ...}, or {kind: 'failed', id, message} when the module stopped
 //           (the page then starts a fresh worker). The outcome of a run and of a check comes as
@@ -42,6 +43,7 @@ const handlers = {
   node: (engine, m) => JSON.parse(engine.nodeResult(m.node)),
   table: (engine, m) => JSON.parse(engine.tableRows(m.index)),
   csv: (engine) => ({text: engine.resultCsv()}),
+  sql: (engine, m) => JSON.parse(engine.sql(encoder.encode(m.input), m.dialect)),
   complete: (engine, m) => assist(engine, 'complete', m.input, m.offset),
   hover: (engine, m) => assist(engine, 'hover', m.input, m.offset),
 };

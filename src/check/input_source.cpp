@@ -138,3 +138,9 @@ std::map<size_t, std::string> InputSource::ReportLines(const std::vector<Finding
   if (bytes_) return FindingLinesIn(bytes_->View(), findings);
   return FindingLines(findings);
 }
+
+std::string InputSource::SqlText(const SqlOption& sql, std::string_view name) {
+  if (file_) return sql.ViewOfFile(file_.get(), name);
+  if (bytes_) return sql.ViewOf(bytes_->View(), name);
+  return {};
+}

@@ -15,6 +15,7 @@
 
 #include "check/checker.h"
 #include "check/finding.h"
+#include "check/sql_view.h"
 
 // Said after a file's name when it cannot be read because memory ran out, or a stream kept
 // silent past --timeout.
@@ -61,6 +62,8 @@ class InputSource {
   // The same for the machine formats, which take the lines of a text held in memory by their own
   // rule (a carriage return before the end of the text is left out too).
   std::map<size_t, std::string> ReportLines(const std::vector<Finding>& findings);
+  // The text --sql prints after the findings (empty without it).
+  std::string SqlText(const SqlOption& sql, std::string_view name);
 
  private:
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, std::fclose};

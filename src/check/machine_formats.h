@@ -51,6 +51,7 @@ struct InputReport {
   int relalgStatus = 0;                 // the exit status relalg gives on this input
   std::optional<QueryOutline> tree;     // with --tree, in a machine format
   std::string printedTree;              // with --tree, in the text output
+  std::string sql;                      // with --sql, in the text output
   std::optional<Verdict> verdict;       // with --expect
   double seconds = 0;                   // how long checking it took
 };

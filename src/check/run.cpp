@@ -158,6 +158,7 @@ InputReport ReportOneUnguarded(const std::string& path, const InputTask& task) {
   report.findings = std::move(checked->findings);
   report.tree = std::move(checked->outline);
   report.printedTree = std::move(checked->tree);
+  if (text) report.sql = source.SqlText(task.options.sql, report.name);
   report.status = FindingsStatus(report.findings);
   report.relalgStatus = RelalgStatus(report.findings);
   if (task.expected != nullptr) {

@@ -8,7 +8,8 @@
 
 const std::string_view kCheckHelp =
     "usage: relalg-check [--tree] [--model MODEL | --expect REPORT] [--details] [--format=FORMAT]\n"
-    "                    [--timeout=SECONDS] [--help] [--version] [--] INPUT...\n"
+    "                    [--sql [--dialect=DIALECT]] [--timeout=SECONDS] [--help] [--version]\n"
+    "                    [--] INPUT...\n"
     "       relalg-check --lsp [--max-message=SIZE]\n"
     "\n"
     "Reads each INPUT (\"-\" for standard input) exactly as relalg does and prints its findings:\n"
@@ -29,6 +30,9 @@ const std::string_view kCheckHelp =
     "                    2.1.0), junit (JUnit XML, a test case per INPUT; junit-ant in the\n"
     "                    layout of Ant's JUnitReport) or csv (a line per INPUT); the document\n"
     "                    alone goes to standard output\n"
+    "  --sql             after the findings, the query in SQL as relalg-sql writes it (text\n"
+    "                    format only); no SQL when relalg cannot evaluate the query\n"
+    "  --dialect=DIALECT with --sql: sqlite, postgres, duckdb or standard (the default)\n"
     "  --timeout=SECONDS give up on a pipe or FIFO (INPUT, MODEL, REPORT or standard input)\n"
     "                    that sends nothing for SECONDS, with status 4; without it, a wait\n"
     "                    of more than 2 s is said on standard error\n"
@@ -116,6 +120,8 @@ bool ReadOption(int argc, char** argv, int& i, CommandLine& line) {
     } else {
       options.format = *format;
     }
+  } else if (std::string why; options.sql.Read(arg, why)) {
+    if (!why.empty()) line = Ended(std::move(line), CommandLine::Outcome::kRefuse, why);
   } else if (arg == "--tree") {
     options.tree = true;
   } else if (arg == "--details") {
@@ -138,6 +144,8 @@ bool ReadOption(int argc, char** argv, int& i, CommandLine& line) {
 // What is wrong with options that were each read well, or empty.
 std::string ProblemOf(const CheckOptions& options) {
   if (options.inputs.empty()) return "no INPUT given (try --help)";
+  if (std::string why = options.sql.Problem(options.format == OutputFormat::kText); !why.empty())
+    return why;
   if (options.expect && options.model) {
     return "give one model answer: --model MODEL or --expect REPORT (try --help)";
   }

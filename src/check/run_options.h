@@ -9,6 +9,7 @@
 
 #include "check/input_source.h"
 #include "check/machine_formats.h"
+#include "check/sql_view.h"
 
 // relalg-check --help.
 extern const std::string_view kCheckHelp;
@@ -16,6 +17,7 @@ extern const std::string_view kCheckHelp;
 struct CheckOptions {
   bool tree = false;
   bool details = false;  // with several INPUTs, their missing and surplus rows too
+  SqlOption sql;  // --sql and --dialect
   OutputFormat format = OutputFormat::kText;
   std::optional<std::string> expect;  // a report
   std::optional<std::string> model;   // an input file

@@ -14,6 +14,7 @@ void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), std
 std::string RenderTextInput(const InputReport& input, bool summaryOnly, bool details) {
   std::string text = FormatFindings(input.name, input.lines, input.findings);
   text += input.printedTree;
+  text += input.sql;
   if (!input.verdict) return text;
   std::string verdict = input.verdict->text;
   if (summaryOnly) {

@@ -24,6 +24,7 @@
 #include "lsp/memory_reserve.h"
 #include "lsp/message_reader.h"
 #include "lsp/positions.h"
+#include "lsp/sql_command.h"
 #include "support/output.h"
 
 #ifndef RELALG_VERSION
@@ -234,6 +235,8 @@ class LanguageServer::Impl {
       if (isRequest) Reply(id, HoverAnswer(params));
     } else if (method == "textDocument/codeAction") {
       if (isRequest) Reply(id, CodeActions(params));
+    } else if (method == "workspace/executeCommand") {
+      if (isRequest) Reply(id, ExecuteCommand(params));
     } else if (isRequest) {
       throw RpcError{kMethodNotFound, "no method " + method};
     }
@@ -258,8 +261,17 @@ class LanguageServer::Impl {
          Json{{"textDocumentSync", Json{{"openClose", true}, {"change", kSyncIncremental}}},
               {"completionProvider", Json{{"triggerCharacters", Json::array({"(", ","})}}},
               {"hoverProvider", true},
-              {"codeActionProvider", Json{{"codeActionKinds", Json::array({"quickfix"})}}}}},
+              {"codeActionProvider", Json{{"codeActionKinds", Json::array({"quickfix"})}}},
+              {"executeCommandProvider", ServerCommands()}}},
         {"serverInfo", Json{{"name", "relalg-check"}, {"version", RELALG_VERSION}}}};
+  }
+
+  // relalg.showSql (lsp/sql_command.h), over the document's text as it is now.
+  Json ExecuteCommand(const Json& params) {
+    auto request = ReadShowSql(params);
+    if (auto* wrong = std::get_if<std::string>(&request)) throw RpcError{kInvalidParams, *wrong};
+    const ShowSqlRequest& showSql = std::get<ShowSqlRequest>(request);
+    return ShowSqlAnswer(showSql, *Find(Json{{"textDocument", {{"uri", showSql.uri}}}}).text);
   }
 
   static int VersionOf(const Json& document) {

@@ -188,6 +188,10 @@ function megabyteInput() {
 
 // --- Tests --------------------------------------------------------------------------------------
 
+// The SQL tab's tests, in a file of their own with a browser of their own (an import is read
+// before this file's own tests, wherever it stands).
+import './sql_tab.mjs';
+
 before(async () => {
   assert.ok(fs.existsSync(pagePath), `${pagePath} is missing: build it with emcmake (docs/playground.md)`);
   assert.ok(fs.existsSync(binary), `${binary} is missing: build relalg first (README)`);

@@ -23,6 +23,7 @@ import {tags} from '@lezer/highlight';
 import {neutraliseCsv, parseCsv, tableBlock} from './csv.js';
 import {inputLanguage, kCheatSheet} from './language.js';
 import {editorOffsets} from './positions.js';
+import {SqlTab} from './sql_tab.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = Object.fromEntries([
@@ -149,6 +150,7 @@ class EngineWorker {
 }
 
 const runner = new EngineWorker();    // Run and the questions about its outcome
+const sqlTab = new SqlTab((question) => runner.ask(question));
 // Findings while typing, completion, hover: started once the first run has its result, so that
 // the first result does not wait for a second engine to compile.
 let assistantWorker = null;
@@ -583,6 +585,7 @@ function clearOutcome() {
   ui.download.disabled = true;
   ui.exportCsv.disabled = true;
   ui.copyLatex.hidden = true;
+  sqlTab.clear();
   state.reportBytes = null;
   state.outcome = null;
 }
@@ -617,6 +620,7 @@ async function finishRun(answer, text, version, id) {
   showSchema(outcome.tables, outcome.tableCount);
   showResult(outcome);
   showTree();
+  sqlTab.ranWith(text);
   ui.elapsed.textContent =
       `Evaluated in ${formatMs(answer.elapsed)} (${formatMs(total)} from Run to result)`;
   ui.outcomeNote.textContent = outcomeNote(outcome);
