@@ -89,7 +89,9 @@ const state = {
 
 // --- Workers -------------------------------------------------------------------------------------
 
-let workerUrl = null;
+// The worker the page's first lines started (playground.html), taken by the first EngineWorker.
+let startedWorker = window.relalgEngineStarted ?? null;
+let workerUrl = startedWorker?.url ?? null;
 function makeWorkerUrl() {
   if (!workerUrl) {
     // Chromium refuses a worker loaded from a file: URL, so the worker comes from a Blob.
@@ -107,13 +109,16 @@ class EngineWorker {
     this.start();
   }
   start() {
-    this.worker = new Worker(makeWorkerUrl());
+    const adopted = startedWorker;
+    startedWorker = null;
+    this.worker = adopted ? adopted.worker : new Worker(makeWorkerUrl());
     const worker = this.worker;
     worker.onmessage = (event) => this.answer(worker, event.data);
     worker.onerror = (event) => {
       event.preventDefault();
       this.answer(worker, {kind: 'failed', id: null, message: event.message});
     };
+    for (const message of adopted?.said ?? []) this.answer(worker, message);
   }
   restart() {
     this.worker.terminate();
@@ -526,6 +531,21 @@ function bytesToPositions(text, ...bytes) {
 // --- Running -------------------------------------------------------------------------------------
 
 function run() {
+  runText(inputText());
+}
+
+// Opening an input: the run is asked for before the editor takes the text, because laying out
+// the editor is the longest step of opening a page and the engine need not wait for it.
+function loadAndRun(text) {
+  const asked = runText(text);
+  loadInput(text);
+  asked.version = state.docVersion;  // loading is no edit of the text that runs
+  clearTimeout(state.checkTimer);    // the run checks it
+  clearTimeout(saveTimer);           // and has saved it
+}
+
+// Returns what the run will compare with the editor's version when its answer comes.
+function runText(text) {
   if (state.busy || runner.busy) runner.restart();  // the newest request wins
   clearTimeout(state.checkTimer);
   clearOutcome();
@@ -539,15 +559,16 @@ function run() {
   state.ticker = setInterval(() => {
     ui.elapsed.textContent = `Running… ${((performance.now() - state.started) / 1000).toFixed(1)} s`;
   }, 100);
-  const text = inputText();
-  const version = state.docVersion;
+  const asked = {version: state.docVersion};
   const id = ++state.runNumber;
+  runner.ask({kind: 'run', input: text}).then(
+      (answer) => finishRun(answer, text, asked.version, id),
+      (error) => { if (error.message !== 'stopped') failRun(error.message); });
+  // Kept while the engine works: the stored history is read and written here.
   rememberInput(text);
   clearTimeout(saveTimer);
   saveLastInput(text);
-  runner.ask({kind: 'run', input: text}).then(
-      (answer) => finishRun(answer, text, version, id),
-      (error) => { if (error.message !== 'stopped') failRun(error.message); });
+  return asked;
 }
 
 function endRun() {
@@ -1232,8 +1253,7 @@ async function loadFromAddress() {
   }
   if (text === null) return false;
   ui.examples.value = '';
-  loadInput(text);
-  run();
+  loadAndRun(text);
   return true;
 }
 
@@ -1283,9 +1303,8 @@ function fillExampleMenu() {
 function loadExample(name) {
   const e = exampleElements().find((x) => x.dataset.name === name);
   if (!e) return;
-  loadInput(e.textContent);
+  loadAndRun(e.textContent);
   ui.examples.value = name;
-  run();
 }
 
 const tabs = [...document.querySelectorAll('.tabs [role="tab"]')];
@@ -1314,8 +1333,7 @@ function wire() {
   ui.history.addEventListener('change', () => {
     const entry = readHistory()[Number(ui.history.value)];
     if (!entry) return;
-    loadInput(entry.text);
-    run();
+    loadAndRun(entry.text);
   });
   ui.textbook.addEventListener('change', () => {
     state.textbook = ui.textbook.checked;
@@ -1371,8 +1389,7 @@ async function start() {
   if (await loadFromAddress()) return;
   const last = lastInput();
   if (last !== null && last !== '') {
-    loadInput(last);
-    run();
+    loadAndRun(last);
     return;
   }
   const names = exampleElements().map((e) => e.dataset.name);
