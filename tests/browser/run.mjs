@@ -17,6 +17,8 @@ import {after, before, describe, test} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
+import {median, timeFirstResult} from './first_result.mjs';
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = path.resolve(process.env.RELALG_PAGE ?? path.join(root, 'build-web/relalg.html'));
 const binary = path.resolve(process.env.RELALG_BINARY ?? path.join(root, 'build/relalg'));
@@ -1181,3 +1183,28 @@ for (const [width, height] of [[1280, 800], [390, 844]]) {
   });
 }
 
+// --- How soon the first result comes ------------------------------------------------------------
+
+// The median of 5 loads, each a fresh browser with a fresh profile, Chromium on two processors
+// where it can be pinned (taskset), as on a small machine. The figure is printed for the record;
+// the target is a second on a quiet machine, which a shared, loaded one cannot promise, so the
+// test fails only past 5 s: far beyond anything measured, before or after the engine started
+// beside the editor, and what a page that waits on a timer or a second engine would take.
+const kFirstResultGuardMs = 5000;
+const pinnable = spawnSync('taskset', ['-c', '0,1', 'true']).status === 0;
+for (const [width, height] of [[1280, 800], [390, 844]]) {
+  test(`at ${width}x${height}: the first result comes soon after opening (median of 5 fresh loads)`,
+       async () => {
+    fs.mkdirSync(artefacts, {recursive: true});
+    const screenshot = path.join(artefacts, `first-result-${width}x${height}.png`);
+    const [loads] = await timeFirstResult(
+        [pageUrl], {runs: 5, cores: pinnable ? '0,1' : null, width, height, screenshot});
+    const firsts = loads.map((load) => load.firstResult);
+    const figure = median(firsts);
+    console.log(`# first result at ${width}x${height}${pinnable ? ', on 2 processors' : ''}: ` +
+                `median ${Math.round(figure)} ms from the start of navigation ` +
+                `(${firsts.map(Math.round).join(', ')})`);
+    for (const load of loads) assert.equal(load.status, runNative(school()).status, 'the example ran');
+    assert.ok(figure < kFirstResultGuardMs, `the first result took ${Math.round(figure)} ms`);
+  });
+}
