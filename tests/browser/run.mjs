@@ -1033,6 +1033,35 @@ test('textbook notation writes subscripts and no doubled parentheses, and copies
   await page.close();
 });
 
+// --- A comparison of a shared name with itself ---------------------------------------------------
+
+for (const [width, height] of [[1280, 800], [390, 844]]) {
+  test(`at ${width}x${height}: EQ(id,id) after a product gets one warning, saying it holds for every row`,
+       async () => {
+    const query = 'project(select(product(Student, Mentor), EQ(id,id)), name)';
+    const input = `${query}\n\nStudent(id int, name char(9))\n1,'Ann'\n2,'Bob'\n\n` +
+        "Mentor(id int, room char(4))\n1,'A1'\n";
+    const page = await newPage();
+    await page.setViewport({width, height});
+    assertSameAsNative(await openWithInput(page, input), input, 'the product');
+    const findings = await page.$$eval('#findings .finding', (list) => list.map((f) => ({
+      line: f.dataset.line, col: f.dataset.col, severity: f.dataset.severity, text: f.textContent,
+    })));
+    const column = String(query.indexOf('id,id') + 1);
+    assert.deepEqual(findings.map(({line, col, severity}) => ({line, col, severity})),
+                     [{line: '1', col: column, severity: 'warning'}]);
+    assert.match(findings[0].text, /both sides take the first, so it holds for every row/);
+    const native = checkNative(input).said.split('\n').filter((l) => /: warning: /.test(l));
+    assert.equal(native.length, 1, native.join('\n'));
+    assert.ok(native[0].includes(`:1:${column}: warning: `), native[0]);
+    fs.mkdirSync(artefacts, {recursive: true});
+    await page.$eval('#findings', (e) => e.scrollIntoView());
+    await page.screenshot({path: path.join(artefacts, `compared-with-itself-${width}x${height}.png`)});
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
 // --- Every example the page shows ----------------------------------------------------------------
 
 // The tables the cheat sheet's examples read: R and S with a and b, Student with a city, from line
