@@ -101,6 +101,20 @@ function makeWorkerUrl() {
   return workerUrl;
 }
 
+// The run the page's first lines asked for (playground.html): the first run asked of the worker
+// takes its answer when it is for the same text.
+class OpeningRun {
+  constructor(text) {
+    this.text = text;
+    this.taken = false;
+    this.answer = new Promise((resolve, reject) => {
+      this.resolve = resolve;
+      this.reject = reject;
+    });
+    this.answer.catch(() => {});  // an opening run that nothing took may fail unheard
+  }
+}
+
 // A worker that answers requests in turn; `restart` drops the one running and what it was asked.
 class EngineWorker {
   constructor() {
@@ -111,6 +125,7 @@ class EngineWorker {
   start() {
     const adopted = startedWorker;
     startedWorker = null;
+    this.opening = typeof adopted?.opening === 'string' ? new OpeningRun(adopted.opening) : null;
     this.worker = adopted ? adopted.worker : new Worker(makeWorkerUrl());
     const worker = this.worker;
     worker.onmessage = (event) => this.answer(worker, event.data);
@@ -124,9 +139,17 @@ class EngineWorker {
     this.worker.terminate();
     for (const {reject} of this.pending.values()) reject(new Error('stopped'));
     this.pending.clear();
+    this.opening?.reject(new Error('stopped'));
     this.start();
   }
   get busy() { return this.pending.size > 0; }
+  // The opening run's answer when `text` is what it ran; null otherwise, or once a run was asked.
+  takeOpening(text) {
+    const opening = this.opening;
+    if (!opening || opening.taken) return null;
+    opening.taken = true;
+    return opening.text === text ? opening.answer : null;
+  }
   ask(message) {
     const id = ++this.nextId;
     return new Promise((resolve, reject) => {
@@ -141,9 +164,14 @@ class EngineWorker {
       const error = new Error(message.message);
       const pending = [...this.pending.values()];
       this.pending.clear();
+      this.opening?.reject(error);
       this.worker.terminate();
       this.start();
       for (const {reject} of pending) reject(error);
+      return;
+    }
+    if (message.id === 'opening') {
+      this.opening?.resolve(message);
       return;
     }
     const request = this.pending.get(message.id);
@@ -561,7 +589,7 @@ function runText(text) {
   }, 100);
   const asked = {version: state.docVersion};
   const id = ++state.runNumber;
-  runner.ask({kind: 'run', input: text}).then(
+  (runner.takeOpening(text) ?? runner.ask({kind: 'run', input: text})).then(
       (answer) => finishRun(answer, text, asked.version, id),
       (error) => { if (error.message !== 'stopped') failRun(error.message); });
   // Kept while the engine works: the stored history is read and written here.
@@ -1381,6 +1409,9 @@ window.relalgPlayground = {
   view,
 };
 
+// The page opens the input in its address, else the last input, else the school example. The
+// page's first lines choose the same way to ask for the opening run early (playground.html); a
+// choice that differs only costs that run.
 async function start() {
   fillExampleMenu();
   fillHistoryMenu();
