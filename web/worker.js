@@ -23,6 +23,22 @@ const enginePromise = createRelalgEngine();
 
 enginePromise.catch((error) => postMessage({kind: 'failed', id: null, message: String(error)}));
 
+// The browser compiles each of the module's functions when it is first called, so the first
+// evaluation pays for compiling most of the engine. A tiny one as soon as the module is ready,
+// while the page is still building its editor, takes that off the first answer; not when a
+// request is already waiting, which would then wait for it. Its outcome is replaced by the first
+// real run's.
+const kWarmUpInput = "project(select(R, AND(EQ(a,1),NOT(LT(b,'x')))), b)\n\nR(a int, b char(5))\n1,'x'\n";
+let asked = false;
+enginePromise.then((engine) => {
+  if (asked) return;
+  try {
+    engine.analyse(encoder.encode(kWarmUpInput));
+  } catch (error) {
+    // A failure here shows again, and is answered, at the first real request.
+  }
+});
+
 // The input reaches the core as the UTF-8 bytes of the editor's text.
 function analyse(engine, input) {
   const started = performance.now();
@@ -52,6 +68,7 @@ self.onmessage = async (event) => {
   const message = event.data;
   const handler = handlers[message.kind];
   if (!handler) return;
+  asked = true;
   try {
     const engine = await enginePromise;
     const answer = handler(engine, message);

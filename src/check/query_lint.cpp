@@ -105,6 +105,19 @@ bool IsNumberLiteral(std::string_view text) {
   return i > digits && TrimSpaceLike(text.substr(i)).empty();
 }
 
+// What a comparison of a value with itself gives: equal to itself, so EQ, LTE and GTE hold for
+// every row and NEQ, LT and GT for none.
+std::string_view RowsASelfComparisonHoldsFor(Relation relation) {
+  switch (relation) {
+    case Relation::kEq:
+    case Relation::kLte:
+    case Relation::kGte:
+      return "every row";
+    default:
+      return "no row";
+  }
+}
+
 bool IsSingleQuoted(std::string_view text) {
   return text.size() >= 2 && text.front() == '\'' && text.back() == '\'';
 }
@@ -917,6 +930,20 @@ void QueryLinter::Comparison(NodeId id, const NodeOutcome* table, bool reached) 
     ReportFailing(node, reached, FindingId::kKindsDiffer, node.span, {},
                   {{Quoted(left) + " is " + (numeric ? "a number" : "a text") + ", " +
                     Quoted(right) + " " + (numeric ? "a text" : "a number")}});
+    return;
+  }
+  // EQ(id,id) after a product: both sides take the first of the shared name, so the part
+  // compares that attribute with itself. One warning for the comparison says what that gives,
+  // where one per side would say the same thing twice and miss the point.
+  if (leftColumn >= 0 && leftColumn == rightColumn && node.relation != Relation::kNone &&
+      CountNamed(header, left) > 1) {
+    Report(FindingId::kSharedAttributeName, TextSpan(node.left.begin, node.right.end),
+           {Quoted(table->name), Quoted(left),
+            "both sides take the first, so it holds for " +
+                std::string(RowsASelfComparisonHoldsFor(node.relation))},
+           {{std::string(Text(node.span)) + " compares the first " + Quoted(left) +
+             " with itself; rename one side before the product to choose"}});
+    NearLiteral(id, *table);
     return;
   }
   for (auto [span, column] :
