@@ -94,18 +94,8 @@ Table DataBase::Select(const Table& table, const QueryTree& tree, NodeId conditi
   return SelectRows(table, tree, condition, counts);
 }
 
-// Table's and Record's record-level members.
-
-void Table::addRow(std::string_view line, ValueStore& store) { AppendRowLine(line, store); }
-
-void Table::addRow(const Record& record) { AppendRow(record.Values()); }
-
-void Table::addRowExtra(const Record& record) {
-  size_t position = 0;
-  while (position < RowCount() && CompareRows(record.Values(), RowAt(position)) > 0) ++position;
-  if (position < RowCount() && CompareRows(record.Values(), RowAt(position)) == 0) return;
-  InsertRow(position, record.Values());
-}
+// The two members of Table that read a query's text: reading it takes the query reader and the
+// kernels, layers above tables/, so they are defined here with the other wrappers.
 
 bool Table::RenameTable(std::string_view target) {
   const QueryTree tree = QueryTree::Target(target);
@@ -116,5 +106,3 @@ Table Table::FilteredTable(std::string_view condition) const {
   const QueryTree tree = QueryTree::Condition(condition);
   return SelectRows(*this, tree, tree.Root());
 }
-
-void Record::PrintRow(Output& out) const { ::PrintRow(values_, out); }

@@ -1,4 +1,4 @@
-// The classic interface: DataBase, and the record-level members of Table and Record.
+// The classic interface: DataBase, and the members of Table that read a query's text.
 //
 // The program is built from rooms with one job each: Database (tables/database.h) stores the
 // tables and finds one by name, the loader (tables/loader.h) reads the input and echoes it, the
@@ -7,10 +7,13 @@
 // here, as thin wrappers over those rooms, so that code written against them keeps working:
 //
 //   DataBase                  loading, the report, GetTable, Exec and the six operators
-//   Table::addRow, addRowExtra, RenameTable, FilteredTable, Record::PrintRow
-//                             row-at-a-time operations over a table's storage
+//   Table::RenameTable(target), Table::FilteredTable
+//                             a table's rename and selection given as text
 //
-// They are declared with their classes and defined in database.cpp. New code uses the rooms.
+// The two members of Table are declared with their class and defined in database.cpp, since
+// reading a rename target or a condition takes the query reader and the kernels; Table's other
+// row-at-a-time members (addRow, addRowExtra) and Record::PrintRow are defined where their
+// classes live. New code uses the rooms.
 #pragma once
 
 #include <optional>
