@@ -18,25 +18,18 @@ TableLoader::NameFilter NameableBy(std::string_view query) {
 
 }  // namespace
 
-DataBase::DataBase(LineReader& input, Output* report) : DataBase(input, report, false) {}
+DataBase::DataBase(LineReader& input, Output* report) : DataBase(input, report, Loading{}) {}
 
-DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
-    : DataBase(input, report, onlyNameable, kDefaultWorkTuning) {}
-
-DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning)
-    : DataBase(input, report, onlyNameable, tuning, nullptr) {}
-
-DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning,
-                   InputEvents* alsoTell)
-    : tuning_(tuning), echoed_(report != nullptr) {
-  const bool filter = report != nullptr || onlyNameable;
+DataBase::DataBase(LineReader& input, Output* report, const Loading& loading)
+    : tuning_(loading.tuning), echoed_(report != nullptr) {
+  const bool filter = report != nullptr || loading.onlyNameable;
   TableLoader loader(
       database_, report,
       filter ? TableLoader::FilterForQuery(NameableBy) : TableLoader::FilterForQuery(), tuning_);
-  if (alsoTell == nullptr) {
+  if (loading.alsoTell == nullptr) {
     ReadInput(input, loader);
   } else {
-    BothEvents both(loader, *alsoTell);
+    BothEvents both(loader, *loading.alsoTell);
     ReadInput(input, both);
   }
   query_ = loader.Query();

@@ -34,6 +34,18 @@ struct EvaluationTrace;
 
 class DataBase {
  public:
+  // How a database loads, beyond its input and report.
+  struct Loading {
+    // Keep only the tables that the query can name even without a report, as a checker that
+    // needs the query's result but not the report does.
+    bool onlyNameable = false;
+    // How the work is cut, for loading, the report and the operators.
+    WorkTuning tuning = kDefaultWorkTuning;
+    // Told what the loading reads in the same pass over the bytes (as a checker takes the file's
+    // findings while the tables load).
+    InputEvents* alsoTell = nullptr;
+  };
+
   // Loads everything `input` holds. A read error ends the loading early; the caller asks
   // input.Failed().
   //
@@ -42,15 +54,7 @@ class DataBase {
   // a large table that the query does not use is printed row by row and never held in memory.
   // Without it every table is kept, and WriteResult writes the whole report.
   explicit DataBase(LineReader& input, Output* report = nullptr);
-  // With `onlyNameable`, keeps only the tables that the query can name even without a report,
-  // as a checker that needs the query's result but not the report does.
-  DataBase(LineReader& input, Output* report, bool onlyNameable);
-  // With the work cut as `tuning` says, for loading, the report and the operators.
-  DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning);
-  // The same, telling `alsoTell` what the loading reads in the same pass over the bytes (as a
-  // checker takes the file's findings while the tables load).
-  DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning,
-           InputEvents* alsoTell);
+  DataBase(LineReader& input, Output* report, const Loading& loading);
   DataBase(const DataBase&) = delete;
   DataBase& operator=(const DataBase&) = delete;
 
