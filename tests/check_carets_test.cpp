@@ -171,7 +171,8 @@ TEST(CheckCarets, EveryFindingInPlace) {
 TEST(CheckCarets, FindingsPastTheFirstFiftyAreCounted) {
   std::string query = "T";
   for (int i = 0; i < 60; ++i) query = "select(" + query + ", EQ(a, 'x'))";
-  const std::vector<Finding> findings = CheckInput(query + "\n\nT(a char(3))\n'x'\n", false).findings;
+  const std::vector<Finding> findings =
+      CheckInput(query + "\n\nT(a char(3))\n'x'\n", false).findings;
   ASSERT_EQ(findings.size(), 51u);
   EXPECT_EQ(Placed({findings.front()}),
             ReadCarets(query + "\n^ findings-left-out").findings);

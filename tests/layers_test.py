@@ -17,7 +17,8 @@ import os
 import re
 import sys
 
-SOURCE = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(HERE)
 SRC = os.path.join(SOURCE, "src")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 CODE_MAP_FOLDER = re.compile(r"^- `([a-z_]+)/`:", re.M)
@@ -90,7 +91,7 @@ def main():
     order = folder_order()
     failures = []
     if len(order) < 2:
-        failures.append("ARCHITECTURE.md: the code map lists no folder order (\"- `folder/`: ...\")")
+        failures.append("ARCHITECTURE.md: the code map lists no folders (\"- `folder/`: ...\")")
     rank = {folder: i for i, folder in enumerate(order)}
     folders = sorted(f for f in os.listdir(SRC) if os.path.isdir(os.path.join(SRC, f)))
     for folder in folders:
