@@ -180,7 +180,9 @@ TEST(CheckCarets, FindingsPastTheFirstFiftyAreCounted) {
   for (size_t i = 1; i < findings.size(); ++i) EXPECT_EQ(findings[i].id, "space-in-literal");
 }
 
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)
+#define RELALG_ALLOCATOR_ABORTS 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define RELALG_ALLOCATOR_ABORTS 1
 #endif
