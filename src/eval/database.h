@@ -6,7 +6,7 @@
 // the operators. The names that the design of the language gives to these jobs stay available
 // here, as thin wrappers over those rooms, so that code written against them keeps working:
 //
-//   DataBase                  loading, the report, GetTable, Exec and the six operators
+//   DataBase                  loading, the report, GetTable, Exec and the operators
 //   Table::RenameTable(target), Table::FilteredTable
 //                             a table's rename and selection given as text
 //

@@ -1,4 +1,4 @@
-// The query language's words, each declared once: the six operators, the condition keywords and
+// The query language's words, each declared once: the operators, the condition keywords and
 // the comparisons, and the kinds of node the query reader makes.
 //
 // kOperators is the one table of operators. For each it holds the keyword, the node kind the
@@ -18,7 +18,7 @@ enum class NodeKind : uint8_t {
   // Table expressions.
   kTable,            // a loaded table's name; `table` is its position among the loaded tables
   kUnsplittable,     // names no table and has no comma to split at (or nothing after it)
-  kUnknownOperator,  // splits, but its operator name is not one of the six keywords
+  kUnknownOperator,  // splits, but its operator name is none of the keywords of kOperators
   kUnion,
   kMinus,
   kProduct,
