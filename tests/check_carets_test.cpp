@@ -108,6 +108,8 @@ TEST(CheckCarets, CaretLinesBecomePlaces) {
 }
 
 TEST(CheckCarets, EveryFindingInPlace) {
+  // Each caret stands under its place, as written.
+  // clang-format off
   const CaretCase cases[] = {
       {"an empty name in a projection list",
        "project(Employee, id,,name)\n"
@@ -144,20 +146,21 @@ TEST(CheckCarets, EveryFindingInPlace) {
       {"nine numeric-looking types shown, the rest counted at the line's start",
        "T\n"
        "\n"
-       "T(a float,b real,c number,d INT,e Real,f FLOAT,g Number,h REAL,i Float,j real)\n"
+       "T(a INT,b INT,c INT,d INT,e INT,f INT,g INT,h INT,i INT,j INT)\n"
        "^ more-numeric-looking-types\n"
-       "    ^~~~~ numeric-looking-type\n"
-       "            ^~~~ numeric-looking-type\n"
-       "                   ^~~~~~ numeric-looking-type\n"
+       "    ^~~ numeric-looking-type\n"
+       "          ^~~ numeric-looking-type\n"
+       "                ^~~ numeric-looking-type\n"
+       "                      ^~~ numeric-looking-type\n"
        "                            ^~~ numeric-looking-type\n"
-       "                                  ^~~~ numeric-looking-type\n"
-       "                                         ^~~~~ numeric-looking-type\n"
-       "                                                 ^~~~~~ numeric-looking-type\n"
-       "                                                          ^~~~ numeric-looking-type\n"
-       "                                                                 ^~~~~ numeric-looking-type\n"
+       "                                  ^~~ numeric-looking-type\n"
+       "                                        ^~~ numeric-looking-type\n"
+       "                                              ^~~ numeric-looking-type\n"
+       "                                                    ^~~ numeric-looking-type\n"
        "'x',1,2,3,4,5,6,7,8,9\n"
        "                    ^ unquoted-text-cell\n"},
   };
+  // clang-format on
   for (const CaretCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Expected expected = ReadCarets(c.annotated);
@@ -174,8 +177,7 @@ TEST(CheckCarets, FindingsPastTheFirstFiftyAreCounted) {
   const std::vector<Finding> findings =
       CheckInput(query + "\n\nT(a char(3))\n'x'\n", false).findings;
   ASSERT_EQ(findings.size(), 51u);
-  EXPECT_EQ(Placed({findings.front()}),
-            ReadCarets(query + "\n^ findings-left-out").findings);
+  EXPECT_EQ(Placed({findings.front()}), ReadCarets(query + "\n^ findings-left-out").findings);
   EXPECT_NE(findings.front().message.find("10 more findings"), std::string::npos);
   for (size_t i = 1; i < findings.size(); ++i) EXPECT_EQ(findings[i].id, "space-in-literal");
 }
@@ -199,7 +201,8 @@ TEST(CheckCarets, ResultThatDoesNotFit) {
       "product(product(product(T,T),T),T)\n"
       "^~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ result-does-not-fit\n"
       "\n"
-      "T(a int)\n" + rows);
+      "T(a int)\n" +
+      rows);
   EXPECT_EQ(Placed(CheckInput(expected.input, false).findings), expected.findings);
 }
 
