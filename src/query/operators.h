@@ -7,7 +7,9 @@
 // for editors' help. The reader, the walk over the tree, the dump, the evaluator, the checker
 // (completion, hover, the tree outline) and the page all take what they need from it, so adding
 // an operator means a row here (with its NodeKind), its kernel (eval/operator_kernels.cpp) and
-// its tests. Tools that list or suggest keywords (the checker) use the lists below.
+// its tests; tools/gen-lists then writes the editors' keyword lists from this file and names the
+// prose still to write (ARCHITECTURE.md, "Adding an operator"). Tools that list or suggest
+// keywords (the checker) use the lists below.
 #pragma once
 
 #include <array>
