@@ -75,7 +75,9 @@ def main():
                       "editors/neovim/syntax/relalg.vim", "docs/checking.md",
                       "man/relalg-check.1", "+| `tab-in-header` | warning | A header line with a "
                       "tab-character. |", "+.B tab\\-in\\-header", "README.md: ",
-                      "man/relalg.1: ", "docs/language.md: ", "web/editor/main.js: ",
+                      "man/relalg.1: ", "docs/language.md: ",
+                      "web/editor/main.js: the tree's label",
+                      "web/editor/main.js: the tree's table",
                       "src/check/findings.def:22: \"the six operators\""]:
             expect(named in output, f"the check does not name {named!r}:\n{output}")
         # No list is written by --check.
