@@ -78,6 +78,7 @@ def main():
                       "man/relalg.1: ", "docs/language.md: ",
                       "web/editor/main.js: the tree's label",
                       "web/editor/main.js: the tree's table",
+                      "web/editor/main.js: the query in textbook notation",
                       "src/check/findings.def:22: \"the six operators\""]:
             expect(named in output, f"the check does not name {named!r}:\n{output}")
         # No list is written by --check.
