@@ -272,7 +272,8 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
   {
     std::unique_ptr<InputEvents> fileLinter = FileLintEvents(check.findings, &request.file);
     try {
-      database.emplace(reader, nullptr, true, kDefaultWorkTuning, fileLinter.get());
+      database.emplace(reader, nullptr,
+                       DataBase::Loading{.onlyNameable = true, .alsoTell = fileLinter.get()});
     } catch (const std::bad_alloc&) {
       fits = false;
     } catch (const std::length_error&) {

@@ -152,7 +152,7 @@ namespace {
 template <typename Reader>
 std::optional<QueryOutline> OutlineRead(Reader& reader) {
   try {
-    DataBase database(reader, nullptr, true);
+    DataBase database(reader, nullptr, {.onlyNameable = true});
     if (reader.Failed()) return std::nullopt;
     return OutlineQuery(database);
   } catch (const std::bad_alloc&) {
