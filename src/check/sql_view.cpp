@@ -22,7 +22,7 @@ SqlView Without(SqlView::Outcome outcome, std::string reason) {
 // relalg's loading and evaluation, then the script: exactly the steps of relalg-sql's run, so
 // that every face shows what relalg-sql writes.
 SqlView TranslateUnguarded(LineReader& reader, SqlDialect dialect, std::string_view source) {
-  DataBase database(reader, nullptr, true);
+  DataBase database(reader, nullptr, {.onlyNameable = true});
   if (reader.Failed()) {
     return Without(SqlView::Outcome::kQueryFails, "relalg cannot read the input");
   }
