@@ -1,5 +1,6 @@
 #include "sql/run.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -16,12 +17,14 @@
 #include "eval/driver.h"
 #include "eval/evaluation.h"
 #include "query/error.h"
+#include "sql/spill_file.h"
 #include "sql/translate.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: relalg-sql INPUT [--dialect=sqlite|postgres|duckdb|standard] [--output=FILE]\n";
+    "usage: relalg-sql INPUT [--dialect=sqlite|postgres|duckdb|standard] [--output=FILE] "
+    "[--csv-dir=DIR]\n";
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -31,6 +34,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 struct Arguments {
   std::string input;
   std::string output;  // empty: standard output
+  std::string csvDir;  // empty: the rows as INSERT statements
   SqlDialect dialect = SqlDialect::kStandard;
 };
 
@@ -49,6 +53,8 @@ std::optional<Arguments> ReadArguments(int argc, const char* const* argv, std::s
       arguments.dialect = *dialect;
     } else if (argument.starts_with("--output=")) {
       arguments.output = argument.substr(9);
+    } else if (argument.starts_with("--csv-dir=") && argument.size() > 10) {
+      arguments.csvDir = argument.substr(10);
     } else if (argument == "-o" && i + 1 < argc) {
       arguments.output = argv[++i];
     } else if (!haveInput && !argument.starts_with("-")) {
@@ -62,6 +68,12 @@ std::optional<Arguments> ReadArguments(int argc, const char* const* argv, std::s
   if (!haveInput) {
     errors = kUsage;
     return std::nullopt;
+  }
+  if (!arguments.csvDir.empty()) {
+    if (auto refused = CsvFolderRefused(arguments.dialect, arguments.csvDir)) {
+      errors = "relalg-sql: " + *refused + "\n";
+      return std::nullopt;
+    }
   }
   return arguments;
 }
@@ -108,6 +120,100 @@ bool FileIsPlainAscii(const std::string& path) {
   return !std::ferror(file.get());
 }
 
+// The tables' part of the script, which depends on the tables alone, written into a spill file
+// while the query is evaluated and copied behind the heading once there is a script to write.
+// Work begun for a query that gets no script is stopped and goes with the file.
+class TablesAhead {
+ public:
+  TablesAhead(const SqlScript& script, const std::string& output)
+      : script_(script), spill_(output) {
+    if (!spill_.Ok()) return;
+    writer_.emplace([this] {
+      try {
+        Output out(spill_.Get());
+        script_.WriteTables(out, &stop_);
+        ready_ = out.Flush() && !stop_;
+      } catch (const std::exception&) {
+        // Out of memory or space: the part is written in place instead.
+      }
+    });
+  }
+  TablesAhead(const TablesAhead&) = delete;
+  TablesAhead& operator=(const TablesAhead&) = delete;
+  ~TablesAhead() {
+    stop_ = true;
+    writer_.reset();
+  }
+
+  // Writes the tables' part to `out`, whose bytes go to `sink`: copied from the spill file when
+  // it was written whole, written in place otherwise. False when the copy failed.
+  bool WriteTo(Output& out, std::FILE* sink) {
+    if (writer_) writer_->Wait();
+    if (!ready_) {
+      script_.WriteTables(out);
+      return true;
+    }
+    return out.Flush() && spill_.CopyTo(sink);
+  }
+
+ private:
+  const SqlScript& script_;
+  SpillFile spill_;
+  std::atomic<bool> stop_{false};
+  bool ready_ = false;
+  std::optional<Beside> writer_;
+};
+
+// The script, once the evaluation has succeeded and the texts have passed: the output is opened
+// only now, so a query that gets no script leaves no file behind.
+int WriteScript(const Arguments& arguments, SqlScript& script, const EvaluationTrace& trace,
+                TablesAhead* ahead, const std::optional<std::string>& untranslatable,
+                std::string& errors) {
+  File output;
+  std::FILE* sink = stdout;
+  if (!arguments.output.empty()) {
+    output.reset(std::fopen(arguments.output.c_str(), "wb"));
+    if (!output) {
+      errors = "relalg-sql: cannot write " + arguments.output + "\n";
+      return 1;
+    }
+    sink = output.get();
+  }
+  try {
+    if (untranslatable) throw Untranslatable(*untranslatable);
+    script.PrepareQuery(trace);
+  } catch (const Untranslatable& refused) {
+    errors = "relalg-sql: " + refused.reason() + "\n";
+    return 3;
+  }
+  std::error_code ignored;
+  if (!arguments.csvDir.empty()) std::filesystem::create_directories(arguments.csvDir, ignored);
+  bool written = true;
+  {
+    Output out(sink);
+    try {
+      script.WriteHeading(arguments.input, out);
+      if (ahead != nullptr) {
+        written = ahead->WriteTo(out, sink);
+      } else {
+        script.WriteTables(out);
+      }
+      script.WriteQuery(out);
+    } catch (const CannotWrite& failure) {
+      errors = "relalg-sql: cannot write " + failure.path() + "\n";
+      return 1;
+    }
+    written = out.Flush() && written;
+  }
+  if (output && std::fclose(output.release()) != 0) written = false;
+  if (!written) {
+    errors = "relalg-sql: cannot write " +
+             (arguments.output.empty() ? std::string("standard output") : arguments.output) + "\n";
+    return 1;
+  }
+  return 0;
+}
+
 // relalg's evaluation of the input, then the script; the outcomes are relalg's until the
 // evaluation has succeeded.
 int Translate(const Arguments& arguments, std::string& console, std::string& errors) {
@@ -147,6 +253,16 @@ int Translate(const Arguments& arguments, std::string& console, std::string& err
       checkRanOut = true;
     }
   });
+  SqlScript script(database.Storage(), tree, arguments.dialect, arguments.csvDir);
+  std::optional<std::string> untranslatable;
+  try {
+    script.PrepareTables();
+  } catch (const Untranslatable& refused) {
+    untranslatable = refused.reason();
+  }
+  // CSV files are written only for a query that gets a script, so that none is left otherwise.
+  std::optional<TablesAhead> ahead;
+  if (!untranslatable && arguments.csvDir.empty()) ahead.emplace(script, arguments.output);
   EvaluationTrace trace;
   try {
     database.Evaluate(tree, &trace);
@@ -162,35 +278,7 @@ int Translate(const Arguments& arguments, std::string& console, std::string& err
     errors = "relalg-sql: " + *textFault + "\n";
     return 3;
   }
-  File output;
-  std::FILE* sink = stdout;
-  if (!arguments.output.empty()) {
-    output.reset(std::fopen(arguments.output.c_str(), "wb"));
-    if (!output) {
-      errors = "relalg-sql: cannot write " + arguments.output + "\n";
-      return 1;
-    }
-    sink = output.get();
-  }
-  bool written;
-  {
-    Output out(sink);
-    try {
-      WriteSqlScript(database.Storage(), tree, trace, arguments.dialect, arguments.input, out,
-                     true);
-    } catch (const Untranslatable& untranslatable) {
-      errors = "relalg-sql: " + untranslatable.reason() + "\n";
-      return 3;
-    }
-    written = out.Flush();
-  }
-  if (output && std::fclose(output.release()) != 0) written = false;
-  if (!written) {
-    errors = "relalg-sql: cannot write " +
-             (arguments.output.empty() ? std::string("standard output") : arguments.output) + "\n";
-    return 1;
-  }
-  return 0;
+  return WriteScript(arguments, script, trace, ahead ? &*ahead : nullptr, untranslatable, errors);
 }
 
 }  // namespace

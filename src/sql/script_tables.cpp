@@ -1,0 +1,238 @@
+// The tables' part of the script: CREATE TABLE with the column types of each dialect, and the
+// rows, either as INSERT statements in the script or as CSV files beside it, which the script
+// loads with the dialect's bulk load. The rows of a large table are formatted on two threads.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "sql/translate.h"
+#include "support/two_cores.h"
+#include "values/record.h"
+#include "values/value.h"
+
+namespace {
+
+// Rows per INSERT statement.
+constexpr size_t kRowsPerInsert = 500;
+// Rows that a thread formats at a time.
+constexpr size_t kRowsPerPiece = kRowsPerInsert * 16;
+
+// The byte length of the longest text in column `column` (at least 1), for VARCHAR(n).
+size_t LongestText(const Table& table, size_t column) {
+  size_t longest = 1;
+  for (size_t r = 0; r < table.RowCount(); ++r) {
+    longest = std::max(longest, static_cast<const String*>(table.RowAt(r)[column].get())->Text().size());
+  }
+  return longest;
+}
+
+void WriteRowNo(size_t r, Output& out) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, r + 1).ptr;
+  out.Write(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+// Writes the rows [from, to) of `table` as the tuples of INSERT statements of kRowsPerInsert rows
+// each, starting a statement with `head` where one starts.
+void WriteTuples(const Table& table, const std::string& head, size_t from, size_t to,
+                 Output& out) {
+  for (size_t r = from; r < to; ++r) {
+    out.Write(r % kRowsPerInsert == 0 ? std::string_view(head) : std::string_view(",\n"));
+    out.Put('(');
+    WriteRowNo(r, out);
+    for (ValueRef cell : table.RowAt(r)) {
+      out.Put(',');  // the tuple reads as the row line does: (row_no,cell,cell)
+      if (cell->IsNumber()) {
+        out.WriteInt(static_cast<const Number*>(cell.get())->GetValue());
+        continue;
+      }
+      // The quoted form is the SQL literal unless the text holds a quote, which SQL doubles.
+      std::string_view quoted = static_cast<const String*>(cell.get())->GetValue();
+      std::string_view text = quoted.substr(1, quoted.size() - 2);
+      if (std::find(text.begin(), text.end(), '\'') == text.end()) {
+        out.Write(quoted);
+        continue;
+      }
+      out.Put('\'');
+      for (size_t quote; (quote = text.find('\'')) != std::string_view::npos;) {
+        out.Write(text.substr(0, quote + 1));
+        out.Put('\'');
+        text.remove_prefix(quote + 1);
+      }
+      out.Write(text);
+      out.Put('\'');
+    }
+    out.Put(')');
+    if ((r + 1) % kRowsPerInsert == 0 || r + 1 == table.RowCount()) out.Write(";\n");
+  }
+}
+
+// Writes the rows [from, to) of `table` as CSV records (RFC 4180): row_no, then the cells;
+// numbers as they print, every text in double quotes with inner double quotes doubled, so that
+// an empty text, a text with spaces around it, one that looks like a number, a comma or a CR in
+// a text all read back exactly (a line end cannot occur in a text).
+void WriteCsvRecords(const Table& table, size_t from, size_t to, Output& out) {
+  for (size_t r = from; r < to; ++r) {
+    WriteRowNo(r, out);
+    for (ValueRef cell : table.RowAt(r)) {
+      out.Put(',');
+      if (cell->IsNumber()) {
+        out.WriteInt(static_cast<const Number*>(cell.get())->GetValue());
+        continue;
+      }
+      std::string_view text = static_cast<const String*>(cell.get())->Text();
+      out.Put('"');
+      for (size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+        out.Write(text.substr(0, quote + 1));
+        out.Put('"');
+        text.remove_prefix(quote + 1);
+      }
+      out.Write(text);
+      out.Put('"');
+    }
+    out.Put('\n');
+  }
+}
+
+// Writes every row of `table` with write(from, to, out), in pieces, as the report prints a
+// large table: this thread writes a piece while a second one formats the next into text of its
+// own, which follows it. Ends early, between pieces, once `stop` is true.
+template <typename WriteRange>
+void WriteInPieces(const Table& table, WriteRange write, Output& out,
+                   const std::atomic<bool>* stop) {
+  const size_t rows = table.RowCount();
+  const auto stopped = [&] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
+  size_t row = 0;
+  if (rows * table.AttrCount() * 8 >= kDefaultWorkTuning.parallelMinimum) {
+    std::string nextText;
+    for (; rows - row >= 2 * kRowsPerPiece && !stopped(); row += 2 * kRowsPerPiece) {
+      nextText.clear();
+      RunBoth([&] { write(row, row + kRowsPerPiece, out); },
+              [&] {
+                Output to(&nextText);
+                write(row + kRowsPerPiece, row + 2 * kRowsPerPiece, to);
+                to.Flush();
+              });
+      out.Write(nextText);
+    }
+  }
+  if (!stopped()) write(row, rows, out);
+}
+
+// `text` as an argument of the sqlite shell's dot-commands: in double quotes, with backslash
+// escapes for a backslash and a double quote.
+std::string ShellArgument(std::string_view text) {
+  std::string argument = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') argument += '\\';
+    argument += c;
+  }
+  argument += '"';
+  return argument;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+void SqlScript::WriteCreateTable(const Table& table, const SqlRelation& relation,
+                                  Output& out) const {
+  std::string text = "CREATE TABLE " + relation.name + " (\n  " + std::string(kRowNo) +
+                     (dialect_ == SqlDialect::kSqlite ? " INTEGER" : " BIGINT") + " NOT NULL";
+  for (size_t i = 0; i < relation.columns.size(); ++i) {
+    text += ",\n  " + relation.columns[i] + " ";
+    if (relation.numeric[i]) {
+      text += "INTEGER";
+    } else {
+      switch (dialect_) {
+        case SqlDialect::kSqlite:
+          text += "TEXT";
+          break;
+        case SqlDialect::kPostgres:
+          text += "TEXT COLLATE \"C\"";
+          break;
+        case SqlDialect::kDuckdb:
+          text += "VARCHAR";
+          break;
+        case SqlDialect::kStandard:
+          text += "VARCHAR(" + std::to_string(LongestText(table, i)) + ")";
+          break;
+      }
+    }
+    text += " NOT NULL";
+  }
+  text += "\n);\n";
+  out.Write("-- " + CommentText(table.Name()) + ": " + std::to_string(table.RowCount()) +
+            " rows; " + std::string(kRowNo) + " is each row's place in the table\n");
+  out.Write(text);
+}
+
+void SqlScript::WriteRows(const Table& table, const SqlRelation& relation, Output& out,
+                          const std::atomic<bool>* stop) const {
+  std::string head = "INSERT INTO " + relation.name + " (" + std::string(kRowNo);
+  for (const std::string& column : relation.columns) head += ", " + column;
+  head += ") VALUES\n";
+  WriteInPieces(
+      table, [&](size_t from, size_t to, Output& to_out) { WriteTuples(table, head, from, to, to_out); },
+      out, stop);
+}
+
+std::string SqlScript::CsvPath(size_t entry) const {
+  std::string path = csvFolder_;
+  if (path.back() != '/') path += '/';
+  return path + csvFiles_[entry];
+}
+
+void SqlScript::WriteCsvLoad(size_t entry, Output& out, const std::atomic<bool>* stop) const {
+  const Table& table = database_.At(tablesUsed_[entry]);
+  const SqlRelation& relation = tableRelations_[entry];
+  const std::string path = CsvPath(entry);
+  {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) throw CannotWrite(path);
+    bool written;
+    {
+      Output csv(file.get());
+      WriteInPieces(table, [&](size_t from, size_t to, Output& o) { WriteCsvRecords(table, from, to, o); },
+                    csv, stop);
+      written = csv.Flush();
+    }
+    if (std::fclose(file.release()) != 0 || !written) throw CannotWrite(path);
+  }
+  switch (dialect_) {
+    case SqlDialect::kSqlite:
+      // The shell reads every record as data into the existing table, column by column.
+      out.Write(".import --csv " + ShellArgument(path) + " " +
+                ShellArgument(tableNamesBare_[entry]) + "\n");
+      return;
+    case SqlDialect::kPostgres: {
+      // psql's \copy reads the file as the client, so the server needs no access to it.
+      std::string columns(kRowNo);
+      for (const std::string& column : relation.columns) columns += ", " + column;
+      out.Write("\\copy " + relation.name + " (" + columns + ") FROM " + QuotedLiteral(path) +
+                " WITH (FORMAT csv)\n");
+      return;
+    }
+    case SqlDialect::kDuckdb:
+      // A quoted empty field is an empty text, not NULL.
+      out.Write("COPY " + relation.name + " FROM " + QuotedLiteral(path) +
+                " (FORMAT csv, HEADER false, DELIMITER ',', QUOTE '\"', ESCAPE '\"', "
+                "ALLOW_QUOTED_NULLS false);\n");
+      return;
+    case SqlDialect::kStandard:
+      return;  // refused before (CsvFolderRefused)
+  }
+}
+
+std::optional<std::string> CsvFolderRefused(SqlDialect dialect, std::string_view folder) {
+  if (dialect == SqlDialect::kStandard) {
+    return "--csv-dir needs --dialect=sqlite, postgres or duckdb: standard SQL has no bulk load";
+  }
+  if (folder.find_first_of(std::string_view("\0\n\r", 3)) != std::string_view::npos) {
+    return "the --csv-dir path holds a line end or a NUL byte, which a bulk load cannot name";
+  }
+  return std::nullopt;
+}
