@@ -3,8 +3,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "sql/translate.h"
-
 namespace {
 
 // How much of a query piece a comment quotes.

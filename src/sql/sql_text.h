@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,18 @@ enum class SqlDialect { kSqlite, kPostgres, kDuckdb, kStandard };
 // The dialect named `name` (sqlite, postgres, duckdb, standard), or nothing.
 std::optional<SqlDialect> DialectNamed(std::string_view name);
 std::string_view DialectName(SqlDialect dialect);
+
+// A query that relalg evaluates but SQL cannot state: a NUL byte, a text that is not UTF-8 (for
+// the dialects other than sqlite), a table without attributes, a result column without a name.
+class Untranslatable : public std::exception {
+ public:
+  explicit Untranslatable(std::string reason) : reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+  const char* what() const noexcept override { return "query cannot be written in SQL"; }
+
+ private:
+  std::string reason_;
+};
 
 // `text` with A-Z in lower case, as engines that ignore case compare names.
 std::string Lower(std::string_view text);

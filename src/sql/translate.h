@@ -37,18 +37,6 @@
 #include "support/output.h"
 #include "tables/database.h"
 
-// A query that relalg evaluates but SQL cannot state: a NUL byte, a text that is not UTF-8 (for
-// the dialects other than sqlite), a table without attributes, a result column without a name.
-class Untranslatable : public std::exception {
- public:
-  explicit Untranslatable(std::string reason) : reason_(std::move(reason)) {}
-  const std::string& reason() const { return reason_; }
-  const char* what() const noexcept override { return "query cannot be written in SQL"; }
-
- private:
-  std::string reason_;
-};
-
 // A file beside the script (a table's CSV file) that could not be written.
 class CannotWrite : public std::exception {
  public:
