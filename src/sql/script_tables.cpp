@@ -189,6 +189,8 @@ std::string SqlScript::CsvPath(size_t entry) const {
 void SqlScript::WriteCsvLoad(size_t entry, Output& out, const std::atomic<bool>* stop) const {
   const Table& table = database_.At(tablesUsed_[entry]);
   const SqlRelation& relation = tableRelations_[entry];
+  // An empty table needs no file (and DuckDB's reader takes an empty file for a fault).
+  if (table.RowCount() == 0) return;
   const std::string path = CsvPath(entry);
   {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
@@ -217,10 +219,10 @@ void SqlScript::WriteCsvLoad(size_t entry, Output& out, const std::atomic<bool>*
       return;
     }
     case SqlDialect::kDuckdb:
-      // A quoted empty field is an empty text, not NULL.
+      // The file's form is given, not guessed, and a quoted empty field is an empty text.
       out.Write("COPY " + relation.name + " FROM " + QuotedLiteral(path) +
-                " (FORMAT csv, HEADER false, DELIMITER ',', QUOTE '\"', ESCAPE '\"', "
-                "ALLOW_QUOTED_NULLS false);\n");
+                " (FORMAT csv, AUTO_DETECT false, HEADER false, DELIMITER ',', QUOTE '\"', "
+                "ESCAPE '\"', ALLOW_QUOTED_NULLS false);\n");
       return;
     case SqlDialect::kStandard:
       return;  // refused before (CsvFolderRefused)
