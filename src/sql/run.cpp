@@ -131,7 +131,7 @@ class TablesAhead {
     writer_.emplace([this] {
       try {
         Output out(spill_.Get());
-        script_.WriteTables(out, &stop_);
+        script_.WriteTables(out, {&stop_, true});
         ready_ = out.Flush() && !stop_;
       } catch (const std::exception&) {
         // Out of memory or space: the part is written in place instead.

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "sql/translate.h"
 #include "support/two_cores.h"
@@ -95,25 +98,61 @@ void WriteCsvRecords(const Table& table, size_t from, size_t to, Output& out) {
   }
 }
 
+// Runs here() on this thread and there() on a thread of its own, together; one after the other
+// when the system grants no thread.
+template <typename Here, typename There>
+void RunBesideOwnThread(Here&& here, There&& there) {
+  std::exception_ptr thereFailed;
+  std::thread thread;
+  const auto runThere = [&] {
+    try {
+      there();
+    } catch (...) {
+      thereFailed = std::current_exception();
+    }
+  };
+  try {
+    thread = std::thread(runThere);
+  } catch (const std::system_error&) {
+    runThere();
+  }
+  std::exception_ptr hereFailed;
+  try {
+    here();
+  } catch (...) {
+    hereFailed = std::current_exception();
+  }
+  if (thread.joinable()) thread.join();
+  if (hereFailed) std::rethrow_exception(hereFailed);
+  if (thereFailed) std::rethrow_exception(thereFailed);
+}
+
 // Writes every row of `table` with write(from, to, out), in pieces, as the report prints a
 // large table: this thread writes a piece while a second one formats the next into text of its
-// own, which follows it. Ends early, between pieces, once `stop` is true.
+// own, which follows it. Ends early, between pieces, once work.stop is true.
 template <typename WriteRange>
 void WriteInPieces(const Table& table, WriteRange write, Output& out,
-                   const std::atomic<bool>* stop) {
+                   const SqlScript::TablesWork& work) {
   const size_t rows = table.RowCount();
-  const auto stopped = [&] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
+  const auto stopped = [&] {
+    return work.stop != nullptr && work.stop->load(std::memory_order_relaxed);
+  };
   size_t row = 0;
   if (rows * table.AttrCount() * 8 >= kDefaultWorkTuning.parallelMinimum) {
     std::string nextText;
     for (; rows - row >= 2 * kRowsPerPiece && !stopped(); row += 2 * kRowsPerPiece) {
       nextText.clear();
-      RunBoth([&] { write(row, row + kRowsPerPiece, out); },
-              [&] {
-                Output to(&nextText);
-                write(row + kRowsPerPiece, row + 2 * kRowsPerPiece, to);
-                to.Flush();
-              });
+      const auto here = [&] { write(row, row + kRowsPerPiece, out); };
+      const auto there = [&] {
+        Output to(&nextText);
+        write(row + kRowsPerPiece, row + 2 * kRowsPerPiece, to);
+        to.Flush();
+      };
+      if (work.ownThread) {
+        RunBesideOwnThread(here, there);
+      } else {
+        RunBoth(here, there);
+      }
       out.Write(nextText);
     }
   }
@@ -171,13 +210,13 @@ void SqlScript::WriteCreateTable(const Table& table, const SqlRelation& relation
 }
 
 void SqlScript::WriteRows(const Table& table, const SqlRelation& relation, Output& out,
-                          const std::atomic<bool>* stop) const {
+                          const TablesWork& work) const {
   std::string head = "INSERT INTO " + relation.name + " (" + std::string(kRowNo);
   for (const std::string& column : relation.columns) head += ", " + column;
   head += ") VALUES\n";
   WriteInPieces(
       table, [&](size_t from, size_t to, Output& to_out) { WriteTuples(table, head, from, to, to_out); },
-      out, stop);
+      out, work);
 }
 
 std::string SqlScript::CsvPath(size_t entry) const {
@@ -186,7 +225,7 @@ std::string SqlScript::CsvPath(size_t entry) const {
   return path + csvFiles_[entry];
 }
 
-void SqlScript::WriteCsvLoad(size_t entry, Output& out, const std::atomic<bool>* stop) const {
+void SqlScript::WriteCsvLoad(size_t entry, Output& out, const TablesWork& work) const {
   const Table& table = database_.At(tablesUsed_[entry]);
   const SqlRelation& relation = tableRelations_[entry];
   // An empty table needs no file (and DuckDB's reader takes an empty file for a fault).
@@ -199,7 +238,7 @@ void SqlScript::WriteCsvLoad(size_t entry, Output& out, const std::atomic<bool>*
     {
       Output csv(file.get());
       WriteInPieces(table, [&](size_t from, size_t to, Output& o) { WriteCsvRecords(table, from, to, o); },
-                    csv, stop);
+                    csv, work);
       written = csv.Flush();
     }
     if (std::fclose(file.release()) != 0 || !written) throw CannotWrite(path);

@@ -127,15 +127,15 @@ void SqlScript::WriteHeading(std::string_view source, Output& out) const {
       "-- byte by byte, so sort keys and order comparisons append a quote: 'ab' sorts after 'ab c'.\n\n");
 }
 
-void SqlScript::WriteTables(Output& out, const std::atomic<bool>* stop) const {
+void SqlScript::WriteTables(Output& out, const TablesWork& work) const {
   out.Write(dialect_ == SqlDialect::kStandard ? "START TRANSACTION;\n" : "BEGIN;\n");
   for (size_t k = 0; k < tablesUsed_.size(); ++k) {
     const Table& table = database_.At(tablesUsed_[k]);
     WriteCreateTable(table, tableRelations_[k], out);
     if (csvFolder_.empty()) {
-      WriteRows(table, tableRelations_[k], out, stop);
+      WriteRows(table, tableRelations_[k], out, work);
     } else {
-      WriteCsvLoad(k, out, stop);
+      WriteCsvLoad(k, out, work);
     }
     out.Put('\n');
   }

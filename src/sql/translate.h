@@ -79,9 +79,17 @@ class SqlScript {
 
   // Names the tables and their columns; throws Untranslatable. Needs no evaluation.
   void PrepareTables();
+  // How WriteTables works: `stop`, when set, ends the work early, unfinished, once it becomes
+  // true; with `ownThread`, the second thread that formats every other piece of a large table is
+  // one of its own, not the process's second thread, which an evaluation beside it uses.
+  struct TablesWork {
+    const std::atomic<bool>* stop = nullptr;
+    bool ownThread = false;
+  };
   // The statements that make and fill the tables, from BEGIN to COMMIT; writes the CSV files
-  // too. Throws CannotWrite. When `stop` becomes true the work ends early, unfinished.
-  void WriteTables(Output& out, const std::atomic<bool>* stop = nullptr) const;
+  // too. Throws CannotWrite.
+  void WriteTables(Output& out, const TablesWork& work) const;
+  void WriteTables(Output& out) const { WriteTables(out, TablesWork{}); }
   // Works out the query from the trace of the evaluation that succeeded; throws Untranslatable.
   void PrepareQuery(const EvaluationTrace& trace);
   void WriteHeading(std::string_view source, Output& out) const;
@@ -128,8 +136,8 @@ class SqlScript {
   // The tables (script_tables.cpp).
   void WriteCreateTable(const Table& table, const SqlRelation& relation, Output& out) const;
   void WriteRows(const Table& table, const SqlRelation& relation, Output& out,
-                 const std::atomic<bool>* stop) const;
-  void WriteCsvLoad(size_t entry, Output& out, const std::atomic<bool>* stop) const;
+                 const TablesWork& work) const;
+  void WriteCsvLoad(size_t entry, Output& out, const TablesWork& work) const;
   std::string CsvPath(size_t entry) const;
 
   const Database& database_;
