@@ -1,5 +1,6 @@
 #include "sql/run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -120,6 +121,13 @@ bool FileIsPlainAscii(const std::string& path) {
   return !std::ferror(file.get());
 }
 
+// Threads of their own that format the tables written ahead: the cores the evaluation leaves
+// (it uses two), one at least, three at most.
+size_t FormattingThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 3 ? 1 : std::min<size_t>(3, cores - 2);
+}
+
 // The tables' part of the script, which depends on the tables alone, written into a spill file
 // while the query is evaluated and copied behind the heading once there is a script to write.
 // Work begun for a query that gets no script is stopped and goes with the file.
@@ -131,7 +139,7 @@ class TablesAhead {
     writer_.emplace([this] {
       try {
         Output out(spill_.Get());
-        script_.WriteTables(out, {&stop_, true});
+        script_.WriteTables(out, {&stop_, FormattingThreads()});
         ready_ = out.Flush() && !stop_;
       } catch (const std::exception&) {
         // Out of memory or space: the part is written in place instead.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <vector>
 #include <system_error>
 #include <thread>
 
@@ -98,38 +99,39 @@ void WriteCsvRecords(const Table& table, size_t from, size_t to, Output& out) {
   }
 }
 
-// Runs here() on this thread and there() on a thread of its own, together; one after the other
-// when the system grants no thread.
+// Runs here() on this thread and there(k) for k in [1, parts) on threads of their own, together;
+// on this thread too, after here(), when the system grants no thread.
 template <typename Here, typename There>
-void RunBesideOwnThread(Here&& here, There&& there) {
-  std::exception_ptr thereFailed;
-  std::thread thread;
-  const auto runThere = [&] {
+void RunBesideOwnThreads(size_t parts, Here&& here, There&& there) {
+  std::vector<std::exception_ptr> failed(parts);
+  std::vector<std::thread> threads;
+  const auto runThere = [&](size_t k) {
     try {
-      there();
+      there(k);
     } catch (...) {
-      thereFailed = std::current_exception();
+      failed[k] = std::current_exception();
     }
   };
+  size_t started = 1;
   try {
-    thread = std::thread(runThere);
+    for (; started < parts; ++started) threads.emplace_back(runThere, started);
   } catch (const std::system_error&) {
-    runThere();
   }
-  std::exception_ptr hereFailed;
   try {
     here();
   } catch (...) {
-    hereFailed = std::current_exception();
+    failed[0] = std::current_exception();
   }
-  if (thread.joinable()) thread.join();
-  if (hereFailed) std::rethrow_exception(hereFailed);
-  if (thereFailed) std::rethrow_exception(thereFailed);
+  for (size_t k = started; k < parts; ++k) runThere(k);
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : failed) {
+    if (failure) std::rethrow_exception(failure);
+  }
 }
 
 // Writes every row of `table` with write(from, to, out), in pieces, as the report prints a
-// large table: this thread writes a piece while a second one formats the next into text of its
-// own, which follows it. Ends early, between pieces, once work.stop is true.
+// large table: this thread writes a piece while other threads format the pieces after it into
+// texts of their own, which follow it. Ends early, between pieces, once work.stop is true.
 template <typename WriteRange>
 void WriteInPieces(const Table& table, WriteRange write, Output& out,
                    const SqlScript::TablesWork& work) {
@@ -139,21 +141,22 @@ void WriteInPieces(const Table& table, WriteRange write, Output& out,
   };
   size_t row = 0;
   if (rows * table.AttrCount() * 8 >= kDefaultWorkTuning.parallelMinimum) {
-    std::string nextText;
-    for (; rows - row >= 2 * kRowsPerPiece && !stopped(); row += 2 * kRowsPerPiece) {
-      nextText.clear();
+    const size_t parts = work.ownThreads > 0 ? work.ownThreads + 1 : 2;
+    std::vector<std::string> texts(parts);
+    for (; rows - row >= parts * kRowsPerPiece && !stopped(); row += parts * kRowsPerPiece) {
       const auto here = [&] { write(row, row + kRowsPerPiece, out); };
-      const auto there = [&] {
-        Output to(&nextText);
-        write(row + kRowsPerPiece, row + 2 * kRowsPerPiece, to);
+      const auto there = [&](size_t k) {
+        texts[k].clear();
+        Output to(&texts[k]);
+        write(row + k * kRowsPerPiece, row + (k + 1) * kRowsPerPiece, to);
         to.Flush();
       };
-      if (work.ownThread) {
-        RunBesideOwnThread(here, there);
+      if (work.ownThreads > 0) {
+        RunBesideOwnThreads(parts, here, there);
       } else {
-        RunBoth(here, there);
+        RunBoth(here, [&] { there(1); });
       }
-      out.Write(nextText);
+      for (size_t k = 1; k < parts; ++k) out.Write(texts[k]);
     }
   }
   if (!stopped()) write(row, rows, out);

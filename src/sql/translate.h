@@ -80,11 +80,12 @@ class SqlScript {
   // Names the tables and their columns; throws Untranslatable. Needs no evaluation.
   void PrepareTables();
   // How WriteTables works: `stop`, when set, ends the work early, unfinished, once it becomes
-  // true; with `ownThread`, the second thread that formats every other piece of a large table is
-  // one of its own, not the process's second thread, which an evaluation beside it uses.
+  // true. The pieces of a large table are formatted on two threads, this one and the process's
+  // second thread; with `ownThreads`, on this one and that many threads of its own, leaving the
+  // process's second thread to an evaluation beside it.
   struct TablesWork {
     const std::atomic<bool>* stop = nullptr;
-    bool ownThread = false;
+    size_t ownThreads = 0;
   };
   // The statements that make and fill the tables, from BEGIN to COMMIT; writes the CSV files
   // too. Throws CannotWrite.
