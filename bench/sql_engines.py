@@ -18,7 +18,7 @@ maximum resident size; PostgreSQL's as the most the server's processes held toge
 relalg's rows and their order (a digest of each).  Prints a Markdown table; the data goes when it is done unless --keep.
 
     python3 bench/sql_engines.py --rows 10000000 [--engines duckdb,postgres] [--build build]
-        [--duckdb-memory 1GB] [--threads 2] [--folder bench/out] [--keep]
+        [--duckdb-memory 1GB] [--threads 2] [--folder bench/out] [--keep] [--reuse]
 
 Mind the disk: the input, the CSV files and each engine's database take about 90, 80 and
 60-120 bytes a row of R and S each.
@@ -57,10 +57,11 @@ def result_of_report(path):
     size = os.path.getsize(path)
     with open(path, "rb") as file:
         start = size
-        while start > 0:  # the last empty line, from the end
+        while start > 0:  # the last empty line, from the end, a block at a time
+            end = start
             start = max(0, start - (1 << 24))
             file.seek(start)
-            found = file.read(size - start + 1).rfind(b"\n\n")
+            found = file.read(end - start + 1).rfind(b"\n\n")
             if found >= 0:
                 start += found + 2
                 break
@@ -227,15 +228,20 @@ def main():
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--folder", default=os.path.join("bench", "out"))
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--reuse", action="store_true",
+                        help="use the input a run with --keep (or one stopped) left for this N")
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     relalg, relalg_sql, gen = programs(root, args.build)
     folder = os.path.join(os.path.abspath(args.folder), f"sql-engines-{args.rows}")
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
+    source = os.path.join(folder, "input.txt")
+    if not (args.reuse and os.path.exists(source)):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
     try:
         start = time.perf_counter()
-        source = make_input(gen, args.rows, folder)
+        if not (args.reuse and os.path.exists(source)):
+            make_input(gen, args.rows, folder)
         print(f"data: R and S of {args.rows:,} rows each, {os.path.getsize(source) / 1e9:.2f} GB "
               f"of input, made in {time.perf_counter() - start:.0f} s", flush=True)
         report = os.path.join(folder, "report.txt")

@@ -177,6 +177,20 @@ class TablesAhead {
 int WriteScript(const Arguments& arguments, SqlScript& script, const EvaluationTrace& trace,
                 TablesAhead* ahead, const std::optional<std::string>& untranslatable,
                 std::string& errors) {
+  // CSV files are written first, so that a file that cannot be written leaves no script.
+  std::string csvTables;
+  if (!arguments.csvDir.empty() && !untranslatable) {
+    std::error_code ignored;
+    std::filesystem::create_directories(arguments.csvDir, ignored);
+    try {
+      Output out(&csvTables);
+      script.WriteTables(out);
+      out.Flush();
+    } catch (const CannotWrite& failure) {
+      errors = "relalg-sql: cannot write " + failure.path() + "\n";
+      return 1;
+    }
+  }
   File output;
   std::FILE* sink = stdout;
   if (!arguments.output.empty()) {
@@ -194,23 +208,18 @@ int WriteScript(const Arguments& arguments, SqlScript& script, const EvaluationT
     errors = "relalg-sql: " + refused.reason() + "\n";
     return 3;
   }
-  std::error_code ignored;
-  if (!arguments.csvDir.empty()) std::filesystem::create_directories(arguments.csvDir, ignored);
   bool written = true;
   {
     Output out(sink);
-    try {
-      script.WriteHeading(arguments.input, out);
-      if (ahead != nullptr) {
-        written = ahead->WriteTo(out, sink);
-      } else {
-        script.WriteTables(out);
-      }
-      script.WriteQuery(out);
-    } catch (const CannotWrite& failure) {
-      errors = "relalg-sql: cannot write " + failure.path() + "\n";
-      return 1;
+    script.WriteHeading(arguments.input, out);
+    if (!arguments.csvDir.empty()) {
+      out.Write(csvTables);
+    } else if (ahead != nullptr) {
+      written = ahead->WriteTo(out, sink);
+    } else {
+      script.WriteTables(out);
     }
+    script.WriteQuery(out);
     written = out.Flush() && written;
   }
   if (output && std::fclose(output.release()) != 0) written = false;

@@ -450,6 +450,11 @@ const REFUSED = [
   ["E", "E\n", "sqlite"],  // a table without attributes
 ];
 
+// A table large enough that its rows are written in pieces on several threads.
+const BIG = `B(a int, b char(9))\n${Array.from({ length: 100000 }, (_, i) => `${i % 977},'t ${i % 1013}'`)
+  .join("\n")}\n\nC(a int, b char(9))\n5,'t 5'\n-1,'new'\n`;
+FIXED.push({ query: "union(B, C)", database: BIG });
+
 const cases = [];
 const failures = [];
 let failing = 0;
@@ -478,6 +483,52 @@ for (const [k, [query, tablesText, dialect]] of REFUSED.entries()) {
   if (sql.status !== 3 || sql.stdout !== "" || !sql.stderr.startsWith("relalg-sql: ")) {
     failures.push(`relalg-sql should refuse ${JSON.stringify(query)} over ${JSON.stringify(tablesText)} ` +
       `(${dialect}): status ${sql.status}, ${JSON.stringify(sql.stdout.slice(0, 200))} ${JSON.stringify(sql.stderr)}`);
+  }
+}
+// The command line around the script, on a table large enough that its rows are written in
+// pieces, ahead, while the query is evaluated: the script is the same whether it goes to a pipe,
+// to a new file or over a longer file, and a query that fails leaves no file and no CSV folder.
+{
+  const input = path.join(work, "big.txt");
+  const tablesText = BIG;
+  fs.writeFileSync(input, `union(B, C)\n\n${tablesText}`);
+  const piped = await run(relalgSql, [input, "--dialect=sqlite"]);
+  const file = path.join(work, "big.sql");
+  fs.writeFileSync(file, "x".repeat(piped.stdout.length + 5000));
+  const over = await run(relalgSql, [input, "--dialect=sqlite", `--output=${file}`]);
+  const overText = fs.readFileSync(file, "utf8");
+  fs.rmSync(file);
+  const fresh = await run(relalgSql, [input, "--dialect=sqlite", `--output=${file}`]);
+  const freshText = fs.readFileSync(file, "utf8");
+  if (piped.status !== 0 || over.status !== 0 || fresh.status !== 0 || !piped.stdout.includes("INSERT INTO") ||
+      overText !== piped.stdout || freshText !== piped.stdout) {
+    failures.push(`the script of a large table differs between a pipe, a file written over and a new file ` +
+      `(statuses ${piped.status}, ${over.status}, ${fresh.status}; lengths ${piped.stdout.length}, ` +
+      `${overText.length}, ${freshText.length})`);
+  }
+  const commandLines = [
+    // relalg cannot evaluate it: the first row reaches a comparison of two literals.
+    { query: "select(B, EQ(1,2))", args: ["--dialect=postgres"], status: 1,
+      stdout: "Hiba a lekerdezesben: EQ(1,2)\n", stderr: "" },
+    { query: "select(B, EQ(1,2))", args: ["--dialect=duckdb", "--csv-dir"], status: 1,
+      stdout: "Hiba a lekerdezesben: EQ(1,2)\n", stderr: "" },
+    { query: "B", args: ["--dialect=standard", "--csv-dir"], status: 1, stdout: "",
+      stderr: "relalg-sql: --csv-dir needs --dialect=sqlite, postgres or duckdb: standard SQL has no bulk load\n" },
+    { query: "B", args: ["--dialect=sqlite", "--csv-dir=FILE"], status: 1, stdout: "",
+      stderr: `relalg-sql: cannot write ${input}/B.csv\n` },
+  ];
+  for (const [k, c] of commandLines.entries()) {
+    const caseInput = path.join(work, `line${k}.txt`);
+    fs.writeFileSync(caseInput, `${c.query}\n\n${tablesText}`);
+    const output = path.join(work, `line${k}.sql`);
+    const folder = path.join(work, `line${k}-csv`);
+    const args = c.args.map((a) => (a === "--csv-dir" ? `--csv-dir=${folder}` : a.replace("FILE", input)));
+    const got = await run(relalgSql, [caseInput, ...args, `--output=${output}`]);
+    const left = [output, folder].filter((f) => fs.existsSync(f));
+    if (got.status !== c.status || got.stdout !== c.stdout || got.stderr !== c.stderr || left.length > 0) {
+      failures.push(`relalg-sql ${c.query} ${args.join(" ")}: status ${got.status}, ` +
+        `${JSON.stringify(got.stdout)} ${JSON.stringify(got.stderr)}; left behind: ${left.join(", ")}`);
+    }
   }
 }
 // Queries are drawn in batches and run a few at a time; the draw does not depend on the runs.
