@@ -1,5 +1,6 @@
 #include "sql/spill_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -25,11 +26,10 @@ std::FILE* UnnamedFileBeside(const std::string& path) {
   return file;
 }
 
-// Copies `size` bytes from the start of `from` to `to`'s current offset in the kernel: between
+// Copies the bytes of `from` from `offset` to `size` to `to`'s current offset in the kernel: between
 // files with copy_file_range, into a pipe with sendfile. False when neither applies (nothing
 // copied) or the copy failed after it began (`begun` set).
-bool KernelCopy(int from, int to, off_t size, bool& begun) {
-  off_t offset = 0;
+bool KernelCopy(int from, int to, off_t offset, off_t size, bool& begun) {
   begun = false;
   bool betweenFiles = true;
   while (offset < size) {
@@ -44,9 +44,9 @@ bool KernelCopy(int from, int to, off_t size, bool& begun) {
 }
 #endif
 
-// Copies `from` (from its start) to `to` through a buffer.
-bool BufferedCopy(std::FILE* from, std::FILE* to) {
-  if (std::fseek(from, 0, SEEK_SET) != 0) return false;
+// Copies `from` (from byte `offset` on) to `to` through a buffer.
+bool BufferedCopy(std::FILE* from, long offset, std::FILE* to) {
+  if (std::fseek(from, offset, SEEK_SET) != 0) return false;
   std::vector<char> block(size_t{1} << 20);
   for (size_t got; (got = std::fread(block.data(), 1, block.size(), from)) > 0;) {
     if (std::fwrite(block.data(), 1, got, to) != got) return false;
@@ -56,9 +56,22 @@ bool BufferedCopy(std::FILE* from, std::FILE* to) {
 
 }  // namespace
 
-SpillFile::SpillFile(const std::string& outputPath) {
+SpillFile::SpillFile(const std::string& outputPath) : outputPath_(outputPath) {
 #ifdef RELALG_KERNEL_COPY
   if (!outputPath.empty()) file_ = UnnamedFileBeside(outputPath);
+  if (file_ != nullptr) {
+    struct stat facts;
+    if (lstat(outputPath.c_str(), &facts) != 0) {
+      const mode_t mask = umask(0);
+      umask(mask);
+      canBecomeOutput_ = errno == ENOENT;
+      outputMode_ = 0666 & ~mask;
+    } else {
+      canBecomeOutput_ = S_ISREG(facts.st_mode) && facts.st_nlink == 1 &&
+                         facts.st_uid == geteuid();
+      outputMode_ = facts.st_mode & 07777;
+    }
+  }
 #else
   (void)outputPath;
 #endif
@@ -69,14 +82,36 @@ SpillFile::~SpillFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool SpillFile::CopyTo(std::FILE* sink) {
+bool SpillFile::ReplaceOutput() {
+#ifdef RELALG_KERNEL_COPY
+  if (!canBecomeOutput_ || std::fflush(file_) != 0) return false;
+  const int descriptor = fileno(file_);
+  if (fchmod(descriptor, outputMode_) != 0) return false;
+  // An unnamed file gets a name through its entry in /proc; then it takes the output's place in
+  // one step, so that the output is the old file or the new one whatever happens.
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  const std::string named = outputPath_ + ".relalg-sql-" + std::to_string(getpid());
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return false;
+  }
+  if (std::rename(named.c_str(), outputPath_.c_str()) != 0) {
+    std::remove(named.c_str());
+    return false;
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool SpillFile::CopyTo(std::FILE* sink, long from) {
   if (file_ == nullptr || std::fflush(file_) != 0 || std::fflush(sink) != 0) return false;
 #ifdef RELALG_KERNEL_COPY
   struct stat facts;
   if (fstat(fileno(file_), &facts) != 0) return false;
   bool begun = false;
-  if (KernelCopy(fileno(file_), fileno(sink), facts.st_size, begun)) return true;
+  if (KernelCopy(fileno(file_), fileno(sink), from, facts.st_size, begun)) return true;
   if (begun) return false;
 #endif
-  return BufferedCopy(file_, sink);
+  return BufferedCopy(file_, from, sink);
 }

@@ -114,17 +114,20 @@ void SqlScript::PrepareQuery(const EvaluationTrace& trace) {
   FinalSelect();
 }
 
+std::string SqlScript::Heading(std::string_view source, std::string_view resultName,
+                               const TableHeader& resultHeader) const {
+  return "-- The query of " + CommentText(source) + " in SQL (" +
+         std::string(DialectName(dialect_)) + "), written by relalg-sql.\n" +
+         "--   query:  " + CommentText(tree_.Text()) + "\n" +
+         "--   result: " + CommentText(HeaderLineText(resultName, resultHeader)) + "\n" +
+         "-- Every table and step carries row_no, the place of each row in relalg's order, and the\n"
+         "-- final SELECT sorts by it. Texts compare as relalg compares them, by their quoted form\n"
+         "-- byte by byte, so sort keys and order comparisons append a quote: 'ab' sorts after 'ab c'.\n\n";
+}
+
 void SqlScript::WriteHeading(std::string_view source, Output& out) const {
   const NodeId root = tree_.Root();
-  out.Write("-- The query of " + CommentText(source) + " in SQL (" +
-            std::string(DialectName(dialect_)) + "), written by relalg-sql.\n");
-  out.Write("--   query:  " + CommentText(tree_.Text()) + "\n");
-  out.Write("--   result: " +
-            CommentText(HeaderLineText(trace_->nodes[root].name, HeaderOf(root))) + "\n");
-  out.Write(
-      "-- Every table and step carries row_no, the place of each row in relalg's order, and the\n"
-      "-- final SELECT sorts by it. Texts compare as relalg compares them, by their quoted form\n"
-      "-- byte by byte, so sort keys and order comparisons append a quote: 'ab' sorts after 'ab c'.\n\n");
+  out.Write(Heading(source, trace_->nodes[root].name, HeaderOf(root)));
 }
 
 void SqlScript::WriteTables(Output& out, const TablesWork& work) const {

@@ -94,6 +94,9 @@ class SqlScript {
   // Works out the query from the trace of the evaluation that succeeded; throws Untranslatable.
   void PrepareQuery(const EvaluationTrace& trace);
   void WriteHeading(std::string_view source, Output& out) const;
+  // The heading for a result of that name and header: WriteHeading's, given the evaluation's.
+  std::string Heading(std::string_view source, std::string_view resultName,
+                      const TableHeader& resultHeader) const;
   void WriteQuery(Output& out) const;
 
  private:
