@@ -1,7 +1,7 @@
 // relalg-sql: writes the query of an input file as one SQL script (the tables it uses and one
 // SELECT with relalg's result rows, in relalg's order).
 //
-//   relalg-sql INPUT [--dialect=sqlite|postgres|duckdb|standard] [--output=FILE]
+//   relalg-sql INPUT [--dialect=sqlite|postgres|duckdb|standard] [--output=FILE] [--csv-dir=DIR]
 //
 // See docs/sql.md and man/relalg-sql.1.
 #include <csignal>

@@ -1,6 +1,6 @@
 // relalg-sql's run: the command line, relalg's evaluation of the input, and the script.
 //
-//   relalg-sql INPUT [--dialect=sqlite|postgres|duckdb|standard] [--output=FILE]
+//   relalg-sql INPUT [--dialect=sqlite|postgres|duckdb|standard] [--output=FILE] [--csv-dir=DIR]
 //
 //   status  standard output                    standard error
 //   0       the script (or nothing: --output)

@@ -6,6 +6,10 @@
 //
 //   node agreement.mjs [--queries=N] [--seed=S] [--engines=sqlite,postgres,duckdb]
 //
+// A share of the queries (every fixed case, the manual's examples and every fourth generated
+// query) is also translated with --csv-dir and run again on each engine, the tables loaded from
+// CSV files by the dialect's bulk load.
+//
 // RELALG and RELALG_SQL name the programs (default: build/relalg and build/relalg-sql). Exits 1
 // on any disagreement, printing the query, the input and both results.
 import { spawn, spawnSync, execFileSync } from "node:child_process";
@@ -26,6 +30,7 @@ const engines = (options.engines ?? "sqlite,postgres,duckdb").split(",");
 const relalg = process.env.RELALG ?? path.join(root, "build/relalg");
 const relalgSql = process.env.RELALG_SQL ?? path.join(root, "build/relalg-sql");
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "relalg-sql-"));
+fs.mkdirSync(path.join(work, "csv"));
 
 // ---- generated tables and queries ------------------------------------------------------------
 
@@ -40,9 +45,10 @@ const pick = (items) => items[Math.floor(random() * items.length)];
 const chance = (p) => random() < p;
 
 // Texts that differ only in case, by a trailing or leading space, by a quote, by a prefix, and
-// bytes on either side of the quote (0x27) that decides the order of a prefix.
+// bytes on either side of the quote (0x27) that decides the order of a prefix; texts that look
+// like numbers or hold what CSV files quote or escape.
 const TEXTS = ["a", "A", "a ", " a", "ab", "ab c", "ab!", "abc", "it's", "", "b", "B", "Ann",
-  "ann", "x(y", "é", "zz", "a'b"];
+  "ann", "x(y", "é", "zz", "a'b", "5", "-1", "007", 'say "hi"', "a\\b", "\\N"];
 const NUMBERS = [-3, -2, -1, 0, 1, 2, 3, 10, -2147483648, 2147483647];
 
 // Table shapes: attribute names and whether each is numeric. R, S, T and E share a shape (E has
@@ -209,8 +215,8 @@ function statementsFor(script, held) {
   return { setup: text, query };
 }
 
-function shellScript(cases, marker) {
-  const held = new Map();
+// `held`: the tables the engine already holds, when it keeps them from an earlier run.
+function shellScript(cases, marker, held = new Map()) {
   return cases.map((c) => {
     const { setup, query } = statementsFor(c.scripts[c.engine], held);
     return `${setup}${marker}${c.id}\n${query}`;
@@ -271,6 +277,7 @@ async function startPostgres() {
     `-p ${port} -k ${folder} -c listen_addresses='' -c fsync=off -c jit=off`, "start"]);
   return {
     locale,
+    held: new Map(),
     query(script) {
       const result = spawnSync(psql, ["-X", "-q", "--csv", "-h", folder, "-p", String(port), "-U", "relalg",
         "-d", "postgres", "-v", "ON_ERROR_STOP=0"], { input: script, encoding: "utf8", maxBuffer: 1 << 30 });
@@ -285,7 +292,7 @@ async function startPostgres() {
 }
 
 function runPostgres(server, cases) {
-  const script = shellScript(cases, "\\echo @@case ");
+  const script = shellScript(cases, "\\echo @@case ", server.held);
   if (process.env.SAVE_PG) fs.writeFileSync(process.env.SAVE_PG, script);
   const run = server.query(script);
   return { results: splitCases(run.stdout), errors: run.stderr };
@@ -331,16 +338,29 @@ function run(program, args) {
 // files. Starting the programs from a small shell costs far less than from this process.
 const quote = (text) => `'${text.replaceAll("'", "'\\''")}'`;
 
-async function runCases(list, dialects = engines) {
+// The dialects a case is translated in: each engine's, with --csv-dir too for a CSV case
+// ("sqlite-csv" and so on), and the standard dialect where asked for.
+function translations(dialects, csv) {
+  const bulk = csv ? dialects.filter((d) => d !== "standard").map((d) => `${d}-csv`) : [];
+  return [...dialects, ...bulk];
+}
+
+function translateLine(base, number, translation) {
+  const [dialect, csv] = translation.split("-");
+  const folder = csv ? ` --csv-dir=${quote(path.join(work, "csv", `${number}-${dialect}`))}` : "";
+  return `${quote(relalgSql)} ${base}.txt --dialect=${dialect}${folder} > ${base}.${translation} ` +
+    `2> ${base}.${translation}.err; echo $? > ${base}.${translation}.status`;
+}
+
+async function runCases(list, dialects = engines, csvShare = () => false) {
   const shares = [[], []];
+  const wanted = new Map();
   for (const [k, [number, query, database]] of list.entries()) {
     fs.writeFileSync(path.join(work, `${number}.txt`), `${query}\n\n${database}`);
     const base = quote(path.join(work, String(number)));
     const lines = [`${quote(relalg)} ${base}.txt ${base}.report > ${base}.relalg; echo $? > ${base}.relalg.status`];
-    for (const engine of dialects) {
-      lines.push(`${quote(relalgSql)} ${base}.txt --dialect=${engine} > ${base}.${engine} 2> ${base}.${engine}.err; ` +
-        `echo $? > ${base}.${engine}.status`);
-    }
+    wanted.set(number, translations(dialects, csvShare(k)));
+    for (const translation of wanted.get(number)) lines.push(translateLine(base, number, translation));
     shares[k % 2].push(...lines);
   }
   await Promise.all(shares.map((lines, k) => {
@@ -350,12 +370,19 @@ async function runCases(list, dialects = engines) {
   }));
   return list.map(([number, query, database]) => {
     const base = path.join(work, String(number));
+    const dialects = wanted.get(number);
     const read = (suffix) => fs.readFileSync(`${base}${suffix}`, "utf8");
     const status = (suffix) => Number(read(`${suffix}.status`));
     const outcome = (() => {
       const ranStatus = status(".relalg");
       if (ranStatus !== 0) {
-        // relalg's failure: relalg-sql gives its console text and status, and no SQL.
+        // relalg's failure: relalg-sql gives its console text and status, and no SQL, nor
+        // any CSV file.
+        for (const [dialect] of dialects.filter((d) => d.endsWith("-csv")).map((d) => d.split("-"))) {
+          if (fs.existsSync(path.join(work, "csv", `${number}-${dialect}`))) {
+            failures.push(`failing query (${dialect}, --csv-dir) left CSV files behind: ${query}`);
+          }
+        }
         for (const engine of dialects) {
           const [sqlStatus, stdout, stderr] = [status(`.${engine}`), read(`.${engine}`), read(`.${engine}.err`)];
           if (sqlStatus !== ranStatus || stdout !== read(".relalg") || stderr !== "") {
@@ -397,6 +424,12 @@ const FIXED = [
   Array.from({ length: 60 }, () => "select(").join("") + "R" +
     Array.from({ length: 60 }, (_, i) => `, NEQ(a,${i + 10}))`).join(""),
 ].map((query) => ({ query, database: R3 }));
+// Cells whose texts a CSV file must quote or keep exactly: a comma (only a cell's first byte can
+// be one), a CR inside a line, double quotes, spaces alone, texts that read as numbers or as
+// PostgreSQL's and DuckDB's NULL markers, an empty text.
+const W = "W(a int, b char(5))\n1,,x\n2,'x\rcr'\n3,\"dq\"\n4,'  '\n5,''\n6,'-0'\n7,'1e3'\n8,\\N\n9,NULL\n";
+FIXED.push(...["W", "union(W, W)", "select(W, LT(b,'1'))", "project(W, b)"]
+  .map((query) => ({ query, database: W })));
 
 // The manual's examples (docs/sql.md): each input file in a relalg-input block, and the SQL
 // block after it, which must be the query that relalg-sql writes for sqlite.
@@ -417,6 +450,11 @@ const REFUSED = [
   ["E", "E\n", "sqlite"],  // a table without attributes
 ];
 
+// A table large enough that its rows are written in pieces on several threads.
+const BIG = `B(a int, b char(9))\n${Array.from({ length: 100000 }, (_, i) => `${i % 977},'t ${i % 1013}'`)
+  .join("\n")}\n\nC(a int, b char(9))\n5,'t 5'\n-1,'new'\n`;
+FIXED.push({ query: "union(B, C)", database: BIG });
+
 const cases = [];
 const failures = [];
 let failing = 0;
@@ -425,7 +463,8 @@ let database = tables();
 const generationStarted = Date.now();
 // The fixed cases are also written in the standard dialect, which DuckDB runs too.
 const fixedOutcomes = await runCases(FIXED.map(({ query, database: fixedDatabase }, k) =>
-  [`fixed${k}`, query, fixedDatabase]), engines.includes("duckdb") ? [...engines, "standard"] : engines);
+  [`fixed${k}`, query, fixedDatabase]), engines.includes("duckdb") ? [...engines, "standard"] : engines,
+() => true);
 for (const [k, outcome] of fixedOutcomes.entries()) {
   const { query, sql } = FIXED[k];
   if (outcome.failing || outcome.refused) {
@@ -446,6 +485,52 @@ for (const [k, [query, tablesText, dialect]] of REFUSED.entries()) {
       `(${dialect}): status ${sql.status}, ${JSON.stringify(sql.stdout.slice(0, 200))} ${JSON.stringify(sql.stderr)}`);
   }
 }
+// The command line around the script, on a table large enough that its rows are written in
+// pieces, ahead, while the query is evaluated: the script is the same whether it goes to a pipe,
+// to a new file or over a longer file, and a query that fails leaves no file and no CSV folder.
+{
+  const input = path.join(work, "big.txt");
+  const tablesText = BIG;
+  fs.writeFileSync(input, `union(B, C)\n\n${tablesText}`);
+  const piped = await run(relalgSql, [input, "--dialect=sqlite"]);
+  const file = path.join(work, "big.sql");
+  fs.writeFileSync(file, "x".repeat(piped.stdout.length + 5000));
+  const over = await run(relalgSql, [input, "--dialect=sqlite", `--output=${file}`]);
+  const overText = fs.readFileSync(file, "utf8");
+  fs.rmSync(file);
+  const fresh = await run(relalgSql, [input, "--dialect=sqlite", `--output=${file}`]);
+  const freshText = fs.readFileSync(file, "utf8");
+  if (piped.status !== 0 || over.status !== 0 || fresh.status !== 0 || !piped.stdout.includes("INSERT INTO") ||
+      overText !== piped.stdout || freshText !== piped.stdout) {
+    failures.push(`the script of a large table differs between a pipe, a file written over and a new file ` +
+      `(statuses ${piped.status}, ${over.status}, ${fresh.status}; lengths ${piped.stdout.length}, ` +
+      `${overText.length}, ${freshText.length})`);
+  }
+  const commandLines = [
+    // relalg cannot evaluate it: the first row reaches a comparison of two literals.
+    { query: "select(B, EQ(1,2))", args: ["--dialect=postgres"], status: 1,
+      stdout: "Hiba a lekerdezesben: EQ(1,2)\n", stderr: "" },
+    { query: "select(B, EQ(1,2))", args: ["--dialect=duckdb", "--csv-dir"], status: 1,
+      stdout: "Hiba a lekerdezesben: EQ(1,2)\n", stderr: "" },
+    { query: "B", args: ["--dialect=standard", "--csv-dir"], status: 1, stdout: "",
+      stderr: "relalg-sql: --csv-dir needs --dialect=sqlite, postgres or duckdb: standard SQL has no bulk load\n" },
+    { query: "B", args: ["--dialect=sqlite", "--csv-dir=FILE"], status: 1, stdout: "",
+      stderr: `relalg-sql: cannot write ${input}/B.csv\n` },
+  ];
+  for (const [k, c] of commandLines.entries()) {
+    const caseInput = path.join(work, `line${k}.txt`);
+    fs.writeFileSync(caseInput, `${c.query}\n\n${tablesText}`);
+    const output = path.join(work, `line${k}.sql`);
+    const folder = path.join(work, `line${k}-csv`);
+    const args = c.args.map((a) => (a === "--csv-dir" ? `--csv-dir=${folder}` : a.replace("FILE", input)));
+    const got = await run(relalgSql, [caseInput, ...args, `--output=${output}`]);
+    const left = [output, folder].filter((f) => fs.existsSync(f));
+    if (got.status !== c.status || got.stdout !== c.stdout || got.stderr !== c.stderr || left.length > 0) {
+      failures.push(`relalg-sql ${c.query} ${args.join(" ")}: status ${got.status}, ` +
+        `${JSON.stringify(got.stdout)} ${JSON.stringify(got.stderr)}; left behind: ${left.join(", ")}`);
+    }
+  }
+}
 // Queries are drawn in batches and run a few at a time; the draw does not depend on the runs.
 while (cases.length < wanted + FIXED.length && attempts < wanted * 5) {
   const batch = [];
@@ -454,7 +539,7 @@ while (cases.length < wanted + FIXED.length && attempts < wanted * 5) {
     if (attempts % 25 === 0) database = tables();
     batch.push([attempts, expression(1 + Math.floor(random() * 3)).text, database]);
   }
-  const outcomes = await runCases(batch);
+  const outcomes = await runCases(batch, engines, (k) => k % 4 === 0);
   for (const outcome of outcomes) {
     if (outcome.failing) ++failing;
     else if (!outcome.refused && cases.length < wanted + FIXED.length) cases.push({ id: cases.length, ...outcome });
@@ -474,23 +559,30 @@ function compare(engine, c, names, rows) {
 }
 
 // A shell's CSV answer: the header line when it printed one (sqlite3 prints none for no rows).
-function compareCsv(engine, run) {
-  for (const c of cases) {
+function compareCsv(engine, run, list) {
+  for (const c of list) {
     const text = run.results.get(c.id);
     if (text === undefined) {
       failures.push(`${engine} gave no result for case ${c.id}: ${c.query}`);
       continue;
     }
     const records = parseCsvLines(text);
-    const names = records.length > 0 ? records.shift() : (engine === "sqlite" ? null : []);
+    const names = records.length > 0 ? records.shift() : (engine.startsWith("sqlite") ? null : []);
     compare(engine, c, names, records);
   }
   if (run.errors) failures.push(`${engine} reported errors:\n${run.errors.slice(0, 4000)}`);
 }
 
 let started = Date.now();
+// The cases translated with --csv-dir too, for `engine`'s dialect, marked for that translation.
+const csvCases = (engine) => cases.filter((c) => c.scripts[`${engine}-csv`] !== undefined)
+  .map((c) => ({ ...c, engine: `${engine}-csv` }));
+const csvCounts = {};
 if (engines.includes("sqlite")) {
-  compareCsv("sqlite", runSqlite(cases.map((c) => ({ ...c, engine: "sqlite" }))));
+  compareCsv("sqlite", runSqlite(cases.map((c) => ({ ...c, engine: "sqlite" }))), cases);
+  const loaded = csvCases("sqlite");
+  compareCsv("sqlite-csv", runSqlite(loaded), loaded);
+  csvCounts.sqlite = loaded.length;
   timings.sqlite = Date.now() - started;
 }
 if (engines.includes("postgres")) {
@@ -499,7 +591,10 @@ if (engines.includes("postgres")) {
   timings["postgres start"] = Date.now() - started;
   console.log(`PostgreSQL default collation: ${server.locale}`);
   try {
-    compareCsv("postgres", runPostgres(server, cases.map((c) => ({ ...c, engine: "postgres" }))));
+    compareCsv("postgres", runPostgres(server, cases.map((c) => ({ ...c, engine: "postgres" }))), cases);
+    const loaded = csvCases("postgres");
+    compareCsv("postgres-csv", runPostgres(server, loaded), loaded);
+    csvCounts.postgres = loaded.length;
   } finally {
     server.stop();
   }
@@ -513,6 +608,15 @@ if (engines.includes("duckdb")) {
     if (answer) compare("duckdb", c, answer.names, answer.rows);
   }
   if (run.errors) failures.push(`duckdb reported errors:\n${run.errors.slice(0, 4000)}`);
+  const loaded = csvCases("duckdb");
+  const bulk = await runDuckdb(loaded, "duckdb-csv");
+  for (const c of loaded) {
+    const answer = bulk.results.get(c.id);
+    if (answer) compare("duckdb-csv", c, answer.names, answer.rows);
+    else failures.push(`duckdb gave no result for case ${c.id} (--csv-dir): ${c.query}`);
+  }
+  if (bulk.errors) failures.push(`duckdb reported errors (--csv-dir):\n${bulk.errors.slice(0, 4000)}`);
+  csvCounts.duckdb = loaded.length;
   const standard = await runDuckdb(cases.filter((c) => c.scripts.standard !== undefined), "standard");
   for (const c of cases) {
     const answer = standard.results.get(c.id);
@@ -527,6 +631,7 @@ fs.rmSync(work, { recursive: true, force: true });
 const rows = cases.reduce((n, c) => n + c.result.rows.length, 0);
 console.log(`queries relalg evaluates: ${cases.length} (${rows} result rows), each on ${engines.join(", ")}; ` +
   `queries relalg cannot evaluate: ${failing}, each checked for relalg's message and status`);
+console.log(`of them loaded from CSV files (--csv-dir) too: ${JSON.stringify(csvCounts)}`);
 console.log(`engine time (ms): ${JSON.stringify(timings)}`);
 console.log(`mismatches: ${failures.length}`);
 for (const failure of failures.slice(0, 10)) console.log(`\n${failure}`);
