@@ -29,6 +29,7 @@ SqlView TranslateUnguarded(LineReader& reader, SqlDialect dialect, std::string_v
   const QueryTree tree(database.Query(),
                        [&](std::string_view name) { return database.GetTable(name); });
   EvaluationTrace trace;
+  trace.rootHeaderOnly = true;  // the engine computes the rows
   try {
     database.Evaluate(tree, &trace);
   } catch (const QueryError&) {

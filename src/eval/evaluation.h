@@ -39,4 +39,9 @@ struct EvaluationTrace {
   // still there: evaluation keeps no argument once its application is done, so a tool that wants
   // to look at the rows a condition saw looks here. Not called for an empty table.
   std::function<void(NodeId select, const Table& input)> selected;
+  // When set, the root's rows are not wanted, only its header and name: a root that cannot fail
+  // on its rows (a union or a minus of tables whose attributes have the same kinds) is not worked
+  // out, and its outcome counts no rows. The SQL translation asks this, since the engine that
+  // runs the script computes those rows.
+  bool rootHeaderOnly = false;
 };

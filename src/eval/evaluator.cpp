@@ -84,6 +84,12 @@ Evaluated Evaluator::Evaluate(const QueryTree& tree, EvaluationTrace* trace,
       printed = true;
       return true;
     }
+    if (trace != nullptr && trace->rootHeaderOnly && step.parent == kNoNode &&
+        DecidedByHeaders(call)) {
+      Remember(trace, step.node, Table(call.first.Header(), call.first.Name()));
+      printed = true;
+      return true;
+    }
     Table result = ApplyOperator(call);
     Remember(trace, step.node, result);
     values.emplace_back().owned = std::move(result);

@@ -285,6 +285,12 @@ Table ApplyOperator(const OperatorCall& call) {
   return KernelOf(call.tree.Node(call.node).kind).apply(call);
 }
 
+bool DecidedByHeaders(const OperatorCall& call) {
+  const Kernel& kernel = KernelOf(call.tree.Node(call.node).kind);
+  return kernel.print != nullptr && call.second != nullptr &&
+         HaveSameKinds(call.first, *call.second);
+}
+
 bool PrintOperatorResult(const OperatorCall& call, Output& out) {
   const Kernel& kernel = KernelOf(call.tree.Node(call.node).kind);
   return kernel.print != nullptr && kernel.print(call, out);

@@ -39,6 +39,11 @@ Table ApplyOperator(const OperatorCall& call);
 // Prints the result of the application to `out`, header included, as PrintTable would print
 // ApplyOperator's result, when the operator can do so without building its table: returns false,
 // having printed nothing, when it cannot. Throws QueryError.
+// True when the result of `call`'s application is decided by its arguments' headers alone, so
+// that its header and name are its first argument's and no row can make it fail: a union or a
+// minus of tables whose attributes have the same kinds (those the root can print as it goes).
+bool DecidedByHeaders(const OperatorCall& call);
+
 bool PrintOperatorResult(const OperatorCall& call, Output& out);
 
 // The header of the application `node` of `tree` worked out from its arguments' headers alone,

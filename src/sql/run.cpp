@@ -376,6 +376,7 @@ int Translate(const Arguments& arguments, std::string& console, std::string& err
     ahead.emplace(script, arguments.output, room);
   }
   EvaluationTrace trace;
+  trace.rootHeaderOnly = true;  // the engine computes the rows
   try {
     database.Evaluate(tree, &trace);
   } catch (const QueryError& failure) {
