@@ -239,10 +239,12 @@ TEST(HostileFiles, WideProjectionKeepsEachRowOnceInOrder) {
 // each distinct attribute once, the list's names are read from the query's text rather than kept,
 // and the header's handles serve as the projection's columns, so both programs run in memory of
 // the order of the query (before, 64 bytes per attribute, the list took 2.4 GB in relalg and
-// 3.7 GB in relalg-check).
+// 3.7 GB in relalg-check). Under the sanitizers no limit applies and every access is checked, so
+// the lists are 2 million names (4 MB): still millions of attributes, far past every buffer's
+// first size, in a tenth of the time; the plain build runs the full size under its limit.
 TEST(HostileFiles, FiftyMegabyteProjectionLists) {
   const std::string database = "\n\nR(a int, b char(5))\n1,'x'\n";
-  const size_t names = 25'000'000;
+  const size_t names = kSanitized ? 2'000'000 : 25'000'000;
   struct Case {
     std::string repeated;  // the list repeats these names, commas between, `names` in all
     std::string header;    // the result's attributes for one repetition, as printed
@@ -338,7 +340,10 @@ void CheckDeepNesting(size_t depth) {
 
 TEST(HostileFiles, DeepNesting) { CheckDeepNesting(10'000); }
 
-TEST(HostileFiles, MillionDeepNesting) { CheckDeepNesting(1'000'000); }
+// A million deep in the plain build. Under the sanitizers, whose checks make each level slow and
+// whose frames are several times larger, 200,000 levels are still far more than a recursive walk
+// could take on an 8 MiB stack, in a fifth of the time.
+TEST(HostileFiles, MillionDeepNesting) { CheckDeepNesting(kSanitized ? 200'000 : 1'000'000); }
 
 // The reader hands out lines as views into its buffer, reads blocks of 1 MiB, doubles the buffer
 // for a longer line and shrinks it again after one longer than four blocks. Rows with findings

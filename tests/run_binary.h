@@ -65,19 +65,22 @@ inline RunResult RunProgram(const ScratchDir& dir, const std::string& program,
   return result;
 }
 
-// Address-space limits are meaningless under the sanitizers, which reserve terabytes of shadow
-// memory: tests that set one are skipped there.
+// Whether this build runs under AddressSanitizer or ThreadSanitizer.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kLimitsApply = false;
+inline constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool kLimitsApply = false;
+inline constexpr bool kSanitized = true;
 #else
-inline constexpr bool kLimitsApply = true;
+inline constexpr bool kSanitized = false;
 #endif
 #else
-inline constexpr bool kLimitsApply = true;
+inline constexpr bool kSanitized = false;
 #endif
+
+// Address-space limits are meaningless under the sanitizers, which reserve terabytes of shadow
+// memory: tests that set one are skipped there.
+inline constexpr bool kLimitsApply = !kSanitized;
 
 // RunProgram with the child's address space limited to `mebibytes` (setrlimit RLIMIT_AS, by the
 // shell's ulimit -v).
