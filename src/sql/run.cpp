@@ -1,5 +1,8 @@
 #include "sql/run.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -123,10 +126,21 @@ bool FileIsPlainAscii(const std::string& path) {
   return !std::ferror(file.get());
 }
 
+// The processors this process may run on (a taskset or a container's share can be fewer than
+// the machine has), or the machine's count where that cannot be asked.
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 // Threads of their own that format the tables written ahead: the cores the evaluation leaves
 // (it uses two), one at least, three at most.
 size_t FormattingThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = UsableCores();
   return cores <= 3 ? 1 : std::min<size_t>(3, cores - 2);
 }
 
