@@ -126,10 +126,8 @@ constexpr size_t kQueryFixTrials = 16;
 
 bool FailsIfReached(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
-    return f.severity == Finding::Severity::kWarning && !f.id.empty() &&
-           std::any_of(FindingRules().begin(), FindingRules().end(), [&](const auto& rule) {
-             return rule.id == f.id && rule.severity == RuleSeverity::kFailing;
-           });
+    return f.severity == Finding::Severity::kWarning &&
+           RuleOf(f.rule).severity == RuleSeverity::kFailing;
   });
 }
 
@@ -163,7 +161,7 @@ void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& qu
   size_t trialsLeft = kQueryFixTrials;
   for (Finding& finding : findings) {
     if (finding.fixes.empty() || !FixesQueryLineAlone(finding) ||
-        finding.id == RuleOf(FindingId::kNearValue).id) {
+        finding.rule == FindingId::kNearValue) {
       continue;
     }
     const bool works =
@@ -181,15 +179,7 @@ void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& qu
 // for unreached parts already watches.
 constexpr size_t kLineFixRuns = 4;
 
-bool MendsCellsOnly(const Finding& finding) {
-  static constexpr FindingId kCellFindings[] = {
-      FindingId::kTooFewCells,      FindingId::kTooManyCells,     FindingId::kNumberOutOfRange,
-      FindingId::kQuotedNumberCell, FindingId::kNotAPlainInteger, FindingId::kOtherQuotesInCell,
-      FindingId::kUnquotedTextCell, FindingId::kCommaInQuotes,    FindingId::kLoneQuote,
-      FindingId::kTextOutsideQuotes, FindingId::kTextsWithoutComma};
-  return std::any_of(std::begin(kCellFindings), std::end(kCellFindings),
-                     [&](FindingId id) { return finding.id == RuleOf(id).id; });
-}
+bool MendsCellsOnly(const Finding& finding) { return InGroup(finding, FindingGroup::kCell); }
 
 bool IsTypeCause(const FileFacts& file, size_t finding) {
   return std::any_of(file.typeCauses.begin(), file.typeCauses.end(),

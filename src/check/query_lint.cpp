@@ -454,34 +454,7 @@ void QueryLinter::TextSlips() {
 }
 
 size_t QueryLinter::SlipBehind(FindingId name, TextSpan span) const {
-  switch (name) {
-    case FindingId::kUnknownTable:
-    case FindingId::kUnknownOperator:
-    case FindingId::kEmptyArgument:
-    case FindingId::kQueryFails:
-    case FindingId::kNotACondition:
-    case FindingId::kMissingSecondCondition:
-    case FindingId::kComparisonWithoutComma:
-    case FindingId::kConditionFails:
-    case FindingId::kProjectNoAttribute:
-    case FindingId::kProjectEmptyName:
-    case FindingId::kProjectUnknownAttribute:
-    case FindingId::kRenameWithoutParenthesis:
-    case FindingId::kRenameTooFewNames:
-    case FindingId::kRenameSurplusNames:
-    case FindingId::kRenameTableNameSpace:
-    case FindingId::kRenameAttributeSpace:
-    case FindingId::kExtraCondition:
-    case FindingId::kSpaceMakesLiteral:
-    case FindingId::kQuotedNumber:
-    case FindingId::kNameReadAsNumber:
-    case FindingId::kSpaceInLiteral:
-    case FindingId::kOtherQuotesInLiteral:
-    case FindingId::kUnquotedTextLiteral:
-      break;
-    default:
-      return Finding::kRootCause;
-  }
+  if (!Holds(RuleOf(name).groups, FindingGroup::kFollowsASlip)) return Finding::kRootCause;
   for (const SlipCause& cause : causes_) {
     // A piece that holds the slip, or ends right before it (the ")" relalg cut it at).
     const bool holds = span.begin <= cause.at.begin && cause.at.begin <= span.end;
