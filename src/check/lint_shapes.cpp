@@ -1,0 +1,14 @@
+// Shapes: union and minus of tables whose attributes differ in number or kind.
+#include "check/lint_families.h"
+
+void LintShapes(QueryLint& lint, NodeId id) {
+  const QueryNode& node = lint.tree.Node(id);
+  const NodeOutcome* first = lint.Outcome(node.first);
+  const NodeOutcome* second = lint.Outcome(node.second);
+  if (first == nullptr || second == nullptr) return;
+  if (lint.FailureAt(id) != FailureReason::kShapesDiffer) return;
+  lint.ReportFailing(node, true, FindingId::kShapesDiffer, node.span,
+                     {std::string(lint.Text(node.name))},
+                     {{"first:  " + HeaderText(first->name, first->header),
+                       "second: " + HeaderText(second->name, second->header)}});
+}
