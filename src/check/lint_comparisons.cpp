@@ -250,7 +250,20 @@ void ConditionNode(QueryLint& lint, NodeId id, const NodeOutcome* table) {
     case NodeKind::kBadCondition:
       BadCondition(lint, node, reached);
       break;
-    default:
+    case NodeKind::kNot:  // what NOT holds is seen part by part
+      break;
+    // Every kind is listed: a new condition does not build until it is given its rules here.
+    case NodeKind::kTable:
+    case NodeKind::kUnsplittable:
+    case NodeKind::kUnknownOperator:
+    case NodeKind::kUnion:
+    case NodeKind::kMinus:
+    case NodeKind::kProduct:
+    case NodeKind::kProject:
+    case NodeKind::kRename:
+    case NodeKind::kSelect:
+    case NodeKind::kList:
+    case NodeKind::kTarget:
       break;
   }
 }

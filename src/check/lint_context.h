@@ -52,6 +52,35 @@ std::string OnlyCaseMatch(std::string_view word, const std::vector<std::string>&
 // A text literal in quotes, as a student writes one; shown as it stands, other operands quoted.
 std::string ShownOperand(std::string_view operand);
 
+// The family that renders a failure of each reason, at the piece where evaluation decided it. No
+// default: a new reason does not build until a family is given it, so that it never ends as the
+// generic finding of a failure no family located.
+enum class Renderer { kNone, kTableNames, kShapes, kProjection, kRename, kConditions };
+constexpr Renderer RendererOf(FailureReason reason) {
+  switch (reason) {
+    case FailureReason::kNone:
+      return Renderer::kNone;
+    case FailureReason::kUnknownOperator:
+    case FailureReason::kNamesNoTable:
+      return Renderer::kTableNames;
+    case FailureReason::kShapesDiffer:
+      return Renderer::kShapes;
+    case FailureReason::kEmptyProjection:
+    case FailureReason::kNoSuchAttribute:
+      return Renderer::kProjection;
+    case FailureReason::kTargetWithoutParenthesis:
+    case FailureReason::kTooFewNames:
+      return Renderer::kRename;
+    case FailureReason::kNotACondition:
+    case FailureReason::kNoSecondCondition:
+    case FailureReason::kNoOperandComma:
+    case FailureReason::kNoAttributeOperand:
+    case FailureReason::kOperandKindsDiffer:
+      return Renderer::kConditions;
+  }
+  return Renderer::kNone;
+}
+
 // The notes and edits a finding carries besides its message.
 struct Extra {
   std::vector<std::string> notes = {};

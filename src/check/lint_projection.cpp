@@ -21,7 +21,7 @@ void LintProjection(QueryLint& lint, NodeId id) {
   // stopped there; names past that one it never looked up, and get the same lookup here so that
   // every unknown name is named at once.
   const FailureReason failure = lint.FailureAt(id);
-  if (failure != FailureReason::kNone && failure != FailureReason::kNoSuchAttribute) return;
+  if (failure != FailureReason::kNone && RendererOf(failure) != Renderer::kProjection) return;
   if (failure == FailureReason::kNone && lint.Outcome(id) == nullptr) return;  // out of memory
   const size_t taken = lint.trace.nodes[id].namesFound;
   const std::vector<std::string> attributeNames = AttributeNames(table->header);

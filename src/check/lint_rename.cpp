@@ -11,8 +11,7 @@ void LintRenaming(QueryLint& lint, NodeId id) {
   const NameRange names = lint.tree.Names(target);
   const size_t wanted = table->header.size();
   const FailureReason failure = lint.FailureAt(id);
-  if (failure == FailureReason::kTargetWithoutParenthesis ||
-      failure == FailureReason::kTooFewNames) {
+  if (RendererOf(failure) == Renderer::kRename) {
     const TextSpan span = target.span.size() > 0 ? target.span : node.span;
     Extra extra{{Quoted(table->name) + " has " +
                  AttributeList(table->header, lint.tuning.listedAttributes)}};

@@ -6,7 +6,7 @@ void LintShapes(QueryLint& lint, NodeId id) {
   const NodeOutcome* first = lint.Outcome(node.first);
   const NodeOutcome* second = lint.Outcome(node.second);
   if (first == nullptr || second == nullptr) return;
-  if (lint.FailureAt(id) != FailureReason::kShapesDiffer) return;
+  if (RendererOf(lint.FailureAt(id)) != Renderer::kShapes) return;
   lint.ReportFailing(node, true, FindingId::kShapesDiffer, node.span,
                      {std::string(lint.Text(node.name))},
                      {{"first:  " + HeaderText(first->name, first->header),
