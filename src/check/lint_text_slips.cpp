@@ -5,6 +5,42 @@
 #include "check/lint_families.h"
 #include "check/query_text.h"
 
+namespace {
+
+// A quote inside a text ('O'Brien') is part of it as its writer reads it, but relalg counts it
+// when it cuts the query at a comma: named where a piece relalg cut around it cannot be read.
+void QuotesInsideTextFindings(QueryLint& lint) {
+  const std::vector<size_t> inside =
+      QuotesInsideTexts(lint.tree.Text(), lint.tuning.mostQuotesInside);
+  if (inside.empty()) return;
+  std::vector<TextSpan> unread;
+  for (NodeId id = 0; id < lint.tree.NodeCount(); ++id) {
+    const QueryNode& node = lint.tree.Node(id);
+    if (node.kind == NodeKind::kUnsplittable || node.kind == NodeKind::kUnknownOperator ||
+        (node.kind == NodeKind::kBadCondition && node.flaw == ConditionFlaw::kNoSecondOperand)) {
+      unread.push_back(node.span);
+    }
+  }
+  std::vector<size_t> named;
+  for (size_t quote : inside) {
+    // The first quote inside a text of a piece relalg could not read: the ones after it in the
+    // same piece only follow it.
+    auto holds = [](TextSpan span, size_t at) { return span.begin <= at && at < span.end; };
+    if (std::none_of(unread.begin(), unread.end(), [&](TextSpan span) {
+          return holds(span, quote) && std::none_of(named.begin(), named.end(),
+                                                    [&](size_t at) { return holds(span, at); });
+        })) {
+      continue;
+    }
+    named.push_back(quote);
+    const TextSpan at{quote, quote + 1};
+    const size_t added = lint.Report(FindingId::kQuoteInsideText, at, {}, {}, AtPiece::kHeldUp);
+    if (added != Finding::kRootCause) lint.causes.push_back({at, at, added});
+  }
+}
+
+}  // namespace
+
 // The text before anything else: a quote or a ")" astray garbles every piece relalg cuts around
 // it, and what it then makes of those pieces follows from the slip.
 void LintTextSlips(QueryLint& lint) {
@@ -63,34 +99,5 @@ void LintTextSlips(QueryLint& lint) {
       lint.causes.push_back({slip.at, slip.region, added});
     }
   }
-  if (!lint.causes.empty()) return;
-  // A quote inside a text ('O'Brien') is part of it as its writer reads it, but relalg counts it
-  // when it cuts the query at a comma: named where a piece relalg cut around it cannot be read.
-  const std::vector<size_t> inside =
-      QuotesInsideTexts(lint.tree.Text(), lint.tuning.mostQuotesInside);
-  if (inside.empty()) return;
-  std::vector<TextSpan> unread;
-  for (NodeId id = 0; id < lint.tree.NodeCount(); ++id) {
-    const QueryNode& node = lint.tree.Node(id);
-    if (node.kind == NodeKind::kUnsplittable || node.kind == NodeKind::kUnknownOperator ||
-        (node.kind == NodeKind::kBadCondition && node.flaw == ConditionFlaw::kNoSecondOperand)) {
-      unread.push_back(node.span);
-    }
-  }
-  std::vector<size_t> named;
-  for (size_t quote : inside) {
-    // The first quote inside a text of a piece relalg could not read: the ones after it in the
-    // same piece only follow it.
-    auto holds = [](TextSpan span, size_t at) { return span.begin <= at && at < span.end; };
-    if (std::none_of(unread.begin(), unread.end(), [&](TextSpan span) {
-          return holds(span, quote) && std::none_of(named.begin(), named.end(),
-                                                    [&](size_t at) { return holds(span, at); });
-        })) {
-      continue;
-    }
-    named.push_back(quote);
-    const TextSpan at{quote, quote + 1};
-    const size_t added = lint.Report(FindingId::kQuoteInsideText, at, {}, {}, AtPiece::kHeldUp);
-    if (added != Finding::kRootCause) lint.causes.push_back({at, at, added});
-  }
+  if (lint.causes.empty()) QuotesInsideTextFindings(lint);
 }

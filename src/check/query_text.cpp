@@ -506,6 +506,108 @@ std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
   return slips;
 }
 
+// The slip that the one edit `mend` mends: a comma left out, a ")" missing, or one too early or
+// too many.
+TextSlip MendedSlip(std::string_view query, const Scan& scan, const ParenthesisEdit& mend,
+                    bool application) {
+  TextSlip slip{TextSlipKind::kUnmatchedClose, mend.span};
+  slip.hasFix = true;
+  slip.edit = mend.span;
+  if (mend.text == ",") {
+    slip.kind = TextSlipKind::kMissingComma;
+    slip.replacement = ",";
+    slip.at = {mend.span.begin - 1, mend.span.begin};
+    slip.region = {mend.span.begin - 1, query.size()};
+    size_t next = mend.span.begin;
+    while (IsSpaceLike(query[next])) ++next;
+    size_t end = next;
+    while (end < query.size() && IsWordByte(query[end])) ++end;
+    slip.after = std::string(query.substr(next, end - next));
+    // Written with the ")" before it and the word after it, so that the fix reads as a piece.
+    slip.edit = {mend.span.begin - 1, end};
+    slip.replacement = ")," + std::string(query.substr(mend.span.begin, end - mend.span.begin));
+  } else if (mend.text == ")") {
+    slip.replacement = ")";
+    const size_t open = OpenClosedBy(query, mend.span.begin);
+    const size_t firstOpen = query.find('(');
+    const bool atEnd = query.find_first_not_of(" \t\n\v\f\r", mend.span.begin) == npos;
+    if (atEnd && open == firstOpen && application) {
+      slip.kind = TextSlipKind::kMissingFinalClose;
+      slip.at = {query.size(), query.size() + 1};
+      slip.garbles = false;
+    } else {
+      slip.kind = TextSlipKind::kUnclosedOpen;
+      slip.at = {open, open + 1};
+      if (open != npos) slip.after = LastArgument(query, open, mend.span.begin);
+      slip.region = {open, mend.span.begin};
+    }
+  } else {
+    const bool unmatched = std::find(scan.unmatchedCloses.begin(), scan.unmatchedCloses.end(),
+                                     mend.span.begin) != scan.unmatchedCloses.end();
+    slip.region = slip.at;
+    if (!unmatched) {
+      slip.kind = TextSlipKind::kEarlyClose;
+      // The application it closes: the "(" it matches.
+      std::vector<size_t> open;
+      for (size_t i = 0; i < mend.span.begin; ++i) {
+        if (query[i] == '\'' && !WordBefore(query, i)) {
+          i = ClosingQuote(query, i);
+          continue;
+        }
+        if (query[i] == '(') open.push_back(i);
+        if (query[i] == ')' && !open.empty()) open.pop_back();
+      }
+      if (!open.empty()) {
+        slip.operatorName = HeadBefore(query, open.back());
+        // Every piece relalg cuts from that application on is cut in the wrong place.
+        slip.region = {open.back(), query.size()};
+      }
+    }
+  }
+  return slip;
+}
+
+// The slips of a text no single edit mends: each place that does not pair, as it stands, and the
+// text after the query.
+void UnmendedSlips(std::string_view query, const Scan& scan, bool application,
+                   std::vector<TextSlip>& slips) {
+  for (size_t close : scan.unmatchedCloses) {
+    slips.push_back({TextSlipKind::kUnmatchedClose, {close, close + 1}});
+    slips.back().region = slips.back().at;
+  }
+  const size_t firstOpen = query.find('(');
+  if (scan.unclosedOpens.size() == 1 && scan.unclosedOpens.front() == firstOpen &&
+      scan.unmatchedCloses.empty() && application) {
+    // Only the last ")" is missing, and relalg reads to the end of the line.
+    TextSlip slip{TextSlipKind::kMissingFinalClose, {query.size(), query.size() + 1}};
+    slip.hasFix = true;
+    slip.edit = {query.size(), query.size()};
+    slip.replacement = ")";
+    slip.garbles = false;
+    slips.push_back(std::move(slip));
+  } else {
+    for (size_t open : scan.unclosedOpens) {
+      slips.push_back({TextSlipKind::kUnclosedOpen, {open, open + 1}});
+      slips.back().region = slips.back().at;
+    }
+  }
+  if (scan.textAfter != npos && scan.unmatchedCloses.empty()) {
+    TextSlip slip{TextSlipKind::kTextAfterQuery, {scan.textAfter, query.size()}};
+    slip.garbles = false;
+    size_t end = query.size();
+    while (end > scan.textAfter && IsSpaceLike(query[end - 1])) --end;
+    slip.at = {scan.textAfter, end};
+    // A stray ";" after the query: removing it changes nothing relalg does.
+    if (query.substr(scan.textAfter, end - scan.textAfter).find_first_not_of(';') == npos) {
+      size_t begin = scan.textAfter;
+      while (begin > 0 && IsSpaceLike(query[begin - 1])) --begin;
+      slip.hasFix = true;
+      slip.edit = {begin, end};
+    }
+    slips.push_back(std::move(slip));
+  }
+}
+
 }  // namespace
 
 std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
@@ -553,99 +655,10 @@ std::vector<TextSlip> ReadQueryText(std::string_view query, bool application) {
     mend = OnlyMend(query);
   }
   if (mend) {
-    TextSlip slip{TextSlipKind::kUnmatchedClose, mend->span};
-    slip.hasFix = true;
-    slip.edit = mend->span;
-    if (mend->text == ",") {
-      slip.kind = TextSlipKind::kMissingComma;
-      slip.replacement = ",";
-      slip.at = {mend->span.begin - 1, mend->span.begin};
-      slip.region = {mend->span.begin - 1, query.size()};
-      size_t next = mend->span.begin;
-      while (IsSpaceLike(query[next])) ++next;
-      size_t end = next;
-      while (end < query.size() && IsWordByte(query[end])) ++end;
-      slip.after = std::string(query.substr(next, end - next));
-      // Written with the ")" before it and the word after it, so that the fix reads as a piece.
-      slip.edit = {mend->span.begin - 1, end};
-      slip.replacement = ")," + std::string(query.substr(mend->span.begin, end - mend->span.begin));
-    } else if (mend->text == ")") {
-      slip.replacement = ")";
-      const size_t open = OpenClosedBy(query, mend->span.begin);
-      const size_t firstOpen = query.find('(');
-      const bool atEnd = query.find_first_not_of(" \t\n\v\f\r", mend->span.begin) == npos;
-      if (atEnd && open == firstOpen && application) {
-        slip.kind = TextSlipKind::kMissingFinalClose;
-        slip.at = {query.size(), query.size() + 1};
-        slip.garbles = false;
-      } else {
-        slip.kind = TextSlipKind::kUnclosedOpen;
-        slip.at = {open, open + 1};
-        if (open != npos) slip.after = LastArgument(query, open, mend->span.begin);
-        slip.region = {open, mend->span.begin};
-      }
-    } else {
-      const bool unmatched = std::find(scan.unmatchedCloses.begin(), scan.unmatchedCloses.end(),
-                                       mend->span.begin) != scan.unmatchedCloses.end();
-      slip.region = slip.at;
-      if (!unmatched) {
-        slip.kind = TextSlipKind::kEarlyClose;
-        // The application it closes: the "(" it matches.
-        std::vector<size_t> open;
-        for (size_t i = 0; i < mend->span.begin; ++i) {
-          if (query[i] == '\'' && !WordBefore(query, i)) {
-            i = ClosingQuote(query, i);
-            continue;
-          }
-          if (query[i] == '(') open.push_back(i);
-          if (query[i] == ')' && !open.empty()) open.pop_back();
-        }
-        if (!open.empty()) {
-          slip.operatorName = HeadBefore(query, open.back());
-          // Every piece relalg cuts from that application on is cut in the wrong place.
-          slip.region = {open.back(), query.size()};
-        }
-      }
-    }
-    slips.push_back(std::move(slip));
+    slips.push_back(MendedSlip(query, scan, *mend, application));
     return slips;
   }
-  // No single edit mends it: each place that does not pair, as it stands.
-  for (size_t close : scan.unmatchedCloses) {
-    slips.push_back({TextSlipKind::kUnmatchedClose, {close, close + 1}});
-    slips.back().region = slips.back().at;
-  }
-  const size_t firstOpen = query.find('(');
-  if (scan.unclosedOpens.size() == 1 && scan.unclosedOpens.front() == firstOpen &&
-      scan.unmatchedCloses.empty() && application) {
-    // Only the last ")" is missing, and relalg reads to the end of the line.
-    TextSlip slip{TextSlipKind::kMissingFinalClose, {query.size(), query.size() + 1}};
-    slip.hasFix = true;
-    slip.edit = {query.size(), query.size()};
-    slip.replacement = ")";
-    slip.garbles = false;
-    slips.push_back(std::move(slip));
-  } else {
-    for (size_t open : scan.unclosedOpens) {
-      slips.push_back({TextSlipKind::kUnclosedOpen, {open, open + 1}});
-      slips.back().region = slips.back().at;
-    }
-  }
-  if (scan.textAfter != npos && scan.unmatchedCloses.empty()) {
-    TextSlip slip{TextSlipKind::kTextAfterQuery, {scan.textAfter, query.size()}};
-    slip.garbles = false;
-    size_t end = query.size();
-    while (end > scan.textAfter && IsSpaceLike(query[end - 1])) --end;
-    slip.at = {scan.textAfter, end};
-    // A stray ";" after the query: removing it changes nothing relalg does.
-    if (query.substr(scan.textAfter, end - scan.textAfter).find_first_not_of(';') == npos) {
-      size_t begin = scan.textAfter;
-      while (begin > 0 && IsSpaceLike(query[begin - 1])) --begin;
-      slip.hasFix = true;
-      slip.edit = {begin, end};
-    }
-    slips.push_back(std::move(slip));
-  }
+  UnmendedSlips(query, scan, application, slips);
   std::sort(slips.begin(), slips.end(),
             [](const TextSlip& a, const TextSlip& b) { return a.at.begin < b.at.begin; });
   return slips;
