@@ -280,7 +280,7 @@ void LintSelection(QueryLint& lint, NodeId id) {
   if (node.first != kNoNode && lint.tree.Node(node.first).kind == NodeKind::kProduct &&
       lint.renamingsLeft > 0) {
     --lint.renamingsLeft;
-    lint.renaming = QualifiedRename(lint.tree, id, lint.trace);
+    lint.renaming = QualifiedRename(lint.tree, id, lint.trace, lint.tuning.longestRewritten);
   }
   lint.renamingSelect = id;
   lint.renamingFinding = Finding::kRootCause;
