@@ -4,6 +4,9 @@
 #include <cctype>
 #include <set>
 
+#include "eval/row_algorithms.h"
+#include "query/operators.h"
+
 namespace {
 
 // Nesting deeper than this is read by nobody: the reading below recurses once per level, and a
@@ -18,11 +21,8 @@ std::string Upper(std::string_view word) {
 
 // The comparison keyword `word` names: exactly, up to case, or by meaning; empty for none.
 std::string ComparisonKeyword(std::string_view word) {
-  static constexpr std::string_view kKeywords[] = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
   const std::string upper = Upper(word);
-  for (std::string_view keyword : kKeywords) {
-    if (upper == keyword) return upper;
-  }
+  if (FindRelation(upper) != Relation::kNone) return upper;
   return std::string(ComparisonByMeaning(word));
 }
 
@@ -37,8 +37,23 @@ std::string_view SignKeyword(std::string_view sign) {
   return {};
 }
 
+bool IsConnectiveKeyword(std::string_view word) {
+  return word == kAndKeyword || word == kOrKeyword || word == kNotKeyword;
+}
+
 struct Token {
-  enum class Kind : uint8_t { kName, kNumber, kText, kOpen, kClose, kComma, kSign, kAnd, kOr, kEnd };
+  enum class Kind : uint8_t {
+    kName,
+    kNumber,
+    kText,
+    kOpen,
+    kClose,
+    kComma,
+    kSign,
+    kAnd,
+    kOr,
+    kEnd
+  };
   Kind kind;
   TextSpan span;  // in the condition's own offsets
 };
@@ -83,9 +98,8 @@ std::optional<std::vector<Token>> Tokens(std::string_view text) {
     } else if (rest.starts_with("\xE2\x89\xA0") || rest.starts_with("\xE2\x89\xA4") ||
                rest.starts_with("\xE2\x89\xA5")) {
       add(Token::Kind::kSign, 3);
-    } else if (std::isdigit(c) ||
-               ((c == '-' || c == '+') && i + 1 < text.size() &&
-                std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+    } else if (std::isdigit(c) || ((c == '-' || c == '+') && i + 1 < text.size() &&
+                                   std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
       size_t end = i + 1;
       while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
       // 4.5 and 12abc are no numbers a comparison reads as written.
@@ -108,13 +122,13 @@ std::optional<std::vector<Token>> Tokens(std::string_view text) {
 // The condition as a student reads it.
 struct Piece {
   enum class Kind : uint8_t {
-    kChain,             // c1 OR c2 OR ...: `keyword`, `children`
-    kNotBefore,         // NOT c
-    kGroup,             // ( c )
-    kLogic,             // AND(c1,c2), OR(c1,c2), NOT(c)
-    kComparison,        // EQ(a,b)
-    kSignComparison,    // EQ(a=b)
-    kInfixComparison,   // a = b
+    kChain,            // c1 OR c2 OR ...: `keyword`, `children`
+    kNotBefore,        // NOT c
+    kGroup,            // ( c )
+    kLogic,            // AND(c1,c2), OR(c1,c2), NOT(c)
+    kComparison,       // EQ(a,b)
+    kSignComparison,   // EQ(a=b)
+    kInfixComparison,  // a = b
   };
   Kind kind;
   TextSpan span = {};
@@ -122,7 +136,7 @@ struct Piece {
   std::string keyword = {};  // in this language: "OR", "NOT", "EQ", ...
   std::vector<size_t> children = {};
   TextSpan left = {}, right = {};  // comparisons: the operands
-  bool mixed = false;    // kChain: an AND chain stands in an OR chain without parentheses
+  bool mixed = false;              // kChain: an AND chain stands in an OR chain without parentheses
 };
 
 class StudentReading {
@@ -150,9 +164,9 @@ class StudentReading {
   // After a condition, AND and OR can only stand between two (`c1 OR (c2)` too); NOT, which
   // starts a condition, is the prefix form's keyword when "(" follows it.
   bool IsConnective(const Token& token, std::string_view keyword) const {
-    if (keyword == "AND" && token.kind == Kind::kAnd) return true;
-    if (keyword == "OR" && token.kind == Kind::kOr) return true;
-    return IsWord(token, keyword) && (keyword != "NOT" || Peek(1).kind != Kind::kOpen);
+    if (keyword == kAndKeyword && token.kind == Kind::kAnd) return true;
+    if (keyword == kOrKeyword && token.kind == Kind::kOr) return true;
+    return IsWord(token, keyword) && (keyword != kNotKeyword || Peek(1).kind != Kind::kOpen);
   }
   size_t Add(Piece piece) {
     pieces_.push_back(std::move(piece));
@@ -166,14 +180,14 @@ class StudentReading {
 
   // c1 OR c2 OR ...; c1 AND c2 AND ...: one chain per run of one connective.
   std::optional<size_t> Chain(int depth, std::string_view keyword) {
-    const bool isOr = keyword == "OR";
-    std::optional<size_t> first = isOr ? Chain(depth, "AND") : Not(depth);
+    const bool isOr = keyword == kOrKeyword;
+    std::optional<size_t> first = isOr ? Chain(depth, kAndKeyword) : Not(depth);
     if (!first || !IsConnective(Peek(), keyword)) return first;
     Piece chain{.kind = Piece::Kind::kChain, .op = Peek().span, .keyword = std::string(keyword)};
     chain.children.push_back(*first);
     while (IsConnective(Peek(), keyword)) {
       ++next_;
-      std::optional<size_t> operand = isOr ? Chain(depth, "AND") : Not(depth);
+      std::optional<size_t> operand = isOr ? Chain(depth, kAndKeyword) : Not(depth);
       if (!operand) return std::nullopt;
       chain.children.push_back(*operand);
     }
@@ -183,11 +197,11 @@ class StudentReading {
     }
     return Add(std::move(chain));
   }
-  std::optional<size_t> Or(int depth) { return Chain(depth, "OR"); }
+  std::optional<size_t> Or(int depth) { return Chain(depth, kOrKeyword); }
 
   std::optional<size_t> Not(int depth) {
     if (depth > kDeepestNesting) return std::nullopt;
-    if (!IsConnective(Peek(), "NOT")) return Atom(depth);
+    if (!IsConnective(Peek(), kNotKeyword)) return Atom(depth);
     const Token op = Peek();
     ++next_;
     std::optional<size_t> operand = Not(depth + 1);
@@ -195,7 +209,7 @@ class StudentReading {
     return Add({.kind = Piece::Kind::kNotBefore,
                 .span = {op.span.begin, pieces_[*operand].span.end},
                 .op = op.span,
-                .keyword = "NOT",
+                .keyword = std::string(kNotKeyword),
                 .children = {*operand}});
   }
 
@@ -221,8 +235,8 @@ class StudentReading {
     const std::string upper = Upper(Text(name.span));
     next_ += 2;  // the name and its "("
     Piece piece{.kind = Piece::Kind::kLogic, .op = name.span, .keyword = upper};
-    if (upper == "AND" || upper == "OR" || upper == "NOT") {
-      for (int i = 0; i < (upper == "NOT" ? 1 : 2); ++i) {
+    if (IsConnectiveKeyword(upper)) {
+      for (int i = 0; i < (upper == kNotKeyword ? 1 : 2); ++i) {
         if (i == 1 && !Take(Kind::kComma)) return std::nullopt;
         std::optional<size_t> operand = Or(depth + 1);
         if (!operand) return std::nullopt;
@@ -277,7 +291,7 @@ class StudentReading {
     const Token token = Peek();
     if (token.kind == Kind::kName) {
       const std::string upper = Upper(Text(token.span));
-      if (upper == "AND" || upper == "OR" || upper == "NOT") return std::nullopt;
+      if (IsConnectiveKeyword(upper)) return std::nullopt;
     } else if (token.kind != Kind::kNumber && token.kind != Kind::kText) {
       return std::nullopt;
     }
@@ -304,7 +318,8 @@ class PrefixWriter {
 
   // The slips in the piece `index`; `group` is the outermost of the parentheses right around it,
   // which its prefix form replaces too.
-  void Collect(size_t index, std::optional<TextSpan> group, std::vector<NotationSlip>& slips) const {
+  void Collect(size_t index, std::optional<TextSpan> group,
+               std::vector<NotationSlip>& slips) const {
     const Piece& piece = reading_.At(index);
     const TextSpan whole = group.value_or(piece.span);
     switch (piece.kind) {
@@ -371,9 +386,7 @@ class PrefixWriter {
     }
     return false;
   }
-  TextSpan Shifted(TextSpan span) const {
-    return {span.begin + offset_, span.end + offset_};
-  }
+  TextSpan Shifted(TextSpan span) const { return {span.begin + offset_, span.end + offset_}; }
   NotationSlip Slip(NotationSlip::Kind kind, size_t index, TextSpan whole) const {
     const Piece& piece = reading_.At(index);
     return {.kind = kind,
@@ -408,10 +421,9 @@ bool MayHaveSlip(std::string_view text) {
       const std::string word = Upper(text.substr(i, end - i));
       const size_t before = text.find_last_not_of(" \t", i == 0 ? std::string_view::npos : i - 1);
       const size_t after = text.find_first_not_of(" \t", end);
-      if ((word == "AND" || word == "OR" || word == "NOT") &&
-          ((i > 0 && before != std::string_view::npos && text[before] != '(' &&
-            text[before] != ',') ||
-           (after != std::string_view::npos && text[after] != '('))) {
+      if (IsConnectiveKeyword(word) && ((i > 0 && before != std::string_view::npos &&
+                                         text[before] != '(' && text[before] != ',') ||
+                                        (after != std::string_view::npos && text[after] != '('))) {
         return true;
       }
       i = end - 1;
@@ -491,10 +503,8 @@ struct WrittenJoin {
   std::vector<Table::attrData> header;
 };
 
-std::optional<WrittenJoin> NaturalJoin(std::string_view left,
-                                       const TableHeader& leftHeader,
-                                       std::string_view right,
-                                       const TableHeader& rightHeader) {
+std::optional<WrittenJoin> NaturalJoin(std::string_view left, const TableHeader& leftHeader,
+                                       std::string_view right, const TableHeader& rightHeader) {
   if (HasTwoOfOneName(leftHeader) || HasTwoOfOneName(rightHeader)) return std::nullopt;
   std::set<std::string> taken;
   for (const auto* header : {&leftHeader, &rightHeader}) {
@@ -541,7 +551,8 @@ std::optional<WrittenJoin> NaturalJoin(std::string_view left,
   return join;
 }
 
-std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(std::string_view text) {
+std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(
+    std::string_view text) {
   int depth = 0;
   bool quoted = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -562,24 +573,12 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(std
   return std::nullopt;
 }
 
-// Whether rows of the two headers compare, as union and minus need: the same kinds in order.
-bool SameKinds(const TableHeader& first,
-               const TableHeader& second) {
-  return first.size() == second.size() &&
-         std::equal(first.begin(), first.end(), second.begin(),
-                    [](const Table::attrData& a, const Table::attrData& b) {
-                      return a.IsNumeric() == b.IsNumeric();
-                    });
-}
-
 // Whether `text` is KEYWORD(... with one of the condition keywords: a condition, not a table.
 bool StartsAsCondition(std::string_view text) {
-  static constexpr std::string_view kKeywords[] = {"EQ",  "NEQ", "LT", "LTE", "GT",
-                                                   "GTE", "NOT", "AND", "OR"};
   const size_t open = text.find('(');
   return open != std::string_view::npos &&
-         std::find(std::begin(kKeywords), std::end(kKeywords), text.substr(0, open)) !=
-             std::end(kKeywords);
+         std::find(kConditionKeywords.begin(), kConditionKeywords.end(), text.substr(0, open)) !=
+             kConditionKeywords.end();
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -638,8 +637,8 @@ OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
           if (!names.insert(attribute.name).second) return rewrite;
         }
         if (!compiles(split->second, header)) return rewrite;
-        writeAnew("select(product(" + std::string(left) + ", " + std::string(split->first) +
-                  "), " + std::string(split->second) + ")");
+        writeAnew("select(product(" + std::string(left) + ", " + std::string(split->first) + "), " +
+                  std::string(split->second) + ")");
         return rewrite;
       }
       if (meaning == OperatorMeaning::kThetaJoin) return rewrite;  // no condition to write
@@ -656,7 +655,7 @@ OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
     case OperatorMeaning::kIntersect: {
       rewrite.notes.push_back("an intersection is minus(R, minus(R, S))");
       const TableHeader* second = table(right);
-      if (first != nullptr && second != nullptr && SameKinds(*first, *second)) {
+      if (first != nullptr && second != nullptr && HaveSameKinds(*first, *second)) {
         writeAnew("minus(" + std::string(left) + ", minus(" + std::string(left) + ", " +
                   std::string(right) + "))");
       }

@@ -387,9 +387,13 @@ uint64_t RowOrder::SortKey(Row row) const {
 }
 
 bool HaveSameKinds(const Table& first, const Table& second) {
-  if (first.AttrCount() != second.AttrCount()) return false;
-  for (size_t i = 0; i < first.AttrCount(); ++i) {
-    if (first.Header()[i].IsNumeric() != second.Header()[i].IsNumeric()) return false;
+  return HaveSameKinds(first.Header(), second.Header());
+}
+
+bool HaveSameKinds(const TableHeader& first, const TableHeader& second) {
+  if (first.size() != second.size()) return false;
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (first[i].IsNumeric() != second[i].IsNumeric()) return false;
   }
   return true;
 }
