@@ -9,8 +9,8 @@
 
 namespace {
 
-// Nesting deeper than this is read by nobody: the reading below recurses once per level, and a
-// condition nested this deep is not a slip of notation.
+// Nesting deeper than this is read by nobody: a condition nested this deep is not a slip of
+// notation.
 constexpr int kDeepestNesting = 100;
 
 std::string Upper(std::string_view word) {
@@ -144,11 +144,14 @@ class StudentReading {
   StudentReading(std::string_view text, std::vector<Token> tokens)
       : text_(text), tokens_(std::move(tokens)) {}
 
-  // The root piece, when the whole text reads as a condition.
+  // The root piece, when the whole text reads as a condition. The reading keeps its own stack of
+  // the pieces it is inside, one frame each: no recursion on the text.
   std::optional<size_t> Read() {
-    std::optional<size_t> root = Or(0);
-    if (!root || Peek().kind != Token::Kind::kEnd) return std::nullopt;
-    return root;
+    std::vector<Frame> frames;
+    std::optional<size_t> value = Descend(frames, Goal::kOr, 0);
+    while (value && !frames.empty()) value = Deliver(frames, *value);
+    if (!value || Peek().kind != Token::Kind::kEnd) return std::nullopt;
+    return value;
   }
   const Piece& At(size_t index) const { return pieces_[index]; }
   std::string_view Text(TextSpan span) const { return text_.substr(span.begin, span.size()); }
@@ -178,92 +181,143 @@ class StudentReading {
     return true;
   }
 
-  // c1 OR c2 OR ...; c1 AND c2 AND ...: one chain per run of one connective.
-  std::optional<size_t> Chain(int depth, std::string_view keyword) {
-    const bool isOr = keyword == kOrKeyword;
-    std::optional<size_t> first = isOr ? Chain(depth, kAndKeyword) : Not(depth);
-    if (!first || !IsConnective(Peek(), keyword)) return first;
-    Piece chain{.kind = Piece::Kind::kChain, .op = Peek().span, .keyword = std::string(keyword)};
-    chain.children.push_back(*first);
-    while (IsConnective(Peek(), keyword)) {
-      ++next_;
-      std::optional<size_t> operand = isOr ? Chain(depth, kAndKeyword) : Not(depth);
-      if (!operand) return std::nullopt;
-      chain.children.push_back(*operand);
-    }
-    chain.span = {pieces_[*first].span.begin, pieces_[chain.children.back()].span.end};
-    for (size_t child : chain.children) {
-      if (pieces_[child].kind == Piece::Kind::kChain) chain.mixed = true;
-    }
-    return Add(std::move(chain));
-  }
-  std::optional<size_t> Or(int depth) { return Chain(depth, kOrKeyword); }
+  // What is read next: an OR chain of AND chains of conditions, an AND chain, or one condition.
+  enum class Goal : uint8_t { kOr, kAnd, kCondition };
+  // A piece being read, waiting for its next part.
+  struct Frame {
+    enum class Kind : uint8_t {
+      kOrChain,    // c1 OR c2 OR ...: `piece` once the first OR is seen
+      kAndChain,   // c1 AND c2 AND ...
+      kNotBefore,  // NOT c: `open` is the NOT
+      kGroup,      // ( c ): `open` is the "("
+      kLogic,      // AND(c1,c2), OR(c1,c2), NOT(c): `piece`
+    };
+    Kind kind;
+    int depth;
+    TextSpan open = {};
+    Piece piece = {.kind = Piece::Kind::kChain};
+    bool started = false;  // chains: the first connective is seen
+  };
 
-  std::optional<size_t> Not(int depth) {
-    if (depth > kDeepestNesting) return std::nullopt;
-    if (!IsConnective(Peek(), kNotKeyword)) return Atom(depth);
-    const Token op = Peek();
-    ++next_;
-    std::optional<size_t> operand = Not(depth + 1);
-    if (!operand) return std::nullopt;
-    return Add({.kind = Piece::Kind::kNotBefore,
-                .span = {op.span.begin, pieces_[*operand].span.end},
-                .op = op.span,
-                .keyword = std::string(kNotKeyword),
-                .children = {*operand}});
-  }
-
-  std::optional<size_t> Atom(int depth) {
-    if (depth > kDeepestNesting) return std::nullopt;
-    const Token first = Peek();
-    if (first.kind == Kind::kOpen) {
-      ++next_;
-      std::optional<size_t> inner = Or(depth + 1);
-      const Token close = Peek();
-      if (!inner || !Take(Kind::kClose)) return std::nullopt;
-      return Add({.kind = Piece::Kind::kGroup,
-                  .span = {first.span.begin, close.span.end},
-                  .children = {*inner}});
-    }
-    if (first.kind == Kind::kName && Peek(1).kind == Kind::kOpen) return Application(depth);
-    return InfixComparison();
-  }
-
-  // KEYWORD(...): AND and OR with two conditions, NOT with one, a comparison with two operands.
-  std::optional<size_t> Application(int depth) {
-    const Token name = Peek();
-    const std::string upper = Upper(Text(name.span));
-    next_ += 2;  // the name and its "("
-    Piece piece{.kind = Piece::Kind::kLogic, .op = name.span, .keyword = upper};
-    if (IsConnectiveKeyword(upper)) {
-      for (int i = 0; i < (upper == kNotKeyword ? 1 : 2); ++i) {
-        if (i == 1 && !Take(Kind::kComma)) return std::nullopt;
-        std::optional<size_t> operand = Or(depth + 1);
-        if (!operand) return std::nullopt;
-        piece.children.push_back(*operand);
-      }
-    } else {
-      piece.keyword = ComparisonKeyword(Text(name.span));
-      if (piece.keyword.empty()) return std::nullopt;
-      std::optional<TextSpan> left = Operand();
-      if (!left) return std::nullopt;
-      piece.kind = Piece::Kind::kComparison;
-      if (Peek().kind == Kind::kSign) {
-        // EQ(a='x'): the sign stands where the comma goes; it must agree with the keyword, or be
-        // the "=" of an assignment.
-        const std::string_view sign = Text(Peek().span);
-        if (SignKeyword(sign) != piece.keyword && sign != "=" && sign != "==") return std::nullopt;
-        piece.kind = Piece::Kind::kSignComparison;
-        piece.op = Peek().span;
+  // Reads toward `goal` at nesting `depth`, pushing a frame for every piece it enters, up to the
+  // first comparison, whose piece it gives; nothing when the text reads as no condition there.
+  std::optional<size_t> Descend(std::vector<Frame>& frames, Goal goal, int depth) {
+    if (goal == Goal::kOr) frames.push_back({Frame::Kind::kOrChain, depth});
+    if (goal != Goal::kCondition) frames.push_back({Frame::Kind::kAndChain, depth});
+    for (;;) {
+      if (depth > kDeepestNesting) return std::nullopt;
+      const Token first = Peek();
+      if (IsConnective(first, kNotKeyword)) {
         ++next_;
-      } else if (!Take(Kind::kComma)) {
-        return std::nullopt;
+        frames.push_back({Frame::Kind::kNotBefore, depth++, first.span});
+        continue;
       }
-      std::optional<TextSpan> right = Operand();
-      if (!right) return std::nullopt;
-      piece.left = *left;
-      piece.right = *right;
+      if (first.kind == Kind::kOpen) {
+        ++next_;
+        frames.push_back({Frame::Kind::kGroup, depth++, first.span});
+        frames.push_back({Frame::Kind::kOrChain, depth});
+        frames.push_back({Frame::Kind::kAndChain, depth});
+        continue;
+      }
+      if (first.kind != Kind::kName || Peek(1).kind != Kind::kOpen) return InfixComparison();
+      // KEYWORD(...): AND and OR with two conditions, NOT with one, a comparison two operands.
+      const std::string upper = Upper(Text(first.span));
+      next_ += 2;  // the name and its "("
+      if (!IsConnectiveKeyword(upper)) return Comparison(first);
+      Frame logic{Frame::Kind::kLogic, depth++};
+      logic.piece = {.kind = Piece::Kind::kLogic, .op = first.span, .keyword = upper};
+      frames.push_back(std::move(logic));
+      frames.push_back({Frame::Kind::kOrChain, depth});
+      frames.push_back({Frame::Kind::kAndChain, depth});
     }
+  }
+
+  // Hands the piece `value` just read to the innermost frame: the piece that frame completes, or
+  // the next comparison read for it; nothing when the text reads as no condition.
+  std::optional<size_t> Deliver(std::vector<Frame>& frames, size_t value) {
+    Frame& frame = frames.back();
+    switch (frame.kind) {
+      case Frame::Kind::kOrChain:
+      case Frame::Kind::kAndChain: {
+        // One chain per run of one connective.
+        const bool isOr = frame.kind == Frame::Kind::kOrChain;
+        const std::string_view keyword = isOr ? kOrKeyword : kAndKeyword;
+        if (!frame.started) {
+          if (!IsConnective(Peek(), keyword)) break;  // no chain: the piece stands alone
+          frame.started = true;
+          frame.piece.op = Peek().span;
+          frame.piece.keyword = std::string(keyword);
+        }
+        frame.piece.children.push_back(value);
+        if (IsConnective(Peek(), keyword)) {
+          ++next_;
+          return Descend(frames, isOr ? Goal::kAnd : Goal::kCondition, frame.depth);
+        }
+        Piece& chain = frame.piece;
+        chain.span = {pieces_[chain.children.front()].span.begin,
+                      pieces_[chain.children.back()].span.end};
+        for (size_t child : chain.children) {
+          if (pieces_[child].kind == Piece::Kind::kChain) chain.mixed = true;
+        }
+        value = Add(std::move(chain));
+        break;
+      }
+      case Frame::Kind::kNotBefore:
+        value = Add({.kind = Piece::Kind::kNotBefore,
+                     .span = {frame.open.begin, pieces_[value].span.end},
+                     .op = frame.open,
+                     .keyword = std::string(kNotKeyword),
+                     .children = {value}});
+        break;
+      case Frame::Kind::kGroup: {
+        const Token close = Peek();
+        if (!Take(Kind::kClose)) return std::nullopt;
+        value = Add({.kind = Piece::Kind::kGroup,
+                     .span = {frame.open.begin, close.span.end},
+                     .children = {value}});
+        break;
+      }
+      case Frame::Kind::kLogic: {
+        Piece& piece = frame.piece;
+        piece.children.push_back(value);
+        if (piece.children.size() < (piece.keyword == kNotKeyword ? 1u : 2u)) {
+          if (!Take(Kind::kComma)) return std::nullopt;
+          return Descend(frames, Goal::kOr, frame.depth + 1);
+        }
+        const Token close = Peek();
+        if (!Take(Kind::kClose)) return std::nullopt;
+        piece.span = {piece.op.begin, close.span.end};
+        value = Add(std::move(piece));
+        break;
+      }
+    }
+    frames.pop_back();
+    return value;
+  }
+
+  // KEYWORD(a,b) after its "(", for a comparison keyword; EQ(a=b) too.
+  std::optional<size_t> Comparison(const Token& name) {
+    Piece piece{.kind = Piece::Kind::kComparison, .op = name.span};
+    piece.keyword = ComparisonKeyword(Text(name.span));
+    if (piece.keyword.empty()) return std::nullopt;
+    std::optional<TextSpan> left = Operand();
+    if (!left) return std::nullopt;
+    piece.kind = Piece::Kind::kComparison;
+    if (Peek().kind == Kind::kSign) {
+      // EQ(a='x'): the sign stands where the comma goes; it must agree with the keyword, or be
+      // the "=" of an assignment.
+      const std::string_view sign = Text(Peek().span);
+      if (SignKeyword(sign) != piece.keyword && sign != "=" && sign != "==") return std::nullopt;
+      piece.kind = Piece::Kind::kSignComparison;
+      piece.op = Peek().span;
+      ++next_;
+    } else if (!Take(Kind::kComma)) {
+      return std::nullopt;
+    }
+    std::optional<TextSpan> right = Operand();
+    if (!right) return std::nullopt;
+    piece.left = *left;
+    piece.right = *right;
     const Token close = Peek();
     if (!Take(Kind::kClose)) return std::nullopt;
     piece.span = {name.span.begin, close.span.end};
@@ -316,75 +370,106 @@ class PrefixWriter {
     return Write(index, text) ? text : std::string();
   }
 
-  // The slips in the piece `index`; `group` is the outermost of the parentheses right around it,
-  // which its prefix form replaces too.
-  void Collect(size_t index, std::optional<TextSpan> group,
-               std::vector<NotationSlip>& slips) const {
-    const Piece& piece = reading_.At(index);
-    const TextSpan whole = group.value_or(piece.span);
-    switch (piece.kind) {
-      case Piece::Kind::kGroup:
-        Collect(piece.children.front(), whole, slips);
-        return;
-      case Piece::Kind::kLogic:
-        for (size_t child : piece.children) Collect(child, std::nullopt, slips);
-        return;
-      case Piece::Kind::kComparison:
-        return;
-      case Piece::Kind::kChain:
-      case Piece::Kind::kNotBefore:
-        slips.push_back(Slip(NotationSlip::Kind::kInfixLogic, index, whole));
-        slips.back().andOrMixed = slips.back().prefix.empty();
-        return;
-      case Piece::Kind::kInfixComparison:
-        slips.push_back(Slip(NotationSlip::Kind::kInfixComparison, index, whole));
-        return;
-      case Piece::Kind::kSignComparison:
-        slips.push_back(Slip(NotationSlip::Kind::kSignForComma, index, whole));
-        return;
+  // The slips in the piece `index` and those within it, in reading order. A piece's `group` is
+  // the outermost of the parentheses right around it, which its prefix form replaces too.
+  void Collect(size_t index, std::vector<NotationSlip>& slips) const {
+    std::vector<std::pair<size_t, std::optional<TextSpan>>> pending = {{index, std::nullopt}};
+    while (!pending.empty()) {
+      const auto [at, group] = pending.back();
+      pending.pop_back();
+      const Piece& piece = reading_.At(at);
+      const TextSpan whole = group.value_or(piece.span);
+      switch (piece.kind) {
+        case Piece::Kind::kGroup:
+          pending.emplace_back(piece.children.front(), whole);
+          break;
+        case Piece::Kind::kLogic:
+          for (auto child = piece.children.rbegin(); child != piece.children.rend(); ++child) {
+            pending.emplace_back(*child, std::nullopt);
+          }
+          break;
+        case Piece::Kind::kComparison:
+          break;
+        case Piece::Kind::kChain:
+        case Piece::Kind::kNotBefore:
+          slips.push_back(Slip(NotationSlip::Kind::kInfixLogic, at, whole));
+          slips.back().andOrMixed = slips.back().prefix.empty();
+          break;
+        case Piece::Kind::kInfixComparison:
+          slips.push_back(Slip(NotationSlip::Kind::kInfixComparison, at, whole));
+          break;
+        case Piece::Kind::kSignComparison:
+          slips.push_back(Slip(NotationSlip::Kind::kSignForComma, at, whole));
+          break;
+      }
     }
   }
 
  private:
+  // One step of writing a prefix form: a piece to write, or text to append `times` times.
+  struct WriteStep {
+    size_t piece;
+    std::string_view text = {};
+    size_t times = 0;
+  };
+
   // Appends the prefix form of a piece to `out`, in one pass (a chain of a hundred thousand ORs
-  // is written in linear time); false when AND and OR are mixed without parentheses in it.
+  // is written in linear time) and with a stack of its own; false when AND and OR are mixed
+  // without parentheses in it.
   bool Write(size_t index, std::string& out) const {
-    const Piece& piece = reading_.At(index);
-    switch (piece.kind) {
-      case Piece::Kind::kGroup:
-        return Write(piece.children.front(), out);
-      case Piece::Kind::kChain: {
-        if (piece.mixed) return false;
-        // c1 OR c2 OR c3 is OR(c1,OR(c2,c3)).
-        for (size_t i = 0; i + 1 < piece.children.size(); ++i) {
-          out += piece.keyword + "(";
-          if (!Write(piece.children[i], out)) return false;
-          out += ',';
-        }
-        if (!Write(piece.children.back(), out)) return false;
-        out.append(piece.children.size() - 1, ')');
-        return true;
+    std::vector<WriteStep> steps = {{index}};
+    // Steps are taken from the back: each piece's are pushed last part first.
+    auto text = [&](std::string_view part, size_t times = 1) {
+      if (times > 0) steps.push_back({0, part, times});
+    };
+    while (!steps.empty()) {
+      const WriteStep step = steps.back();
+      steps.pop_back();
+      if (step.times > 0) {
+        for (size_t i = 0; i < step.times; ++i) out += step.text;
+        continue;
       }
-      case Piece::Kind::kNotBefore:
-      case Piece::Kind::kLogic:
-        out += piece.keyword + "(";
-        for (size_t i = 0; i < piece.children.size(); ++i) {
-          if (i != 0) out += ',';
-          if (!Write(piece.children[i], out)) return false;
+      const Piece& piece = reading_.At(step.piece);
+      switch (piece.kind) {
+        case Piece::Kind::kGroup:
+          steps.push_back({piece.children.front()});
+          break;
+        case Piece::Kind::kChain: {
+          if (piece.mixed) return false;
+          // c1 OR c2 OR c3 is OR(c1,OR(c2,c3)).
+          const size_t count = piece.children.size();
+          text(")", count - 1);
+          steps.push_back({piece.children.back()});
+          for (size_t i = count - 1; i-- > 0;) {
+            text(",");
+            steps.push_back({piece.children[i]});
+            text("(");
+            text(piece.keyword);
+          }
+          break;
         }
-        out += ')';
-        return true;
-      case Piece::Kind::kComparison:
-      case Piece::Kind::kSignComparison:
-      case Piece::Kind::kInfixComparison:
-        out += piece.keyword + "(";
-        out += reading_.Text(piece.left);
-        out += ',';
-        out += reading_.Text(piece.right);
-        out += ')';
-        return true;
+        case Piece::Kind::kNotBefore:
+        case Piece::Kind::kLogic:
+          text(")");
+          for (size_t i = piece.children.size(); i-- > 0;) {
+            steps.push_back({piece.children[i]});
+            if (i != 0) text(",");
+          }
+          text("(");
+          text(piece.keyword);
+          break;
+        case Piece::Kind::kComparison:
+        case Piece::Kind::kSignComparison:
+        case Piece::Kind::kInfixComparison:
+          out += piece.keyword + "(";
+          out += reading_.Text(piece.left);
+          out += ',';
+          out += reading_.Text(piece.right);
+          out += ')';
+          break;
+      }
     }
-    return false;
+    return true;
   }
   TextSpan Shifted(TextSpan span) const { return {span.begin + offset_, span.end + offset_}; }
   NotationSlip Slip(NotationSlip::Kind kind, size_t index, TextSpan whole) const {
@@ -445,7 +530,7 @@ std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offse
   std::optional<size_t> root = reading.Read();
   if (!root) return {};
   std::vector<NotationSlip> slips;
-  PrefixWriter(reading, offset).Collect(*root, std::nullopt, slips);
+  PrefixWriter(reading, offset).Collect(*root, slips);
   return slips;
 }
 
