@@ -94,7 +94,8 @@ std::string ReadingAt(const QueryLint& lint, NodeId root, size_t position, size_
 void LintNotationSlips(QueryLint& lint, const QueryNode& select, const NodeOutcome* table) {
   const QueryNode& condition = lint.tree.Node(select.second);
   const std::vector<NotationSlip> slips =
-      ::NotationSlips(lint.Text(condition.span), condition.span.begin);
+      ::NotationSlips(lint.Text(condition.span), condition.span.begin,
+                      lint.tuning.longestReadByMeaning, lint.tuning.deepestNestingByMeaning);
   if (slips.empty()) return;
   // A fix is certain when the condition it leaves runs: with this slip's prefix form alone, or
   // else with every slip's, which the fix then writes together (the slip left alone could fail

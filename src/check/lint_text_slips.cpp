@@ -46,7 +46,8 @@ void QuotesInsideTextFindings(QueryLint& lint) {
 void LintTextSlips(QueryLint& lint) {
   const QueryNode& root = lint.tree.Node(lint.tree.Root());
   const bool application = root.kind != NodeKind::kTable && root.kind != NodeKind::kUnsplittable;
-  for (const TextSlip& slip : ReadQueryText(lint.tree.Text(), application)) {
+  for (const TextSlip& slip :
+       ReadQueryText(lint.tree.Text(), application, lint.tuning.longestRewritten)) {
     Extra extra;
     if (slip.hasFix) extra.fixes.push_back(QueryFix(slip.edit, slip.replacement));
     std::vector<std::string> args;

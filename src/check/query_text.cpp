@@ -9,10 +9,6 @@
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
-// Longer queries get the slips of the scan without a search for their fix: the search tries an
-// edit per parenthesis and comma and reads the query again for each.
-constexpr size_t kLongestSearched = 4096;
-
 bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
@@ -288,8 +284,8 @@ struct ParenthesisEdit {
   std::string_view text;  // ")" or "," added, or "" for a ")" removed
 };
 
-std::optional<ParenthesisEdit> OnlyMend(std::string_view text) {
-  if (text.size() > kLongestSearched) return std::nullopt;
+std::optional<ParenthesisEdit> OnlyMend(std::string_view text, size_t longest) {
+  if (text.size() > longest) return std::nullopt;
   // The bytes outside texts in quotes, where a ")" may be removed or added.
   std::vector<bool> outside(text.size(), true);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -415,7 +411,7 @@ std::string HeadBefore(std::string_view text, size_t open) {
 }
 
 // The slip of a quote, with the literal that mends it when that makes the query read well.
-TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing) {
+TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing, size_t longest) {
   TextSlip slip{TextSlipKind::kLoneQuote, {quote, quote + 1}};
   slip.region = slip.at;
   TextSpan literal;
@@ -452,8 +448,7 @@ TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing) {
     if (body.empty()) return slip;
     slip.replacement = "'" + std::string(body) + "'";
   }
-  if (text.size() <= kLongestSearched &&
-      QueryReadsWell(ApplyEdit(text, literal, slip.replacement))) {
+  if (text.size() <= longest && QueryReadsWell(ApplyEdit(text, literal, slip.replacement))) {
     slip.hasFix = true;
     slip.edit = literal;
   }
@@ -474,7 +469,7 @@ std::string FormOf(const OperatorInfo& info) {
 
 // An operator given too few or too many arguments, in a query that otherwise reads well. Three
 // or more tables to product or union nest into the operator applied twice.
-std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
+std::vector<TextSlip> ArgumentCountSlips(std::string_view text, size_t longest) {
   std::vector<TextSlip> slips;
   const Reading reading = ReadGroups(text);
   if (!reading.wellFormed) return slips;
@@ -488,7 +483,7 @@ std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
     slip.form = FormOf(*info);
     slip.count = group.arguments;
     const bool nests = info->kind == NodeKind::kProduct || info->kind == NodeKind::kUnion;
-    if (nests && group.arguments > 2 && text.size() <= kLongestSearched) {
+    if (nests && group.arguments > 2 && text.size() <= longest) {
       const std::vector<std::string> arguments = ArgumentsOf(text, group.open, group.close);
       std::string nested = arguments.front();
       for (size_t i = 1; i < arguments.size(); ++i) {
@@ -630,13 +625,13 @@ bool QueryReadsWell(std::string_view query) {
   return reading.wellFormed && reading.miscounted.empty();
 }
 
-std::vector<TextSlip> ReadQueryText(std::string_view query, bool application) {
+std::vector<TextSlip> ReadQueryText(std::string_view query, bool application, size_t longest) {
   std::vector<TextSlip> slips;
   const Scan scan = ScanText(query);
   // Quotes first: until they pair, the parentheses cannot be told apart from a text's bytes.
   if (!scan.QuotesPaired()) {
-    for (size_t quote : scan.closingOnly) slips.push_back(QuoteSlip(query, quote, true));
-    for (size_t quote : scan.openingOnly) slips.push_back(QuoteSlip(query, quote, false));
+    for (size_t quote : scan.closingOnly) slips.push_back(QuoteSlip(query, quote, true, longest));
+    for (size_t quote : scan.openingOnly) slips.push_back(QuoteSlip(query, quote, false, longest));
     std::sort(slips.begin(), slips.end(),
               [](const TextSlip& a, const TextSlip& b) { return a.at.begin < b.at.begin; });
     return slips;
@@ -645,14 +640,14 @@ std::vector<TextSlip> ReadQueryText(std::string_view query, bool application) {
   if (scan.Clean()) {
     // Paired throughout: what is left to find is an operator's arguments, miscounted or with a
     // comma left out between them.
-    std::vector<TextSlip> counted = ArgumentCountSlips(query);
-    if (!counted.empty() || query.size() > kLongestSearched || ReadGroups(query).wellFormed) {
+    std::vector<TextSlip> counted = ArgumentCountSlips(query, longest);
+    if (!counted.empty() || query.size() > longest || ReadGroups(query).wellFormed) {
       return counted;
     }
-    mend = OnlyMend(query);
+    mend = OnlyMend(query, longest);
     if (!mend || mend->text != ",") return slips;
   } else {
-    mend = OnlyMend(query);
+    mend = OnlyMend(query, longest);
   }
   if (mend) {
     slips.push_back(MendedSlip(query, scan, *mend, application));

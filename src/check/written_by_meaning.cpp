@@ -9,10 +9,6 @@
 
 namespace {
 
-// Nesting deeper than this is read by nobody: a condition nested this deep is not a slip of
-// notation.
-constexpr int kDeepestNesting = 100;
-
 std::string Upper(std::string_view word) {
   std::string upper(word);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -141,8 +137,9 @@ struct Piece {
 
 class StudentReading {
  public:
-  StudentReading(std::string_view text, std::vector<Token> tokens)
-      : text_(text), tokens_(std::move(tokens)) {}
+  // `deepest`: nesting past which the text is read as no condition.
+  StudentReading(std::string_view text, std::vector<Token> tokens, int deepest)
+      : text_(text), tokens_(std::move(tokens)), deepest_(deepest) {}
 
   // The root piece, when the whole text reads as a condition. The reading keeps its own stack of
   // the pieces it is inside, one frame each: no recursion on the text.
@@ -205,7 +202,7 @@ class StudentReading {
     if (goal == Goal::kOr) frames.push_back({Frame::Kind::kOrChain, depth});
     if (goal != Goal::kCondition) frames.push_back({Frame::Kind::kAndChain, depth});
     for (;;) {
-      if (depth > kDeepestNesting) return std::nullopt;
+      if (depth > deepest_) return std::nullopt;
       const Token first = Peek();
       if (IsConnective(first, kNotKeyword)) {
         ++next_;
@@ -355,6 +352,7 @@ class StudentReading {
 
   std::string_view text_;
   std::vector<Token> tokens_;
+  int deepest_;
   size_t next_ = 0;
   std::vector<Piece> pieces_;
 };
@@ -519,14 +517,12 @@ bool MayHaveSlip(std::string_view text) {
 
 }  // namespace
 
-std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset) {
-  // A condition longer than this was written by a program, not by hand: reading it again as a
-  // student writes would cost more than the whole check of it.
-  constexpr size_t kLongestRead = size_t{1} << 16;
-  if (condition.size() > kLongestRead || !MayHaveSlip(condition)) return {};
+std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset, size_t longest,
+                                        int deepest) {
+  if (condition.size() > longest || !MayHaveSlip(condition)) return {};
   std::optional<std::vector<Token>> tokens = Tokens(condition);
   if (!tokens) return {};
-  StudentReading reading(condition, std::move(*tokens));
+  StudentReading reading(condition, std::move(*tokens), deepest);
   std::optional<size_t> root = reading.Read();
   if (!root) return {};
   std::vector<NotationSlip> slips;
