@@ -16,12 +16,14 @@
 #include "../fuzz/fuzz_gen.h"
 #include "check_cases.h"
 #include "check/checker.h"
+#include "check/file_lint.h"
 #include "check/finding_table.h"
 #include "check/model_answer.h"
 #include "check/near_values.h"
 #include "eval/driver.h"
 #include "run_binary.h"
 #include "support/edit_distance.h"
+#include "support/line_reader.h"
 
 namespace relalg_test {
 
@@ -862,6 +864,49 @@ TEST(Check, WrittenByMeaningAgreesWithRelalg) {
   // The generator must give slips, and fixes for many of them, or the test says little.
   EXPECT_GT(slips, 300u);
   EXPECT_GT(fixed, 100u);
+}
+
+// The check's limits come from the tuning it is handed, so that small ones reach their
+// boundaries with small inputs: past them the rest is counted in one note.
+TEST(Check, TuningSetsTheLimits) {
+  const std::string input = WithQuery(
+      "select(Employee, OR(EQ(city, 'a'),OR(EQ(city, 'b'),EQ(city, 'c'))))");
+  LineReader reader(input);
+  const DataBase database(reader);
+  for (size_t most : {1u, 2u, 3u}) {
+    SCOPED_TRACE(most);
+    QueryCheckRequest request;
+    request.tuning.mostQueryFindings = most;
+    std::vector<Finding> findings;
+    CheckQuery(database, request, findings);
+    std::vector<FindingId> rules;
+    for (const Finding& finding : findings) rules.push_back(finding.rule);
+    std::vector<FindingId> expected(most, FindingId::kSpaceInLiteral);
+    if (most < 3) expected.push_back(FindingId::kFindingsLeftOut);
+    EXPECT_EQ(rules, expected);
+    if (most < 3) {
+      EXPECT_EQ(findings.back().message,
+                std::to_string(3 - most) + " more findings in the query are not shown; only the "
+                "first " + std::to_string(most) + " are");
+    }
+  }
+  // Rows of one kind in a block: the first few are shown, the rest counted.
+  const std::string rows = "Employee\n\nEmployee(id int, name char(20))\n1\n2\n3\n4\n";
+  for (size_t shown : {1u, 2u, 4u}) {
+    SCOPED_TRACE(shown);
+    CheckTuning tuning;
+    tuning.rowsShownPerKind = shown;
+    std::vector<Finding> findings;
+    LintFile(rows, findings, nullptr, tuning);
+    const size_t tooFew = static_cast<size_t>(std::count_if(
+        findings.begin(), findings.end(),
+        [](const Finding& f) { return f.rule == FindingId::kTooFewCells; }));
+    const size_t counted = static_cast<size_t>(std::count_if(
+        findings.begin(), findings.end(),
+        [](const Finding& f) { return f.rule == FindingId::kMoreRowsOfKind; }));
+    EXPECT_EQ(tooFew, std::min<size_t>(shown, 4));
+    EXPECT_EQ(counted, shown < 4 ? 1u : 0u);
+  }
 }
 
 TEST(Check, ApplyFixes) {
