@@ -468,11 +468,10 @@ std::string FormatFindings(std::string_view name, const std::map<size_t, std::st
     text += SeverityName(finding.severity);
     text += ": ";
     text += finding.message;
-    if (!finding.id.empty()) {
-      text += " [";
-      text += finding.id;
-      text += ']';
-    }
+    // Every finding has its row in the table of findings, and so an id.
+    text += " [";
+    text += finding.id;
+    text += ']';
     text += '\n';
     auto line = lines.find(finding.line);
     AppendSourceAndCaret(text, line == lines.end() ? std::string_view() : line->second, finding);

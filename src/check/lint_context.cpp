@@ -45,10 +45,6 @@ std::string QuotedList(const std::vector<std::string>& names) {
   return Joined(quoted, " or ");
 }
 
-std::string HeaderText(std::string_view name, const TableHeader& header) {
-  return HeaderLineText(name, header);
-}
-
 std::vector<std::string> AttributeNames(const TableHeader& header) {
   std::vector<std::string> names;
   for (const Table::attrData& attribute : header) names.push_back(attribute.name);

@@ -33,7 +33,6 @@ std::string Joined(const std::vector<std::string>& names, std::string_view separ
 std::string NamesInWords(const std::vector<std::string>& names);
 // "'a' or 'b'".
 std::string QuotedList(const std::vector<std::string>& names);
-std::string HeaderText(std::string_view name, const TableHeader& header);
 std::vector<std::string> AttributeNames(const TableHeader& header);
 // "attributes a, b, c", the first `listed` of them and "..." for more.
 std::string AttributeList(const TableHeader& header, size_t listed);

@@ -9,6 +9,6 @@ void LintShapes(QueryLint& lint, NodeId id) {
   if (RendererOf(lint.FailureAt(id)) != Renderer::kShapes) return;
   lint.ReportFailing(node, true, FindingId::kShapesDiffer, node.span,
                      {std::string(lint.Text(node.name))},
-                     {{"first:  " + HeaderText(first->name, first->header),
-                       "second: " + HeaderText(second->name, second->header)}});
+                     {{"first:  " + HeaderLineText(first->name, first->header),
+                       "second: " + HeaderLineText(second->name, second->header)}});
 }
