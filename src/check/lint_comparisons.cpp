@@ -63,9 +63,9 @@ size_t UnknownKeyword(QueryLint& lint, const QueryNode& node) {
     extra.notes.push_back("did you mean " + near.front() + "?");
   }
   if (extra.fixes.empty()) {
-    extra.notes.push_back(
-        "the keywords are EQ, NEQ, LT, LTE, GT, GTE, NOT, AND and OR, in capitals, each followed "
-        "at once by \"(\"");
+    // From the table of condition keywords, so that the note names every one.
+    extra.notes.push_back("the keywords are " + ListInWords(keywords) +
+                          ", in capitals, each followed at once by \"(\"");
   }
   return lint.Report(FindingId::kUnknownConditionKeyword, span, {Quoted(keyword)},
                      std::move(extra));

@@ -31,6 +31,8 @@ bool HasEdgeSpaceLike(std::string_view text);
 std::string Joined(const std::vector<std::string>& names, std::string_view separator);
 // "'a', 'b' and 'c'".
 std::string NamesInWords(const std::vector<std::string>& names);
+// "a, b and c".
+std::string ListInWords(const std::vector<std::string>& words);
 // "'a' or 'b'".
 std::string QuotedList(const std::vector<std::string>& names);
 std::vector<std::string> AttributeNames(const TableHeader& header);

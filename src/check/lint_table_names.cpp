@@ -88,8 +88,8 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
       near.push_back(operators[best]);
     }
     extra.notes.push_back("did you mean " + Quoted(near.front()) + "?");
-    extra.notes.push_back(
-        "the operators are union, minus, product, project, rename and select, in lower case");
+    // From the table of operators, so that the note names every one.
+    extra.notes.push_back("the operators are " + ListInWords(operators) + ", in lower case");
   }
   static constexpr std::pair<std::string_view, std::string_view> kOtherLanguages[] = {
       {"join", "a join is select(product(R, S), EQ(a,b))"},
