@@ -141,7 +141,7 @@ struct FileLint {
 FileLint LintWhileLoading(LineReader& reader) {
   FileLint lint;
   std::unique_ptr<InputEvents> linter = FileLintEvents(lint.findings, &lint.facts);
-  DataBase database(reader, nullptr, true, kDefaultWorkTuning, linter.get());
+  DataBase database(reader, nullptr, {.onlyNameable = true, .alsoTell = linter.get()});
   lint.tables = database.Tables().size();
   return lint;
 }

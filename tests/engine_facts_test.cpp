@@ -227,7 +227,7 @@ TEST(EngineFacts, LoadingWhileTellingAnotherGivesTheSameTables) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input.substr(0, 60));
     auto report = [](LineReader& reader, InputEvents* also) {
-      DataBase database(reader, nullptr, false, kDefaultWorkTuning, also);
+      DataBase database(reader, nullptr, {.alsoTell = also});
       std::string printed;
       Output out(&printed);
       database.WriteResult(out);

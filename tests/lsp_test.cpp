@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check/sql_view.h"
 #include "lsp/message_reader.h"
 #include "lsp/server.h"
 
@@ -372,3 +373,71 @@ TEST(LanguageServer, BackgroundChecksPublishTheLastVersion) {
 }
 
 }  // namespace
+
+// relalg.showSql answers for the document as it is after its changes, in the dialect asked for,
+// with the script relalg-check --sql shows; a query relalg cannot evaluate gets no script and a
+// reason, and requests that name no open document or an unknown dialect get errors.
+TEST(LanguageServer, ShowSqlTranslatesTheDocumentAsItIsNow) {
+  Server server;
+  const Json init = server.Request("initialize", Json{{"capabilities", Json::object()}});
+  EXPECT_EQ(init["result"]["capabilities"]["executeCommandProvider"]["commands"],
+            Json::array({"relalg.showSql"}));
+  const std::string good =
+      "project(select(Student, EQ(city,'Szeged')), name)\n\n"
+      "Student(id int, name char(20), city char(12))\n1,'Kiss Anna','Szeged'\n2,'B','Pecs'\n";
+  server.Send(Notification(
+      "textDocument/didOpen",
+      Json{{"textDocument",
+            Json{{"uri", kUri}, {"languageId", "relalg"}, {"version", 1}, {"text", good}}}}));
+  auto showSql = [&](Json arguments) {
+    return server.Request("workspace/executeCommand",
+                          Json{{"command", "relalg.showSql"}, {"arguments", arguments}});
+  };
+  for (const char* dialect : {"sqlite", "postgres", "duckdb", "standard"}) {
+    const Json answer = showSql(Json::array({kUri, Json{{"dialect", dialect}}}))["result"];
+    EXPECT_EQ(answer["dialect"], dialect);
+    EXPECT_EQ(answer["uri"], kUri);
+    EXPECT_EQ(answer["sql"],
+              TranslateForView(good, *DialectNamed(dialect), kUri).script);
+  }
+  const Json standard = showSql(Json::array({kUri}))["result"];
+  EXPECT_EQ(standard["dialect"], "standard");
+  ASSERT_TRUE(standard["sql"].is_string());
+  EXPECT_NE(standard["sql"].get<std::string>().find("WHERE city = 'Szeged'"), std::string::npos);
+
+  // An edit that makes the query fail: no script, and the diagnostics hold the error.
+  std::vector<Json> published = server.Send(Notification(
+      "textDocument/didChange",
+      Json{{"textDocument", Json{{"uri", kUri}, {"version", 2}}},
+           {"contentChanges",
+            Json::array({Json{{"range", Json{{"start", Json{{"line", 0}, {"character", 15}}},
+                                             {"end", Json{{"line", 0}, {"character", 22}}}}},
+                              {"text", "student"}}})}}));
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0]["params"]["diagnostics"][0]["severity"], 1);
+  const Json failing = showSql(Json::array({kUri}))["result"];
+  EXPECT_TRUE(failing["sql"].is_null());
+  EXPECT_EQ(failing["reason"], "relalg cannot evaluate the query; its errors say why");
+
+  const struct {
+    Json params;
+    std::string message;
+  } wrong[] = {
+      {Json{{"command", "relalg.showSql"}, {"arguments", Json::array({"file:///other.ra"})}},
+       "no open document file:///other.ra"},
+      {Json{{"command", "relalg.showSql"}},
+       "relalg.showSql takes the document's URI as its first argument"},
+      {Json{{"command", "relalg.showSql"}, {"arguments", Json::array({7})}},
+       "relalg.showSql takes the document's URI as its first argument"},
+      {Json{{"command", "relalg.showSql"},
+            {"arguments", Json::array({kUri, Json{{"dialect", "mysql"}}})}},
+       "the dialect is one of sqlite, postgres, duckdb or standard"},
+      {Json{{"command", "relalg.explain"}, {"arguments", Json::array({kUri})}},
+       "no command relalg.explain"},
+  };
+  for (const auto& c : wrong) {
+    const Json answer = server.Request("workspace/executeCommand", c.params);
+    EXPECT_EQ(answer["error"]["code"], -32602) << c.params;
+    EXPECT_EQ(answer["error"]["message"], c.message) << c.params;
+  }
+}

@@ -16,6 +16,8 @@
 //                          part of its condition and held; worked out only when asked for
 //   tableRows(index)    -> json: the first rows of a loaded table of the last analysed input
 //   resultCsv()         -> the last result as CSV text (RFC 4180), every row
+//   sql(input, dialect) -> json: {dialect, sql} with the query in SQL as relalg-sql writes it, or
+//                          {dialect, sql: null, reason} when there is none (check/sql_view.h)
 //   complete(input, byteOffset), hover(input, byteOffset)
 //                       -> json: completion and hover at a byte offset of `input`, from the same
 //                          functions the language server answers with (check/assist.h)
@@ -39,6 +41,7 @@
 #include "check/checker.h"
 #include "check/file_lint.h"
 #include "check/query_lint.h"
+#include "check/sql_view.h"
 #include "eval/database.h"
 #include "eval/driver.h"
 #include "eval/evaluation.h"
@@ -386,14 +389,59 @@ val Analyse(const val& text) {
   return result;
 }
 
+// The outline of the text last asked about: completion and hover at many places of one version
+// of the text read it once. Hover's counts need the query evaluated, and the check while typing
+// (in the same worker) leaves the outline of its own evaluation here; completion needs only the
+// tables' headers.
+struct AssistCache {
+  std::shared_ptr<const std::string> input;
+  bool evaluated = false;
+  bool tablesRead = false;  // `outline.tables` is filled
+  InputOutline outline;
+};
+std::unique_ptr<AssistCache> assistCache;
+
+const InputOutline& OutlineFor(const std::string& input, bool evaluate) {
+  if (!assistCache || *assistCache->input != input || (evaluate && !assistCache->evaluated)) {
+    assistCache.reset();
+    auto cache = std::make_unique<AssistCache>();
+    cache->input = std::make_shared<const std::string>(input);
+    cache->evaluated = evaluate;
+    cache->outline = OutlineInput(*cache->input, evaluate);
+    cache->tablesRead = true;
+    assistCache = std::move(cache);
+  } else if (!assistCache->tablesRead) {
+    assistCache->outline.tables = SummarizeTables(*assistCache->input);
+    assistCache->tablesRead = true;
+  }
+  return assistCache->outline;
+}
+
+// Keeps the outline of the check's evaluation of `input`, so that hover on the same text does not
+// evaluate the query again. Without an outline (the tables do not fit), hover evaluates on its own.
+void KeepForAssist(std::shared_ptr<const std::string> input, std::optional<QueryOutline> query) {
+  assistCache.reset();
+  if (!query) return;
+  auto cache = std::make_unique<AssistCache>();
+  cache->input = std::move(input);
+  cache->evaluated = true;
+  cache->outline.query = std::move(query);
+  assistCache = std::move(cache);
+}
+
 // The findings alone, for the check while typing.
 std::string Check(const val& text) {
   try {
-    const CheckResult checked = CheckInput(text.as<std::string>(), /*wantTree=*/false);
+    assistCache.reset();
+    auto input = std::make_shared<const std::string>(text.as<std::string>());
+    CheckResult checked = CheckInput(*input, CheckRequest{.outline = true});
+    KeepForAssist(std::move(input), std::move(checked.outline));
     return Dump(
         {{"findings", FindingsJson(checked.findings)}, {"findingCount", checked.findings.size()}});
   } catch (const std::bad_alloc&) {
+    assistCache.reset();
   } catch (const std::length_error&) {
+    assistCache.reset();
   }
   try {
     return Dump({{"findings", FindingsJson({OutOfMemoryFinding()})},
@@ -547,28 +595,6 @@ std::string ResultCsv() {
 
 // --- Completion and hover ----------------------------------------------------------------------
 
-// The outline of the text last asked about: completion and hover at many places of one version
-// of the text read it once. Hover's counts need the query evaluated; completion needs only the
-// tables' headers.
-struct AssistCache {
-  std::string input;
-  bool evaluated = false;
-  InputOutline outline;
-};
-std::unique_ptr<AssistCache> assistCache;
-
-const InputOutline& OutlineFor(const std::string& input, bool evaluate) {
-  if (!assistCache || assistCache->input != input || (evaluate && !assistCache->evaluated)) {
-    assistCache.reset();
-    auto cache = std::make_unique<AssistCache>();
-    cache->input = input;
-    cache->evaluated = evaluate;
-    cache->outline = OutlineInput(cache->input, evaluate);
-    assistCache = std::move(cache);
-  }
-  return assistCache->outline;
-}
-
 const char* CompletionKindName(Completion::Kind kind) {
   switch (kind) {
     case Completion::Kind::kOperator:
@@ -616,6 +642,21 @@ std::string HoverJson(const std::string& input, size_t byteOffset) {
 
 }  // namespace
 
+// The SQL tab's script: relalg-sql's translation of `input` in `dialect` (relalg's default when
+// the name is unknown). The script's heading names the input "the playground".
+std::string SqlJson(const val& text, const std::string& dialect) {
+  const std::string name = DialectNamed(dialect) ? dialect : std::string(kDefaultSqlDialect);
+  const SqlView view =
+      TranslateForView(text.as<std::string>(), *DialectNamed(name), "the playground");
+  Json answer{{"dialect", name}, {"sql", nullptr}};
+  if (view.outcome == SqlView::Outcome::kWritten) {
+    answer["sql"] = view.script;
+  } else {
+    answer["reason"] = view.reason;
+  }
+  return Dump(answer);
+}
+
 EMSCRIPTEN_BINDINGS(relalg_playground) {
   emscripten::function("run", &Run);
   emscripten::function("analyse", &Analyse);
@@ -623,6 +664,7 @@ EMSCRIPTEN_BINDINGS(relalg_playground) {
   emscripten::function("nodeResult", &NodeResultJson);
   emscripten::function("tableRows", &TableRowsJson);
   emscripten::function("resultCsv", &ResultCsv);
+  emscripten::function("sql", &SqlJson);
   emscripten::function("complete", &Complete);
   emscripten::function("hover", &HoverJson);
 }

@@ -31,7 +31,16 @@ std::string Quoted(std::string_view name) {
 }
 
 CheckResult CheckInput(std::string_view input, bool wantTree) {
-  return CheckInput(input, wantTree, nullptr);
+  return CheckInput(input, CheckRequest{.tree = wantTree});
+}
+
+CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
+  return CheckInput(input, CheckRequest{.tree = wantTree, .result = result});
+}
+
+std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
+                                     std::optional<ResultRows>* result) {
+  return CheckFile(file, CheckRequest{.tree = wantTree, .result = result});
 }
 
 namespace {
@@ -222,12 +231,24 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
   }
 }
 
+// The outline of the evaluation `trace` saw; empty when it does not fit, which leaves the findings
+// as they are.
+std::optional<QueryOutline> LayOutGuarded(const DataBase& database, const EvaluationTrace& trace) {
+  std::optional<QueryOutline> outline;
+  if (RanOutOfMemory([&] { outline = LayOutQuery(database, trace); })) return std::nullopt;
+  return outline;
+}
+
 // The file's findings and the query's, from one pass over `reader` that loads the tables and
 // tells the file's linter what it reads. When the tables do not fit, that pass stopped partway,
 // and the file's findings are taken again over a fresh reading. False on a read error.
 bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& wholeInput,
-                 QueryCheckRequest& request, CheckResult& check,
-                 std::optional<ResultRows>* result) {
+                 const CheckRequest& asked, const CheckTuning& tuning, CheckResult& check) {
+  QueryCheckRequest request;
+  request.tuning = tuning;
+  request.wantTree = asked.tree;
+  request.wantResult = asked.result != nullptr;
+  request.wantTrace = asked.outline;
   // Only the tables the query can name are kept, as relalg keeps them.
   std::optional<DataBase> database;
   bool fits = true;
@@ -235,8 +256,10 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
   {
     std::unique_ptr<InputEvents> fileLinter =
         FileLintEvents(check.findings, &request.file, request.tuning);
-    fits = !RanOutOfMemory(
-        [&] { database.emplace(reader, nullptr, true, kDefaultWorkTuning, fileLinter.get()); });
+    fits = !RanOutOfMemory([&] {
+      database.emplace(reader, nullptr,
+                       DataBase::Loading{.onlyNameable = true, .alsoTell = fileLinter.get()});
+    });
   }
   if (reader.Failed()) return false;
   if (!fits) {
@@ -253,11 +276,12 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
         NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {std::string(kOutOfMemoryMessage)}));
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
+    if (asked.outline) check.outline = LayOutGuarded(*database, query.trace);
     DropQueryFixesThatFail(check.findings, query, *database, request.tuning);
     database.reset();  // before a run with a fix applied loads the tables again
     KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput, request.tuning);
     check.tree = std::move(query.tree);
-    if (result != nullptr) *result = std::move(query.result);
+    if (asked.result != nullptr) *asked.result = std::move(query.result);
   }
   SettleFindings(check.findings);
   return true;
@@ -280,13 +304,9 @@ void SettleFindings(std::vector<Finding>& findings) {
 
 namespace {
 
-CheckResult CheckInputUnguarded(std::string_view input, bool wantTree,
-                                std::optional<ResultRows>* result, const CheckTuning& tuning) {
+CheckResult CheckInputUnguarded(std::string_view input, const CheckRequest& asked,
+                                const CheckTuning& tuning) {
   CheckResult check;
-  QueryCheckRequest request;
-  request.tuning = tuning;
-  request.wantTree = wantTree;
-  request.wantResult = result != nullptr;
   LineReader reader(input);
   CheckLoaded(
       reader,
@@ -295,18 +315,13 @@ CheckResult CheckInputUnguarded(std::string_view input, bool wantTree,
         use(again);
         return true;
       },
-      [&] { return std::optional<std::string>(input); }, request, check, result);
+      [&] { return std::optional<std::string>(input); }, asked, tuning, check);
   return check;
 }
 
-std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, bool wantTree,
-                                              std::optional<ResultRows>* result,
+std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, const CheckRequest& asked,
                                               const CheckTuning& tuning) {
   CheckResult check;
-  QueryCheckRequest request;
-  request.tuning = tuning;
-  request.wantTree = wantTree;
-  request.wantResult = result != nullptr;
   LineReader reader(file);
   const Reread reread = [&](const std::function<void(LineReader&)>& use) {
     // Only when the tables do not fit; a file that cannot be read again ends the check as a
@@ -330,7 +345,7 @@ std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, bool wantTree,
     if (outOfMemory || std::ferror(file)) return std::nullopt;
     return text;
   };
-  if (!CheckLoaded(reader, reread, wholeInput, request, check, result)) return std::nullopt;
+  if (!CheckLoaded(reader, reread, wholeInput, asked, tuning, check)) return std::nullopt;
   return check;
 }
 
@@ -349,21 +364,19 @@ Finding OutOfMemoryFinding() { return NewFinding(FindingId::kOutOfMemory, {1, 1,
 
 // Running out of memory anywhere in a check (the query's tree and index, the file's lines, the
 // evaluation, the tree's text) ends it with the one finding that says so.
-CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<ResultRows>* result) {
+CheckResult CheckInput(std::string_view input, const CheckRequest& request) {
   CheckResult check;
   if (RanOutOfMemory(
-          [&] { check = CheckInputUnguarded(input, wantTree, result, kDefaultCheckTuning); })) {
-    return OutOfMemoryCheck(result);
+          [&] { check = CheckInputUnguarded(input, request, kDefaultCheckTuning); })) {
+    return OutOfMemoryCheck(request.result);
   }
   return check;
 }
 
-std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
-                                     std::optional<ResultRows>* result) {
+std::optional<CheckResult> CheckFile(std::FILE* file, const CheckRequest& request) {
   std::optional<CheckResult> check;
-  if (RanOutOfMemory(
-          [&] { check = CheckFileUnguarded(file, wantTree, result, kDefaultCheckTuning); })) {
-    return OutOfMemoryCheck(result);
+  if (RanOutOfMemory([&] { check = CheckFileUnguarded(file, request, kDefaultCheckTuning); })) {
+    return OutOfMemoryCheck(request.result);
   }
   return check;
 }
@@ -453,10 +466,15 @@ void AppendSourceAndCaret(std::string& text, std::string_view line, const Findin
 
 }  // namespace
 
+std::map<size_t, std::string> FindingLines(std::string_view input,
+                                           const std::vector<Finding>& findings) {
+  LineReader reader(input);
+  return LinesOf(reader, findings);
+}
+
 std::string FormatFindings(std::string_view name, std::string_view input,
                            const std::vector<Finding>& findings) {
-  LineReader reader(input);
-  return FormatFindings(name, LinesOf(reader, findings), findings);
+  return FormatFindings(name, FindingLines(input, findings), findings);
 }
 
 std::string FormatFindings(std::string_view name, const std::map<size_t, std::string>& lines,

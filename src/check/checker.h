@@ -18,14 +18,28 @@
 #include "check/expect.h"
 #include "check/finding.h"
 #include "check/query_lint.h"
+#include "check/query_outline.h"
 
 struct CheckResult {
   // Root causes only (what follows from one is folded into it), in the order of their lines and
   // columns.
   std::vector<Finding> findings;
   std::string tree;  // the query as an indented tree, when asked for
+  // The query's outline from the same evaluation, when asked for; empty also when the tables
+  // or the outline do not fit in memory (the findings say the first).
+  std::optional<QueryOutline> outline;
 };
 
+// What a check hands back besides its findings. Everything comes from the one evaluation of the
+// query that the findings are made from.
+struct CheckRequest {
+  bool tree = false;     // CheckResult::tree
+  bool outline = false;  // CheckResult::outline
+  // The query's result, when set; it stays empty when the run fails.
+  std::optional<ResultRows>* result = nullptr;
+};
+
+CheckResult CheckInput(std::string_view input, const CheckRequest& request);
 CheckResult CheckInput(std::string_view input, bool wantTree);
 // Running out of memory never escapes CheckInput or CheckFile: the check then holds the one error
 // finding OutOfMemoryFinding().
@@ -37,6 +51,7 @@ CheckResult CheckInput(std::string_view input, bool wantTree, std::optional<Resu
 // to load it) rather than held in memory as a whole. Empty when reading fails. The findings'
 // lines, for FormatFindings, come from FindingLines (which leaves out a line it has no memory
 // for).
+std::optional<CheckResult> CheckFile(std::FILE* file, const CheckRequest& request);
 std::optional<CheckResult> CheckFile(std::FILE* file, bool wantTree,
                                      std::optional<ResultRows>* result);
 
@@ -46,6 +61,9 @@ Finding OutOfMemoryFinding();
 
 // The lines that `findings` point at, read from the start of `file`: line number to text.
 std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Finding>& findings);
+// The same from a text in memory (running out of memory is left to the caller here).
+std::map<size_t, std::string> FindingLines(std::string_view input,
+                                           const std::vector<Finding>& findings);
 
 // The findings in the compiler convention: "NAME:LINE:COL: severity: message [id]", the line, a
 // caret under the piece, then "note: ..." lines (a fix's wording first). `input` is the text the

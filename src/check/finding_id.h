@@ -10,7 +10,11 @@ enum class FindingId : uint16_t {
 #undef RELALG_FINDING
 };
 
-// A set of groups, one bit each; a rule's groups are its row's last column.
+// A set of groups, one bit each; a rule's groups are its row's last column, joined by "|":
+// - OutOfMemory: relalg ran out of memory; a model answer that does so is no answer to compare.
+// - Cell: the fix mends a row's cells alone, so it changes values and never which line is what.
+// - FollowsASlip: where the piece holds a slip of the text (a quote or a ")" astray), relalg's
+//   reading of it is garbled by the slip, and the finding is folded under the slip's.
 enum class FindingGroup : uint8_t {
   kNone = 0,
   kOutOfMemory = 1 << 0,

@@ -8,6 +8,23 @@
 
 namespace {
 
+// What a comparison of a value with itself gives: equal to itself, so EQ, LTE and GTE hold for
+// every row and NEQ, LT and GT for none.
+std::string_view RowsASelfComparisonHoldsFor(Relation relation) {
+  switch (relation) {
+    case Relation::kEq:
+    case Relation::kLte:
+    case Relation::kGte:
+      return "every row";
+    case Relation::kNeq:
+    case Relation::kLt:
+    case Relation::kGt:
+    case Relation::kNone:
+      return "no row";
+  }
+  return "no row";
+}
+
 void BadCondition(QueryLint& lint, const QueryNode& node, bool reached) {
   switch (node.flaw) {
     case ConditionFlaw::kNoParenthesis:
@@ -207,6 +224,20 @@ void Comparison(QueryLint& lint, NodeId id, const NodeOutcome* table, bool reach
     lint.ReportFailing(node, reached, FindingId::kKindsDiffer, node.span, {},
                        {{Quoted(left) + " is " + (numeric ? "a number" : "a text") + ", " +
                          Quoted(right) + " " + (numeric ? "a text" : "a number")}});
+    return;
+  }
+  // EQ(id,id) after a product: both sides take the first of the shared name, so the part
+  // compares that attribute with itself. One warning for the comparison says what that gives,
+  // where one per side would say the same thing twice and miss the point.
+  if (leftColumn >= 0 && leftColumn == rightColumn && node.relation != Relation::kNone &&
+      CountNamed(header, left) > 1) {
+    lint.Report(FindingId::kSharedAttributeName, TextSpan(node.left.begin, node.right.end),
+                {Quoted(table->name), Quoted(left),
+                 "both sides take the first, so it holds for " +
+                     std::string(RowsASelfComparisonHoldsFor(node.relation))},
+                {{std::string(lint.Text(node.span)) + " compares the first " + Quoted(left) +
+                  " with itself; rename one side before the product to choose"}});
+    LintNearLiteral(lint, id, *table);
     return;
   }
   for (auto [span, column] :

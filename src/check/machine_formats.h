@@ -4,8 +4,8 @@
 // or in Ant's) and CSV for a
 // teacher's spreadsheet (one line per input).
 //
-// Everything an input gave is gathered in an InputReport first, so that every format is written
-// from the same facts and the text output keeps its own path.
+// Everything an input gave is gathered in an InputReport first, so that every format, the text
+// output among them (text_format.h), is written from the same facts.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,10 @@ struct Verdict {
   bool kindsDiffer = false;
   size_t rows = 0, expectedRows = 0;
   std::vector<std::string> missing, surplus;  // all of them; renderers show the first few
-  std::string description;                    // as the text output says it
+  std::string description;                    // as the text output says it, without its line end
+  // What the text output prints: the description with the rows MakeVerdict was asked to show,
+  // line ends included.
+  std::string text;
   // The same rows with the columns in another order: for each expected column, the result's
   // column (from 0) that holds it, and the projection that would match (empty when the result's
   // names cannot be written in one).
@@ -46,10 +49,17 @@ struct InputReport {
   std::map<size_t, std::string> lines;  // the lines the findings point at
   int status = 0;                       // relalg-check's exit status for this input alone
   int relalgStatus = 0;                 // the exit status relalg gives on this input
-  std::optional<QueryOutline> tree;     // with --tree
+  std::optional<QueryOutline> tree;     // with --tree, in a machine format
+  std::string printedTree;              // with --tree, in the text output
+  std::string sql;                      // with --sql, in the text output
   std::optional<Verdict> verdict;       // with --expect
   double seconds = 0;                   // how long checking it took
 };
+
+// A finding's id, "unclassified" for one without.
+std::string_view RuleId(const Finding& finding);
+// How many of `input`'s findings have `severity`.
+size_t Count(const InputReport& input, Finding::Severity severity);
 
 // The exit status relalg gives on an input with these findings: 1 when it fails (the checker's
 // errors are exactly relalg's failures), otherwise 0.
@@ -59,7 +69,13 @@ int RelalgStatus(const std::vector<Finding>& findings);
 std::map<size_t, std::string> FindingLinesIn(std::string_view input,
                                              const std::vector<Finding>& findings);
 
-Verdict MakeVerdict(const ResultRows* expected, const std::optional<ResultRows>& result);
+// The rows of each kind a verdict's description lists.
+inline constexpr size_t kVerdictRows = 10;
+
+// The comparison of `result` with `expected`; `text` shows the first `textRows` missing and
+// surplus rows.
+Verdict MakeVerdict(const ResultRows* expected, const std::optional<ResultRows>& result,
+                    size_t textRows = kVerdictRows);
 
 struct RunFacts {
   std::string toolVersion;

@@ -82,9 +82,8 @@ const TableSummary* FindTable(const std::vector<TableSummary>& tables, std::stri
 }
 
 QueryOutline OutlineQuery(const DataBase& database, size_t mostNodes) {
-  QueryOutline outline;
-  outline.query = database.Query();
-  QueryTree tree(outline.query, [&](std::string_view name) { return database.GetTable(name); });
+  QueryTree tree(database.Query(),
+                 [&](std::string_view name) { return database.GetTable(name); });
   EvaluationTrace trace;
   try {
     database.Evaluate(tree, &trace);
@@ -93,6 +92,15 @@ QueryOutline OutlineQuery(const DataBase& database, size_t mostNodes) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
+  return LayOutQuery(database, trace, mostNodes);
+}
+
+QueryOutline LayOutQuery(const DataBase& database, const EvaluationTrace& trace,
+                         size_t mostNodes) {
+  QueryOutline outline;
+  outline.query = database.Query();
+  // Reading the line again gives the tree the evaluation numbered its nodes by.
+  QueryTree tree(outline.query, [&](std::string_view name) { return database.GetTable(name); });
   struct Pending {
     NodeId id;
     size_t parent, depth;
@@ -144,7 +152,7 @@ namespace {
 template <typename Reader>
 std::optional<QueryOutline> OutlineRead(Reader& reader) {
   try {
-    DataBase database(reader, nullptr, true);
+    DataBase database(reader, nullptr, {.onlyNameable = true});
     if (reader.Failed()) return std::nullopt;
     return OutlineQuery(database);
   } catch (const std::bad_alloc&) {

@@ -18,25 +18,18 @@ TableLoader::NameFilter NameableBy(std::string_view query) {
 
 }  // namespace
 
-DataBase::DataBase(LineReader& input, Output* report) : DataBase(input, report, false) {}
+DataBase::DataBase(LineReader& input, Output* report) : DataBase(input, report, Loading{}) {}
 
-DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable)
-    : DataBase(input, report, onlyNameable, kDefaultWorkTuning) {}
-
-DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning)
-    : DataBase(input, report, onlyNameable, tuning, nullptr) {}
-
-DataBase::DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning,
-                   InputEvents* alsoTell)
-    : tuning_(tuning), echoed_(report != nullptr) {
-  const bool filter = report != nullptr || onlyNameable;
+DataBase::DataBase(LineReader& input, Output* report, const Loading& loading)
+    : tuning_(loading.tuning), echoed_(report != nullptr) {
+  const bool filter = report != nullptr || loading.onlyNameable;
   TableLoader loader(
       database_, report,
       filter ? TableLoader::FilterForQuery(NameableBy) : TableLoader::FilterForQuery(), tuning_);
-  if (alsoTell == nullptr) {
+  if (loading.alsoTell == nullptr) {
     ReadInput(input, loader);
   } else {
-    BothEvents both(loader, *alsoTell);
+    BothEvents both(loader, *loading.alsoTell);
     ReadInput(input, both);
   }
   query_ = loader.Query();
@@ -94,18 +87,8 @@ Table DataBase::Select(const Table& table, const QueryTree& tree, NodeId conditi
   return SelectRows(table, tree, condition, counts);
 }
 
-// Table's and Record's record-level members.
-
-void Table::addRow(std::string_view line, ValueStore& store) { AppendRowLine(line, store); }
-
-void Table::addRow(const Record& record) { AppendRow(record.Values()); }
-
-void Table::addRowExtra(const Record& record) {
-  size_t position = 0;
-  while (position < RowCount() && CompareRows(record.Values(), RowAt(position)) > 0) ++position;
-  if (position < RowCount() && CompareRows(record.Values(), RowAt(position)) == 0) return;
-  InsertRow(position, record.Values());
-}
+// The two members of Table that read a query's text: reading it takes the query reader and the
+// kernels, layers above tables/, so they are defined here with the other wrappers.
 
 bool Table::RenameTable(std::string_view target) {
   const QueryTree tree = QueryTree::Target(target);
@@ -116,5 +99,3 @@ Table Table::FilteredTable(std::string_view condition) const {
   const QueryTree tree = QueryTree::Condition(condition);
   return SelectRows(*this, tree, tree.Root());
 }
-
-void Record::PrintRow(Output& out) const { ::PrintRow(values_, out); }

@@ -1,4 +1,4 @@
-// The classic interface: DataBase, and the record-level members of Table and Record.
+// The classic interface: DataBase, and the members of Table that read a query's text.
 //
 // The program is built from rooms with one job each: Database (tables/database.h) stores the
 // tables and finds one by name, the loader (tables/loader.h) reads the input and echoes it, the
@@ -6,11 +6,14 @@
 // the operators. The names that the design of the language gives to these jobs stay available
 // here, as thin wrappers over those rooms, so that code written against them keeps working:
 //
-//   DataBase                  loading, the report, GetTable, Exec and the six operators
-//   Table::addRow, addRowExtra, RenameTable, FilteredTable, Record::PrintRow
-//                             row-at-a-time operations over a table's storage
+//   DataBase                  loading, the report, GetTable, Exec and the operators
+//   Table::RenameTable(target), Table::FilteredTable
+//                             a table's rename and selection given as text
 //
-// They are declared with their classes and defined in database.cpp. New code uses the rooms.
+// The two members of Table are declared with their class and defined in database.cpp, since
+// reading a rename target or a condition takes the query reader and the kernels; Table's other
+// row-at-a-time members (addRow, addRowExtra) and Record::PrintRow are defined where their
+// classes live. New code uses the rooms.
 #pragma once
 
 #include <optional>
@@ -31,6 +34,18 @@ struct EvaluationTrace;
 
 class DataBase {
  public:
+  // How a database loads, beyond its input and report.
+  struct Loading {
+    // Keep only the tables that the query can name even without a report, as a checker that
+    // needs the query's result but not the report does.
+    bool onlyNameable = false;
+    // How the work is cut, for loading, the report and the operators.
+    WorkTuning tuning = kDefaultWorkTuning;
+    // Told what the loading reads in the same pass over the bytes (as a checker takes the file's
+    // findings while the tables load).
+    InputEvents* alsoTell = nullptr;
+  };
+
   // Loads everything `input` holds. A read error ends the loading early; the caller asks
   // input.Failed().
   //
@@ -39,15 +54,7 @@ class DataBase {
   // a large table that the query does not use is printed row by row and never held in memory.
   // Without it every table is kept, and WriteResult writes the whole report.
   explicit DataBase(LineReader& input, Output* report = nullptr);
-  // With `onlyNameable`, keeps only the tables that the query can name even without a report,
-  // as a checker that needs the query's result but not the report does.
-  DataBase(LineReader& input, Output* report, bool onlyNameable);
-  // With the work cut as `tuning` says, for loading, the report and the operators.
-  DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning);
-  // The same, telling `alsoTell` what the loading reads in the same pass over the bytes (as a
-  // checker takes the file's findings while the tables load).
-  DataBase(LineReader& input, Output* report, bool onlyNameable, const WorkTuning& tuning,
-           InputEvents* alsoTell);
+  DataBase(LineReader& input, Output* report, const Loading& loading);
   DataBase(const DataBase&) = delete;
   DataBase& operator=(const DataBase&) = delete;
 

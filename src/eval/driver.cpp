@@ -27,7 +27,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // caller to find in `out`.
 int Evaluate(LineReader& input, Output& out, std::string& console, const WorkTuning& tuning) {
   try {
-    DataBase database(input, &out, false, tuning);
+    DataBase database(input, &out, {.tuning = tuning});
     if (input.Failed()) {
       console = kInputError;
       return 2;

@@ -1,4 +1,4 @@
-// The kernels of the six operators and the table that maps each operator's node kind to its
+// The kernels of the operators and the table that maps each operator's node kind to its
 // kernel. The algorithms behind them are in row_algorithms.h.
 #include "eval/operator_kernels.h"
 

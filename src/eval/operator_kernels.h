@@ -1,4 +1,4 @@
-// The six operators applied to evaluated arguments, and the table that says which kernel each
+// The operators applied to evaluated arguments, and the table that says which kernel each
 // operator's node kind runs.
 //
 // The evaluator calls ApplyOperator for every application it leaves; an operator's kernel gets

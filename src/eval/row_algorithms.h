@@ -11,32 +11,12 @@
 #include <span>
 #include <vector>
 
+#include "eval/row_order.h"
 #include "query/condition.h"
 #include "support/large_memory.h"
 #include "support/two_cores.h"
 #include "tables/table.h"
 #include "values/record.h"
-
-// The record order and a matching hash for the rows of one table (or of tables whose attributes
-// have the same kinds in the same order).
-class RowOrder {
- public:
-  explicit RowOrder(const TableHeader& header);
-
-  int Compare(Row left, Row right) const;
-  bool Equal(Row left, Row right) const { return Compare(left, right) == 0; }
-  uint64_t Hash(Row row) const;
-  // A key whose order agrees with the record order wherever two keys differ.
-  uint64_t SortKey(Row row) const;
-  // Rows with equal keys are equal in this many leading columns (the numbers the key holds whole).
-  size_t KeyedColumns() const { return keyedColumns_; }
-  // Compare, for rows that are known to be equal in the columns before `column`.
-  int CompareFrom(Row left, Row right, size_t column) const;
-
- private:
-  std::vector<uint8_t> numeric_;  // per column: 1 where numeric
-  size_t keyedColumns_ = 0;
-};
 
 // True when the two tables have as many attributes and the same kind (numeric or textual) at
 // every position, so that their rows can be compared with each other.

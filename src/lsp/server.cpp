@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -19,10 +18,13 @@
 #include <vector>
 
 #include "check/assist.h"
-#include "check/checker.h"
+#include "check/document_check.h"
+#include "lsp/answers.h"
 #include "lsp/bounded_json.h"
 #include "lsp/memory_reserve.h"
 #include "lsp/message_reader.h"
+#include "lsp/positions.h"
+#include "lsp/sql_command.h"
 #include "support/output.h"
 
 #ifndef RELALG_VERSION
@@ -41,132 +43,24 @@ constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 
-// LSP enumerations.
-constexpr int kSeverityError = 1, kSeverityWarning = 2, kSeverityInformation = 3;
-constexpr int kItemFunction = 3, kItemField = 5, kItemClass = 7, kItemKeyword = 14;
-constexpr int kPlainText = 1, kSnippet = 2;
-constexpr int kSyncIncremental = 2;
+constexpr int kSyncIncremental = 2;  // the textDocumentSync kind: edits, not whole texts
 
 std::string Dump(const Json& json) {
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// Where line `line` (0-based) of `text` begins, or npos past the last line.
-size_t LineStart(std::string_view text, size_t line) {
-  size_t at = 0;
-  for (size_t i = 0; i < line; ++i) {
-    const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
-    if (end == nullptr) return std::string_view::npos;
-    at = static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
-  }
-  return at;
-}
-
-size_t LineEnd(std::string_view text, size_t start) {
-  size_t end = text.find('\n', start);
-  return end == std::string_view::npos ? text.size() : end;
-}
-
-// The bytes of a UTF-8 sequence led by `lead`, and how many UTF-16 code units it makes.
-size_t SequenceBytes(unsigned char lead) {
-  return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-// Byte offset of a position (line, UTF-16 character), clamped to the line and to the text.
-size_t OffsetOf(std::string_view text, size_t line, size_t character) {
-  size_t start = LineStart(text, line);
-  if (start == std::string_view::npos) return text.size();
-  size_t end = LineEnd(text, start);
-  size_t at = start, units = 0;
-  while (at < end && units < character) {
-    size_t bytes = std::min(SequenceBytes(static_cast<unsigned char>(text[at])), end - at);
-    units += bytes == 4 ? 2 : 1;
-    at += bytes;
-  }
-  return at;
-}
-
-// UTF-16 units between the start of a line and a byte of it.
-size_t UnitsTo(std::string_view text, size_t lineStart, size_t offset) {
-  size_t units = 0;
-  for (size_t at = lineStart; at < offset && at < text.size();) {
-    size_t bytes = SequenceBytes(static_cast<unsigned char>(text[at]));
-    units += bytes == 4 ? 2 : 1;
-    at += bytes;
-  }
-  return units;
-}
-
-Json Position(size_t line, size_t character) {
-  return Json{{"line", line}, {"character", character}};
-}
-
-// The LSP range of bytes [column, column + length) of 1-based `line`, whose start is `lineStart`.
-Json RangeOnLine(std::string_view text, size_t line, size_t lineStart, size_t column,
-                 size_t length) {
-  size_t end = lineStart == std::string_view::npos ? 0 : LineEnd(text, lineStart);
-  size_t from = lineStart == std::string_view::npos ? 0 : std::min(lineStart + column - 1, end);
-  size_t to = lineStart == std::string_view::npos ? 0 : std::min(from + length, end);
-  size_t start = lineStart == std::string_view::npos ? 0 : lineStart;
-  return Json{{"start", Position(line - 1, UnitsTo(text, start, from))},
-              {"end", Position(line - 1, UnitsTo(text, start, to))}};
-}
-
-// Finds line starts for increasing line numbers with one walk over the text.
-class LineWalker {
- public:
-  explicit LineWalker(std::string_view text) : text_(text) {}
-  size_t StartOf(size_t line) {  // 1-based; npos past the end
-    if (line < line_) {
-      line_ = 1;
-      at_ = 0;
-    }
-    while (line_ < line && at_ != std::string_view::npos) {
-      size_t end = text_.find('\n', at_);
-      at_ = end == std::string_view::npos ? std::string_view::npos : end + 1;
-      ++line_;
-    }
-    return at_;
-  }
-
- private:
-  std::string_view text_;
-  size_t line_ = 1, at_ = 0;
-};
-
+// One check of one version of a document, which every answer on that version reads.
 struct Analysis {
   int version = 0;
-  std::vector<Finding> findings;
+  DocumentCheck check;
 };
-
-std::shared_ptr<const Analysis> Analyze(const std::string& text, int version) {
-  auto analysis = std::make_shared<Analysis>();
-  analysis->version = version;
-  try {
-    analysis->findings = CheckInput(text, false).findings;
-  } catch (const std::bad_alloc&) {
-    analysis->findings.assign(1, OutOfMemoryFinding());
-  } catch (const std::length_error&) {
-    analysis->findings.assign(1, OutOfMemoryFinding());
-  }
-  return analysis;
-}
-
-// The tables and the evaluated query, for completion and hover; empty when it does not fit.
-std::shared_ptr<const InputOutline> Outline(const std::string& text) {
-  try {
-    return std::make_shared<const InputOutline>(OutlineInput(text, true));
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return nullptr;
-}
 
 struct Document {
   int version = 0;
   std::shared_ptr<const std::string> text;
-  std::shared_ptr<const Analysis> analysis;     // of this or an older version
-  std::shared_ptr<const InputOutline> outline;  // of this or an older version
+  std::shared_ptr<const Analysis> analysis;  // of this or an older version
+  // Part of `analysis`, or of an older one when the last check had no memory for it.
+  std::shared_ptr<const InputOutline> outline;
 };
 
 struct Job {
@@ -341,6 +235,8 @@ class LanguageServer::Impl {
       if (isRequest) Reply(id, HoverAnswer(params));
     } else if (method == "textDocument/codeAction") {
       if (isRequest) Reply(id, CodeActions(params));
+    } else if (method == "workspace/executeCommand") {
+      if (isRequest) Reply(id, ExecuteCommand(params));
     } else if (isRequest) {
       throw RpcError{kMethodNotFound, "no method " + method};
     }
@@ -365,8 +261,17 @@ class LanguageServer::Impl {
          Json{{"textDocumentSync", Json{{"openClose", true}, {"change", kSyncIncremental}}},
               {"completionProvider", Json{{"triggerCharacters", Json::array({"(", ","})}}},
               {"hoverProvider", true},
-              {"codeActionProvider", Json{{"codeActionKinds", Json::array({"quickfix"})}}}}},
+              {"codeActionProvider", Json{{"codeActionKinds", Json::array({"quickfix"})}}},
+              {"executeCommandProvider", ServerCommands()}}},
         {"serverInfo", Json{{"name", "relalg-check"}, {"version", RELALG_VERSION}}}};
+  }
+
+  // relalg.showSql (lsp/sql_command.h), over the document's text as it is now.
+  Json ExecuteCommand(const Json& params) {
+    auto request = ReadShowSql(params);
+    if (auto* wrong = std::get_if<std::string>(&request)) throw RpcError{kInvalidParams, *wrong};
+    const ShowSqlRequest& showSql = std::get<ShowSqlRequest>(request);
+    return ShowSqlAnswer(showSql, *Find(Json{{"textDocument", {{"uri", showSql.uri}}}}).text);
   }
 
   static int VersionOf(const Json& document) {
@@ -462,47 +367,25 @@ class LanguageServer::Impl {
     }
   }
 
-  // Checks a job's text and publishes its findings, then outlines it for completion and hover;
-  // each result is dropped when a newer version came meanwhile.
+  // Checks a job's text once and publishes its findings; completion and hover on that version
+  // then read the same check. The result is dropped when a newer version came meanwhile.
   void Finish(const std::string& uri, const Job& job) {
-    std::shared_ptr<const Analysis> analysis = Analyze(*job.text, job.version);
-    QuietJson diagnostics(Diagnostics(*job.text, *analysis));
-    {
-      std::lock_guard lock(mutex_);
-      if (!IsCurrent(uri, job.version)) return;
-      documents_[uri].analysis = analysis;
-      Notify("textDocument/publishDiagnostics",
-             Json{{"uri", uri}, {"version", job.version}, {"diagnostics", std::move(*diagnostics)}});
-      if (jobs_.count(uri) != 0) return;
-    }
-    std::shared_ptr<const InputOutline> outline = Outline(*job.text);
+    auto analysis = std::make_shared<const Analysis>(Analysis{job.version, CheckDocument(*job.text)});
+    QuietJson diagnostics(DiagnosticsJson(*job.text, analysis->check.findings));
     std::lock_guard lock(mutex_);
-    if (outline && IsCurrent(uri, job.version)) documents_[uri].outline = std::move(outline);
+    if (!IsCurrent(uri, job.version)) return;
+    Document& document = documents_[uri];
+    document.analysis = analysis;
+    if (analysis->check.assist) {
+      document.outline = std::shared_ptr<const InputOutline>(analysis, &*analysis->check.assist);
+    }
+    Notify("textDocument/publishDiagnostics",
+           Json{{"uri", uri}, {"version", job.version}, {"diagnostics", std::move(*diagnostics)}});
   }
 
   bool IsCurrent(const std::string& uri, int version) const {
     auto found = documents_.find(uri);
     return found != documents_.end() && found->second.version == version;
-  }
-
-  static Json Diagnostics(std::string_view text, const Analysis& analysis) {
-    QuietJson diagnostics(Json::array());
-    LineWalker lines(text);
-    for (const Finding& finding : analysis.findings) {
-      std::string message = finding.message;
-      for (const std::string& note : finding.notes) message += "\nnote: " + note;
-      Json diagnostic{
-          {"range", RangeOnLine(text, finding.line, lines.StartOf(finding.line), finding.column,
-                                finding.length)},
-          {"severity", finding.severity == Finding::Severity::kError     ? kSeverityError
-                       : finding.severity == Finding::Severity::kWarning ? kSeverityWarning
-                                                                         : kSeverityInformation},
-          {"source", "relalg-check"},
-          {"message", message}};
-      if (!finding.id.empty()) diagnostic["code"] = std::string(finding.id);
-      diagnostics->push_back(std::move(diagnostic));
-    }
-    return std::move(*diagnostics);
   }
 
   // The document a request names, with the last analysis it has.
@@ -518,90 +401,35 @@ class LanguageServer::Impl {
     Document document = Find(params);
     const std::string& text = *document.text;
     const Json& position = Member(params, "position");
-    if (CountMember(position, "line") != 0)
-      return Json{{"isIncomplete", false}, {"items", Json::array()}};
+    if (CountMember(position, "line") != 0) return CompletionListJson(text, {}, snippets_);
     size_t offset = OffsetAt(text, position);
-    std::vector<Completion> completions =
-        document.outline ? CompleteAt(*document.outline, text, offset) : CompleteAt(text, offset);
-    QuietJson items(Json::array());
-    for (const Completion& completion : completions) {
-      // Clients sort by sortText: keep the order that puts the likely words first.
-      std::string order = std::to_string(items->size());
-      order.insert(0, 6 - std::min<size_t>(order.size(), 6), '0');
-      int kind = completion.kind == Completion::Kind::kOperator           ? kItemFunction
-                 : completion.kind == Completion::Kind::kConditionKeyword ? kItemKeyword
-                 : completion.kind == Completion::Kind::kTable            ? kItemClass
-                                                                          : kItemField;
-      const bool snippet = completion.snippet && snippets_;
-      Json range{{"start", Position(0, UnitsTo(text, 0, completion.replaceBegin))},
-                 {"end", Position(0, UnitsTo(text, 0, completion.replaceEnd))}};
-      Json item{{"label", completion.label},
-                {"kind", kind},
-                {"detail", completion.detail},
-                {"sortText", order},
-                {"filterText", completion.label},
-                {"insertTextFormat", snippet ? kSnippet : kPlainText},
-                {"textEdit", Json{{"range", std::move(range)},
-                                  {"newText", snippet ? completion.insert : completion.label}}}};
-      if (!completion.documentation.empty()) item["documentation"] = completion.documentation;
-      items->push_back(std::move(item));
-    }
-    return Json{{"isIncomplete", false}, {"items", std::move(*items)}};
+    return CompletionListJson(
+        text,
+        document.outline ? CompleteAt(*document.outline, text, offset) : CompleteAt(text, offset),
+        snippets_);
   }
 
   Json HoverAnswer(const Json& params) {
     Document document = Find(params);
     const std::string& text = *document.text;
     size_t offset = OffsetAt(text, Member(params, "position"));
-    std::optional<Hover> hover;
-    if (document.outline) {
-      hover = HoverAt(*document.outline, text, offset);
-    } else {
-      hover = HoverAt(InputOutline{SummarizeTables(text), std::nullopt}, text, offset);
-    }
-    if (!hover) return nullptr;
-    size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + hover->begin, '\n'));
-    size_t lineStart = LineStart(text, line);
-    return Json{{"contents", Json{{"kind", "plaintext"}, {"value", hover->text}}},
-                {"range", Json{{"start", Position(line, UnitsTo(text, lineStart, hover->begin))},
-                               {"end", Position(line, UnitsTo(text, lineStart, hover->end))}}}};
+    if (document.outline) return HoverJson(text, HoverAt(*document.outline, text, offset));
+    return HoverJson(text,
+                     HoverAt(InputOutline{SummarizeTables(text), std::nullopt}, text, offset));
   }
 
   Json CodeActions(const Json& params) {
     Document document = Find(params);
-    QuietJson actions(Json::array());
     // Fixes apply to the text they were made for.
-    if (!document.analysis || document.analysis->version != document.version) return std::move(*actions);
+    if (!document.analysis || document.analysis->version != document.version) {
+      return Json::array();
+    }
     const std::string& text = *document.text;
-    const std::string uri = StringMember(Member(params, "textDocument"), "uri");
-    // The fixes of the findings whose piece the range touches (a cursor inside it or just after
-    // it, or a selection over it): the menu offers what is under the cursor, not the whole line.
     const Json& range = Member(params, "range");
     const size_t from = OffsetAt(text, Member(range, "start"));
     const size_t to = std::max(from, OffsetAt(text, Member(range, "end")));
-    LineWalker lines(text);
-    for (const Finding& finding : document.analysis->findings) {
-      if (finding.fixes.empty()) continue;
-      const size_t lineStart = lines.StartOf(finding.line);
-      if (lineStart == std::string::npos) continue;
-      const size_t begin = lineStart + finding.column - 1;
-      if (begin > to || begin + finding.length < from) continue;
-      Json edits = Json::array();
-      for (const Fix& fix : finding.fixes) {
-        edits.push_back(Json{
-            {"range", RangeOnLine(text, fix.line, lines.StartOf(fix.line), fix.column, fix.length)},
-            {"newText", fix.replacement}});
-      }
-      std::string title = finding.notes.empty() ? "apply the fix" : finding.notes.front();
-      if (title.starts_with("did you mean ") && finding.fixes.size() == 1) {
-        title = "write " + finding.fixes.front().replacement;
-      }
-      actions->push_back(Json{{"title", title},
-                             {"kind", "quickfix"},
-                             {"isPreferred", true},
-                             {"edit", Json{{"changes", Json{{uri, std::move(edits)}}}}}});
-    }
-    return std::move(*actions);
+    return QuickFixesJson(text, StringMember(Member(params, "textDocument"), "uri"),
+                          document.analysis->check.findings, from, to);
   }
 
   void Reply(const Json& id, Json result) {

@@ -1,6 +1,6 @@
 // QueryError: how evaluation ends the run early, and why.
 //
-// Two outcomes exist. An operator name that is not one of the six keywords ends the run silently
+// Two outcomes exist. An operator name that is none of the operator keywords ends the run silently
 // (exit status 1, no message). A query, or a piece of one, that the language leaves undefined ends
 // the run with "Hiba a lekerdezesben: " and the offending text. In both cases the report keeps
 // everything that was written before the evaluation began.

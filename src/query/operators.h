@@ -1,4 +1,4 @@
-// The query language's words, each declared once: the six operators, the condition keywords and
+// The query language's words, each declared once: the operators, the condition keywords and
 // the comparisons, and the kinds of node the query reader makes.
 //
 // kOperators is the one table of operators. For each it holds the keyword, the node kind the
@@ -7,7 +7,9 @@
 // for editors' help. The reader, the walk over the tree, the dump, the evaluator, the checker
 // (completion, hover, the tree outline) and the page all take what they need from it, so adding
 // an operator means a row here (with its NodeKind), its kernel (eval/operator_kernels.cpp) and
-// its tests. Tools that list or suggest keywords (the checker) use the lists below.
+// its tests; tools/gen-lists then writes the editors' keyword lists from this file and names the
+// prose still to write (ARCHITECTURE.md, "Adding an operator"). Tools that list or suggest
+// keywords (the checker) use the lists below.
 #pragma once
 
 #include <array>
@@ -18,7 +20,7 @@ enum class NodeKind : uint8_t {
   // Table expressions.
   kTable,            // a loaded table's name; `table` is its position among the loaded tables
   kUnsplittable,     // names no table and has no comma to split at (or nothing after it)
-  kUnknownOperator,  // splits, but its operator name is not one of the six keywords
+  kUnknownOperator,  // splits, but its operator name is none of the keywords of kOperators
   kUnion,
   kMinus,
   kProduct,

@@ -68,9 +68,10 @@ class QueryReader {
  private:
   // Where a piece's node id goes: the tree's root or a child field of an existing node. Nodes move
   // when the vector grows, so a child slot is kept as (parent, which child).
+  enum class Child : uint8_t { kFirst, kSecond };
   struct SlotRef {
     NodeId parent = kNoNode;
-    bool second = false;
+    Child which = Child::kFirst;
   };
   struct Piece {
     PieceKind kind;
@@ -82,15 +83,15 @@ class QueryReader {
   NodeId* Slot(const Piece& piece) {
     if (piece.root != nullptr) return piece.root;
     QueryNode& parent = tree_.nodes_[piece.child.parent];
-    return piece.child.second ? &parent.second : &parent.first;
+    return piece.child.which == Child::kSecond ? &parent.second : &parent.first;
   }
 
   NodeId Add(QueryNode node) {
     tree_.nodes_.push_back(node);
     return static_cast<NodeId>(tree_.nodes_.size() - 1);
   }
-  void Later(PieceKind kind, TextSpan span, NodeId parent, bool second) {
-    pending_.push_back({kind, span, nullptr, {parent, second}});
+  void Later(PieceKind kind, TextSpan span, NodeId parent, Child which) {
+    pending_.push_back({kind, span, nullptr, {parent, which}});
   }
 
   NodeId ReadPiece(PieceKind kind, TextSpan span) {
@@ -136,8 +137,8 @@ class QueryReader {
                   .right = second});
     }
     const NodeId id = Add({.kind = keyword->kind, .span = span, .name = name});
-    Later(PieceOf(keyword->second), second, id, true);
-    Later(PieceKind::kExpression, first, id, false);
+    Later(PieceOf(keyword->second), second, id, Child::kSecond);
+    Later(PieceKind::kExpression, first, id, Child::kFirst);
     return id;
   }
 
@@ -154,7 +155,7 @@ class QueryReader {
     const size_t bodyEnd = close == TextIndex::npos ? span.end : close;
     if (keyword == kNotKeyword) {
       const NodeId id = Add({.kind = NodeKind::kNot, .span = span, .name = keywordSpan});
-      Later(PieceKind::kCondition, {open + 1, bodyEnd}, id, false);
+      Later(PieceKind::kCondition, {open + 1, bodyEnd}, id, Child::kFirst);
       return id;
     }
     if (keyword == kAndKeyword || keyword == kOrKeyword) {
@@ -168,8 +169,8 @@ class QueryReader {
       const NodeId id = Add({.kind = keyword == kAndKeyword ? NodeKind::kAnd : NodeKind::kOr,
                              .span = span,
                              .name = keywordSpan});
-      Later(PieceKind::kCondition, {split->secondBegin, split->secondEnd}, id, true);
-      Later(PieceKind::kCondition, {split->firstBegin, split->firstEnd}, id, false);
+      Later(PieceKind::kCondition, {split->secondBegin, split->secondEnd}, id, Child::kSecond);
+      Later(PieceKind::kCondition, {split->firstBegin, split->firstEnd}, id, Child::kFirst);
       return id;
     }
     // A comparison, or an unrecognised keyword cut like one: at the first comma of the whole
@@ -193,7 +194,9 @@ class QueryReader {
   // followed by nothing but spaces ends the list. The names are counted here and read again from
   // the text whenever they are walked (NameRange).
   NodeId ReadList(TextSpan span) {
-    return Add({.kind = NodeKind::kList, .span = span, .namesCount = CountNames(span, false)});
+    return Add({.kind = NodeKind::kList,
+                .span = span,
+                .namesCount = CountNames(span, NameList::kProjection)});
   }
 
   // The new table name is everything before the first "("; each attribute name starts at the
@@ -207,11 +210,11 @@ class QueryReader {
                 .hasOpen = true,
                 .span = span,
                 .name = {span.begin, open},
-                .namesCount = CountNames({open + 1, span.end}, true)});
+                .namesCount = CountNames({open + 1, span.end}, NameList::kTarget)});
   }
 
-  uint32_t CountNames(TextSpan within, bool stopAtClose) const {
-    const NameRange names(text_, within, stopAtClose, SIZE_MAX);  // as many as there are
+  uint32_t CountNames(TextSpan within, NameList list) const {
+    const NameRange names(text_, within, list, SIZE_MAX);  // as many as there are
     return static_cast<uint32_t>(std::distance(names.begin(), names.end()));
   }
 
@@ -234,7 +237,8 @@ void NameRange::iterator::StartAt(size_t from) {
   done_ = from >= end_;
   if (done_) return;
   const std::string_view within = text_.substr(0, end_);
-  const size_t stop = stopAtClose_ ? within.find_first_of(",)", from) : within.find(',', from);
+  const size_t stop =
+      list_ == NameList::kTarget ? within.find_first_of(",)", from) : within.find(',', from);
   name_ = {from, stop == npos ? end_ : stop};
 }
 
@@ -253,9 +257,11 @@ TextSpan NameRange::back() const {
 }
 
 NameRange QueryTree::Names(const QueryNode& node) const {
-  if (node.kind == NodeKind::kList) return NameRange(text_, node.span, false, node.namesCount);
+  if (node.kind == NodeKind::kList) {
+    return NameRange(text_, node.span, NameList::kProjection, node.namesCount);
+  }
   if (node.kind == NodeKind::kTarget && node.hasOpen) {
-    return NameRange(text_, {node.name.end + 1, node.span.end}, true, node.namesCount);
+    return NameRange(text_, {node.name.end + 1, node.span.end}, NameList::kTarget, node.namesCount);
   }
   return {};
 }

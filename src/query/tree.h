@@ -72,6 +72,11 @@ struct QueryNode {
 // them costs what reading them costs. A name starts at the first byte that is not a space and ends
 // at the next stop (a "," in a list; a "," or a ")" in a target) or at the piece's end; a stop
 // followed by nothing but spaces ends the names.
+//
+// Which of the two a range reads: a projection list's names end at ","; a rename target's names
+// (after its "(") also at ")".
+enum class NameList : uint8_t { kProjection, kTarget };
+
 class NameRange {
  public:
   class iterator {
@@ -100,7 +105,7 @@ class NameRange {
    private:
     friend class NameRange;
     iterator(const NameRange& range, size_t from)
-        : text_(range.text_), end_(range.within_.end), stopAtClose_(range.stopAtClose_) {
+        : text_(range.text_), end_(range.within_.end), list_(range.list_) {
       StartAt(from);
     }
     void StartAt(size_t from);
@@ -108,15 +113,15 @@ class NameRange {
 
     std::string_view text_;
     uint32_t end_ = 0;
-    bool stopAtClose_ = false;
+    NameList list_ = NameList::kProjection;
     bool done_ = true;
     TextSpan name_;
   };
   using const_iterator = iterator;
 
   NameRange() = default;
-  NameRange(std::string_view text, TextSpan within, bool stopAtClose, size_t count)
-      : text_(text), within_(within), stopAtClose_(stopAtClose), count_(count) {}
+  NameRange(std::string_view text, TextSpan within, NameList list, size_t count)
+      : text_(text), within_(within), list_(list), count_(count) {}
 
   iterator begin() const { return count_ == 0 ? iterator() : iterator(*this, within_.begin); }
   iterator end() const { return iterator(); }
@@ -129,7 +134,7 @@ class NameRange {
  private:
   std::string_view text_;
   TextSpan within_;           // where the names stand: the list, or a target after its "("
-  bool stopAtClose_ = false;  // a target's names also end at ")"
+  NameList list_ = NameList::kProjection;
   size_t count_ = 0;
 };
 

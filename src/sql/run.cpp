@@ -130,7 +130,7 @@ int Translate(const Arguments& arguments, std::string& console, std::string& err
     }
   });
   LineReader reader(input.get());
-  DataBase database(reader, nullptr, true);
+  DataBase database(reader, nullptr, {.onlyNameable = true});
   if (reader.Failed()) {
     console = "Hiba az inputfajllal!\n";
     return 2;

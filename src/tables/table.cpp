@@ -289,6 +289,17 @@ void Table::PrintHeader(Output& out) const {
   out.Put('\n');
 }
 
+void Table::addRow(std::string_view line, ValueStore& store) { AppendRowLine(line, store); }
+
+void Table::addRow(const Record& record) { AppendRow(record.Values()); }
+
+void Table::addRowExtra(const Record& record) {
+  size_t position = 0;
+  while (position < RowCount() && CompareRows(record.Values(), RowAt(position)) > 0) ++position;
+  if (position < RowCount() && CompareRows(record.Values(), RowAt(position)) == 0) return;
+  InsertRow(position, record.Values());
+}
+
 void Table::PrintRowAt(size_t position, Output& out) const { PrintRow(RowAt(position), out); }
 
 void Table::PrintTable(Output& out, const WorkTuning& tuning) const {

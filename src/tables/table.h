@@ -91,8 +91,7 @@ class Table {
   void PrintRowLines(std::string_view lines, Output& out,
                      const WorkTuning& tuning = kDefaultWorkTuning) const;
 
-  // The classic row-at-a-time interface (defined with the other wrappers in eval/database.cpp).
-  // addRow(line, store) is AppendRowLine.
+  // The classic row-at-a-time interface. addRow(line, store) is AppendRowLine.
   void addRow(std::string_view line, ValueStore& store);
   // Appends `record`, which must have one value per attribute, of the attribute's kind.
   void addRow(const Record& record);
@@ -113,6 +112,8 @@ class Table {
   // fewer names than the table has attributes.
   [[nodiscard]] bool RenameTable(std::string_view name, std::span<const std::string_view> names);
   // The same for a rename target given as text, "T(x, y)"; false also when it has no "(".
+  // Reading the text takes the query reader, so this and FilteredTable are defined a layer up,
+  // with the classic interface (eval/database.cpp).
   [[nodiscard]] bool RenameTable(std::string_view target);
 
   // The rows that satisfy `condition`, given as text, in this table's order, under this table's

@@ -21,6 +21,15 @@ Record Record::GetValues(const std::vector<int>& positions) const {
   return projected;
 }
 
+// As tables print their rows (PrintRow in tables/row_line.h): values by their printed forms.
+void Record::PrintRow(Output& out) const {
+  for (size_t i = 0; i < values_.size(); ++i) {
+    if (i != 0) out.Put(',');
+    values_[i]->PrintValue(out);
+  }
+  out.Put('\n');
+}
+
 bool operator<(const Record& left, const Record& right) {
   return CompareRows(left.Values(), right.Values()) < 0;
 }

@@ -5,6 +5,7 @@
 //   node tests/browser/run.mjs
 //
 // Environment: RELALG_PAGE (default build-web/relalg.html), RELALG_BINARY (default build/relalg),
+// RELALG_CHECK (default relalg-check beside RELALG_BINARY),
 // CHROMIUM (default /usr/bin/chromium), RELALG_SCREENSHOT (default build-web/playground.png).
 // The other screenshots go to tests/browser/artefacts/.
 import assert from 'node:assert/strict';
@@ -16,9 +17,12 @@ import {after, before, describe, test} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
+import {median, timeFirstResult} from './first_result.mjs';
+
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = path.resolve(process.env.RELALG_PAGE ?? path.join(root, 'build-web/relalg.html'));
 const binary = path.resolve(process.env.RELALG_BINARY ?? path.join(root, 'build/relalg'));
+const checker = path.resolve(process.env.RELALG_CHECK ?? path.join(path.dirname(binary), 'relalg-check'));
 const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const screenshotPath =
     path.resolve(process.env.RELALG_SCREENSHOT ?? path.join(root, 'build-web/playground.png'));
@@ -44,6 +48,16 @@ function runNative(input) {
     console: ran.stdout.toString('utf8'),
     status: String(ran.status),
   };
+}
+
+// Runs `relalg-check input` on `input`: what it says (nothing for an input it finds no fault in)
+// and its exit status.
+function checkNative(input) {
+  const inputPath = path.join(scratch, 'checked.txt');
+  fs.writeFileSync(inputPath, input, 'utf8');
+  const ran = spawnSync(checker, [inputPath]);
+  assert.equal(ran.error, undefined, `cannot run ${checker}`);
+  return {said: ran.stdout.toString('utf8') + ran.stderr.toString('utf8'), status: ran.status};
 }
 
 // --- The page -----------------------------------------------------------------------------------
@@ -187,6 +201,10 @@ function megabyteInput() {
 }
 
 // --- Tests --------------------------------------------------------------------------------------
+
+// The SQL tab's tests, in a file of their own with a browser of their own (an import is read
+// before this file's own tests, wherever it stands).
+import './sql_tab.mjs';
 
 before(async () => {
   assert.ok(fs.existsSync(pagePath), `${pagePath} is missing: build it with emcmake (docs/playground.md)`);
@@ -484,6 +502,58 @@ test('completion offers the attributes of the table the query reads there', asyn
   await page.keyboard.press('Enter');
   const snippet = await page.evaluate(() => window.relalgPlayground.text().split('\n')[0]);
   assert.match(snippet, /^select\(TABLE, CONDITION\)/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// The middle of the editor's character at `pos` (0-based, on the first line), for the mouse.
+async function pointAt(page, pos) {
+  return page.evaluate((at) => {
+    const box = window.relalgPlayground.view.coordsAtPos(at);
+    return {x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2};
+  }, pos);
+}
+
+// What the hover tooltip says with the mouse over character `pos` of the first line.
+async function hoverText(page, pos) {
+  await page.mouse.move(5, 5);  // off the text, so that the tooltip goes
+  await page.waitForFunction(() => !document.querySelector('.hover-tooltip'));
+  const point = await pointAt(page, pos);
+  await page.mouse.move(point.x, point.y);
+  await page.waitForSelector('.hover-tooltip', {timeout: kRunTimeoutMs});
+  return page.$eval('.hover-tooltip', (e) => e.textContent);
+}
+
+test('hover over a condition part tells the rows of the text as it stands after an edit',
+     async () => {
+  const page = await newPage();
+  const query = "select(Student, EQ(city,'Szeged'))";
+  const students = school().split('\n\n')[1].trim().split('\n').length - 1;
+  const input = school().replace(/^[^\n]*/, query);
+  await openWithInput(page, input);
+  // The rows of relalg's result, the last table of its report.
+  const held = (text) => {
+    const report = runNative(text).report.toString('utf8').trimEnd().split('\n');
+    return report.length - report.lastIndexOf('') - 2;
+  };
+  const eq = query.indexOf('EQ') + 1;
+  assert.equal(await hoverText(page, eq),
+               `EQ(city,'Szeged')\nreached by ${students} rows, held for ${held(input)}`);
+  // Typed: 'Szeged' becomes 'Pecs', and the check while typing evaluates the new text.
+  await cursorToEndOfFirstLine(page);
+  for (let i = 0; i < "'))".length; ++i) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.down('Shift');
+  for (let i = 0; i < 'Szeged'.length; ++i) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.up('Shift');
+  await page.keyboard.type('Pecs');
+  const edited = input.replace(query, "select(Student, EQ(city,'Pecs'))");
+  assert.equal(await page.evaluate(() => window.relalgPlayground.text()), edited);
+  await page.waitForFunction(
+      () => document.getElementById('check-state').textContent === 'checked while typing',
+      {timeout: kRunTimeoutMs});
+  assert.notEqual(held(edited), held(input));
+  assert.equal(await hoverText(page, eq),
+               `EQ(city,'Pecs')\nreached by ${students} rows, held for ${held(edited)}`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -1018,3 +1088,208 @@ test('textbook notation writes subscripts and no doubled parentheses, and copies
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// --- A comparison of a shared name with itself ---------------------------------------------------
+
+for (const [width, height] of [[1280, 800], [390, 844]]) {
+  test(`at ${width}x${height}: EQ(id,id) after a product gets one warning, saying it holds for every row`,
+       async () => {
+    const query = 'project(select(product(Student, Mentor), EQ(id,id)), name)';
+    const input = `${query}\n\nStudent(id int, name char(9))\n1,'Ann'\n2,'Bob'\n\n` +
+        "Mentor(id int, room char(4))\n1,'A1'\n";
+    const page = await newPage();
+    await page.setViewport({width, height});
+    assertSameAsNative(await openWithInput(page, input), input, 'the product');
+    const findings = await page.$$eval('#findings .finding', (list) => list.map((f) => ({
+      line: f.dataset.line, col: f.dataset.col, severity: f.dataset.severity, text: f.textContent,
+    })));
+    const column = String(query.indexOf('id,id') + 1);
+    assert.deepEqual(findings.map(({line, col, severity}) => ({line, col, severity})),
+                     [{line: '1', col: column, severity: 'warning'}]);
+    assert.match(findings[0].text, /both sides take the first, so it holds for every row/);
+    const native = checkNative(input).said.split('\n').filter((l) => /: warning: /.test(l));
+    assert.equal(native.length, 1, native.join('\n'));
+    assert.ok(native[0].includes(`:1:${column}: warning: `), native[0]);
+    fs.mkdirSync(artefacts, {recursive: true});
+    await page.$eval('#findings', (e) => e.scrollIntoView());
+    await page.screenshot({path: path.join(artefacts, `compared-with-itself-${width}x${height}.png`)});
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
+// --- Every example the page shows ----------------------------------------------------------------
+
+// The tables the cheat sheet's examples read: R and S with a and b, Student with a city, from line
+// 3 on, below the query line and the empty line.
+const exampleTables = "\nR(a int, b int)\n1,2\n2,3\n\nS(a int, b int)\n2,3\n4,5\n\n" +
+    "Student(id int, name char(20), city char(12))\n1,'Kiss Anna','Szeged'\n2,'Nagy Bence','Budapest'\n";
+
+// Waits for the page's own check of the text now in the editor, and returns it with what the
+// native relalg-check says of the same text: an example must get no finding from either.
+async function findingsNow(page, checkedBy = 'checked while typing') {
+  await page.waitForFunction(
+      (state) => document.getElementById('check-state').textContent === state, {timeout: kRunTimeoutMs},
+      checkedBy);
+  const shown = await page.evaluate(() => ({
+    text: window.relalgPlayground.text(),
+    summary: document.getElementById('findings-summary').textContent,
+    findings: [...document.querySelectorAll('#findings .finding')].map((f) => f.textContent),
+  }));
+  return {...shown, native: checkNative(shown.text)};
+}
+
+function assertNoFinding(checked, label) {
+  assert.deepEqual(checked.findings, [], `${label}: the page's findings for\n${checked.text}`);
+  assert.match(checked.summary, /^No findings/, label);
+  assert.deepEqual(checked.native, {said: '', status: 0}, `${label}: relalg-check on\n${checked.text}`);
+}
+
+// Sets the editor's text as pasted, then puts the cursor where `keys` take it from the start.
+async function editorWith(page, text, keys = []) {
+  await page.evaluate((t) => window.relalgPlayground.setText(t), text);
+  await page.click('.cm-content');
+  await pressWith(page, 'Control', 'Home');
+  for (const key of keys) await page.keyboard.press(key);
+}
+
+// Where each kind of cheat sheet item goes, as a student would use it: an operator on the empty
+// query line, a condition inside a selection, a whole file into an empty editor, a header line
+// after a query naming its table, a row line below that header.
+async function placeForItem(page, group, shown, previousHeader) {
+  if (group === 'Operators') return editorWith(page, `\n${exampleTables}`);
+  if (group === 'Conditions') return editorWith(page, `select(R, )\n${exampleTables}`, ['End', 'ArrowLeft']);
+  if (shown.endsWith(' …')) return editorWith(page, '');
+  if (shown.includes('(')) return editorWith(page, `${shown.split('(')[0]}\n\n`, [...'xx'].map(() => 'ArrowDown'));
+  assert.ok(previousHeader, `the row line ${shown} follows a header line`);
+  return editorWith(page, `${previousHeader.split('(')[0]}\n\n${previousHeader}\n`,
+                    [...'xxx'].map(() => 'ArrowDown'));
+}
+
+for (const [width, height] of [[1280, 800], [390, 844]]) {
+  describe(`at ${width}x${height}: every example the page shows gets no finding`, () => {
+    let page;
+    before(async () => {
+      page = await newPage();
+      await page.setViewport({width, height});
+      await page.goto(pageUrl);
+      await outcome(page);
+      if (await page.$eval('#cheat-sheet', (e) => e.hidden)) await page.click('#cheat-toggle');
+    });
+    after(async () => {
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    test('each cheat sheet item, clicked where it belongs', async () => {
+      const items = await page.$$eval('#cheat-sheet dt button.example', (buttons) => buttons.map((b) => {
+        const list = b.closest('dl');
+        let heading = list.previousElementSibling;
+        while (heading && heading.tagName !== 'H3') heading = heading.previousElementSibling;
+        return {group: heading.textContent, shown: b.textContent};
+      }));
+      assert.ok(items.length >= 10, `${items.length} items`);
+      let header = null;
+      for (const [i, {group, shown}] of items.entries()) {
+        await placeForItem(page, group, shown, header);
+        const before = await page.evaluate(() => window.relalgPlayground.text());
+        const buttons = await page.$$('#cheat-sheet dt button.example');
+        await buttons[i].click();
+        const checked = await findingsNow(page);
+        assert.notEqual(checked.text, before, `${shown}: the click inserted nothing`);
+        assert.ok(checked.text.includes(shown.replace(/ …$/, '')), `${shown} is in\n${checked.text}`);
+        assertNoFinding(checked, `the cheat sheet's ${shown}`);
+        if (group !== 'Operators' && group !== 'Conditions' && shown.includes('(') && !shown.endsWith(' …')) {
+          header = shown;
+        }
+      }
+      fs.mkdirSync(artefacts, {recursive: true});
+      await page.$eval('#cheat-sheet', (e) => e.scrollIntoView());
+      await page.screenshot({path: path.join(artefacts, `cheat-sheet-${width}x${height}.png`)});
+    });
+
+    test("each condition the cheat sheet's words show, typed into a selection", async () => {
+      const meanings = await page.$$eval('#cheat-sheet dd', (dds) => dds.map((d) => d.textContent));
+      const conditions = meanings.flatMap((m) => m.match(/\b(?:EQ|NEQ|LT|LTE|GT|GTE)\([^()]*\)/g) ?? []);
+      assert.ok(conditions.length > 0, 'the words show conditions');
+      for (const condition of conditions) {
+        await editorWith(page, `select(Student, )\n${exampleTables}`, ['End', 'ArrowLeft']);
+        await page.keyboard.type(condition);
+        const checked = await findingsNow(page);
+        assert.equal(checked.text.split('\n')[0], `select(Student, ${condition})`, 'as typed');
+        assertNoFinding(checked, `the cheat sheet's words' ${condition}`);
+      }
+    });
+
+    test('each form completion offers, its fields filled in with Tab between them', async () => {
+      // What a student types into each field of a form: names of the example tables' parts.
+      const fieldValues = {TABLE: ['R', 'S'], CONDITION: ['EQ(a,1)'], NAMES: ['a'], NEWNAME: ['T']};
+      const operators = ['select', 'project', 'rename', 'product', 'union', 'minus'];
+      for (const operator of operators) {
+        await editorWith(page, `\n${exampleTables}`);
+        await page.keyboard.type(operator.slice(0, -1));
+        await page.waitForFunction((word) => document.querySelector(
+            '.cm-tooltip-autocomplete li[aria-selected] .cm-completionLabel')?.textContent === word,
+            {timeout: kRunTimeoutMs}, operator);
+        await pause(kCompletionSettlesMs);
+        await page.keyboard.press('Enter');
+        const form = await page.evaluate(() => window.relalgPlayground.text().split('\n')[0]);
+        const fields = form.match(/[A-Z]+/g) ?? [];
+        assert.ok(fields.length >= 2, `${operator}: the form ${form}`);
+        const used = {};
+        for (const [n, field] of fields.entries()) {
+          // rename's new name takes as many names as R has attributes.
+          const values = operator === 'rename' && field === 'NAMES' ? ['x,y'] : fieldValues[field];
+          assert.ok(values, `${operator}: no value for the field ${field}`);
+          used[field] = (used[field] ?? -1) + 1;
+          await page.keyboard.type(values[Math.min(used[field], values.length - 1)]);
+          if (n + 1 < fields.length) await page.keyboard.press('Tab');
+        }
+        const checked = await findingsNow(page);
+        assert.equal(checked.text.split('\n')[0].match(/[A-Z]{4,}/), null, `${operator}: a field left as it was`);
+        assertNoFinding(checked, `the form ${form}, filled in`);
+      }
+    });
+
+    test('each bundled example, chosen from the menu', async () => {
+      const names = await page.$$eval('#examples option', (o) => o.map((x) => x.value).filter((v) => v));
+      const files = fs.readdirSync(path.join(root, 'examples')).filter((f) => f.endsWith('.txt'));
+      assert.deepEqual(names.sort(), files.map((f) => path.basename(f, '.txt')).sort());
+      for (const name of names) {
+        await page.select('#examples', name);
+        await outcome(page);
+        const checked = await findingsNow(page, 'checked by the run');
+        assert.equal(checked.text, fs.readFileSync(path.join(root, 'examples', `${name}.txt`), 'utf8'));
+        assertNoFinding(checked, `the example ${name}`);
+      }
+      fs.mkdirSync(artefacts, {recursive: true});
+      await page.screenshot({path: path.join(artefacts, `example-${width}x${height}.png`)});
+    });
+  });
+}
+
+// --- How soon the first result comes ------------------------------------------------------------
+
+// The median of 5 loads, each a fresh browser with a fresh profile, Chromium on two processors
+// where it can be pinned (taskset), as on a small machine. The figure is printed for the record;
+// the target is a second on a quiet machine, which a shared, loaded one cannot promise, so the
+// test fails only past 5 s: far beyond anything measured, before or after the engine started
+// beside the editor, and what a page that waits on a timer or a second engine would take.
+const kFirstResultGuardMs = 5000;
+const pinnable = spawnSync('taskset', ['-c', '0,1', 'true']).status === 0;
+for (const [width, height] of [[1280, 800], [390, 844]]) {
+  test(`at ${width}x${height}: the first result comes soon after opening (median of 5 fresh loads)`,
+       async () => {
+    fs.mkdirSync(artefacts, {recursive: true});
+    const screenshot = path.join(artefacts, `first-result-${width}x${height}.png`);
+    const [loads] = await timeFirstResult(
+        [pageUrl], {runs: 5, cores: pinnable ? '0,1' : null, width, height, screenshot});
+    const firsts = loads.map((load) => load.firstResult);
+    const figure = median(firsts);
+    console.log(`# first result at ${width}x${height}${pinnable ? ', on 2 processors' : ''}: ` +
+                `median ${Math.round(figure)} ms from the start of navigation ` +
+                `(${firsts.map(Math.round).join(', ')})`);
+    for (const load of loads) assert.equal(load.status, runNative(school()).status, 'the example ran');
+    assert.ok(figure < kFirstResultGuardMs, `the first result took ${Math.round(figure)} ms`);
+  });
+}

@@ -5,8 +5,10 @@
 // the input means, and every finding, comes from the engine.
 import {StreamLanguage} from '@codemirror/language';
 
+// Written by tools/gen-lists from src/query/operators.h: edit the table, then run it.
 export const kOperators = ['union', 'minus', 'product', 'project', 'rename', 'select'];
 export const kConditionKeywords = ['NOT', 'AND', 'OR', 'EQ', 'NEQ', 'LT', 'LTE', 'GT', 'GTE'];
+// (end of the written lines)
 
 const operatorSet = new Set(kOperators);
 const keywordSet = new Set(kConditionKeywords);

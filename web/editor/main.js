@@ -23,6 +23,7 @@ import {tags} from '@lezer/highlight';
 import {neutraliseCsv, parseCsv, tableBlock} from './csv.js';
 import {inputLanguage, kCheatSheet} from './language.js';
 import {editorOffsets} from './positions.js';
+import {SqlTab} from './sql_tab.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = Object.fromEntries([
@@ -89,7 +90,9 @@ const state = {
 
 // --- Workers -------------------------------------------------------------------------------------
 
-let workerUrl = null;
+// The worker the page's first lines started (playground.html), taken by the first EngineWorker.
+let startedWorker = window.relalgEngineStarted ?? null;
+let workerUrl = startedWorker?.url ?? null;
 function makeWorkerUrl() {
   if (!workerUrl) {
     // Chromium refuses a worker loaded from a file: URL, so the worker comes from a Blob.
@@ -97,6 +100,20 @@ function makeWorkerUrl() {
     workerUrl = URL.createObjectURL(new Blob(parts, {type: 'text/javascript'}));
   }
   return workerUrl;
+}
+
+// The run the page's first lines asked for (playground.html): the first run asked of the worker
+// takes its answer when it is for the same text.
+class OpeningRun {
+  constructor(text) {
+    this.text = text;
+    this.taken = false;
+    this.answer = new Promise((resolve, reject) => {
+      this.resolve = resolve;
+      this.reject = reject;
+    });
+    this.answer.catch(() => {});  // an opening run that nothing took may fail unheard
+  }
 }
 
 // A worker that answers requests in turn; `restart` drops the one running and what it was asked.
@@ -107,21 +124,33 @@ class EngineWorker {
     this.start();
   }
   start() {
-    this.worker = new Worker(makeWorkerUrl());
+    const adopted = startedWorker;
+    startedWorker = null;
+    this.opening = typeof adopted?.opening === 'string' ? new OpeningRun(adopted.opening) : null;
+    this.worker = adopted ? adopted.worker : new Worker(makeWorkerUrl());
     const worker = this.worker;
     worker.onmessage = (event) => this.answer(worker, event.data);
     worker.onerror = (event) => {
       event.preventDefault();
       this.answer(worker, {kind: 'failed', id: null, message: event.message});
     };
+    for (const message of adopted?.said ?? []) this.answer(worker, message);
   }
   restart() {
     this.worker.terminate();
     for (const {reject} of this.pending.values()) reject(new Error('stopped'));
     this.pending.clear();
+    this.opening?.reject(new Error('stopped'));
     this.start();
   }
   get busy() { return this.pending.size > 0; }
+  // The opening run's answer when `text` is what it ran; null otherwise, or once a run was asked.
+  takeOpening(text) {
+    const opening = this.opening;
+    if (!opening || opening.taken) return null;
+    opening.taken = true;
+    return opening.text === text ? opening.answer : null;
+  }
   ask(message) {
     const id = ++this.nextId;
     return new Promise((resolve, reject) => {
@@ -136,9 +165,14 @@ class EngineWorker {
       const error = new Error(message.message);
       const pending = [...this.pending.values()];
       this.pending.clear();
+      this.opening?.reject(error);
       this.worker.terminate();
       this.start();
       for (const {reject} of pending) reject(error);
+      return;
+    }
+    if (message.id === 'opening') {
+      this.opening?.resolve(message);
       return;
     }
     const request = this.pending.get(message.id);
@@ -149,6 +183,7 @@ class EngineWorker {
 }
 
 const runner = new EngineWorker();    // Run and the questions about its outcome
+const sqlTab = new SqlTab((question) => runner.ask(question));
 // Findings while typing, completion, hover: started once the first run has its result, so that
 // the first result does not wait for a second engine to compile.
 let assistantWorker = null;
@@ -526,6 +561,21 @@ function bytesToPositions(text, ...bytes) {
 // --- Running -------------------------------------------------------------------------------------
 
 function run() {
+  runText(inputText());
+}
+
+// Opening an input: the run is asked for before the editor takes the text, because laying out
+// the editor is the longest step of opening a page and the engine need not wait for it.
+function loadAndRun(text) {
+  const asked = runText(text);
+  loadInput(text);
+  asked.version = state.docVersion;  // loading is no edit of the text that runs
+  clearTimeout(state.checkTimer);    // the run checks it
+  clearTimeout(saveTimer);           // and has saved it
+}
+
+// Returns what the run will compare with the editor's version when its answer comes.
+function runText(text) {
   if (state.busy || runner.busy) runner.restart();  // the newest request wins
   clearTimeout(state.checkTimer);
   clearOutcome();
@@ -539,15 +589,16 @@ function run() {
   state.ticker = setInterval(() => {
     ui.elapsed.textContent = `Running… ${((performance.now() - state.started) / 1000).toFixed(1)} s`;
   }, 100);
-  const text = inputText();
-  const version = state.docVersion;
+  const asked = {version: state.docVersion};
   const id = ++state.runNumber;
+  (runner.takeOpening(text) ?? runner.ask({kind: 'run', input: text})).then(
+      (answer) => finishRun(answer, text, asked.version, id),
+      (error) => { if (error.message !== 'stopped') failRun(error.message); });
+  // Kept while the engine works: the stored history is read and written here.
   rememberInput(text);
   clearTimeout(saveTimer);
   saveLastInput(text);
-  runner.ask({kind: 'run', input: text}).then(
-      (answer) => finishRun(answer, text, version, id),
-      (error) => { if (error.message !== 'stopped') failRun(error.message); });
+  return asked;
 }
 
 function endRun() {
@@ -583,6 +634,7 @@ function clearOutcome() {
   ui.download.disabled = true;
   ui.exportCsv.disabled = true;
   ui.copyLatex.hidden = true;
+  sqlTab.clear();
   state.reportBytes = null;
   state.outcome = null;
 }
@@ -617,6 +669,7 @@ async function finishRun(answer, text, version, id) {
   showSchema(outcome.tables, outcome.tableCount);
   showResult(outcome);
   showTree();
+  sqlTab.ranWith(text);
   ui.elapsed.textContent =
       `Evaluated in ${formatMs(answer.elapsed)} (${formatMs(total)} from Run to result)`;
   ui.outcomeNote.textContent = outcomeNote(outcome);
@@ -1232,8 +1285,7 @@ async function loadFromAddress() {
   }
   if (text === null) return false;
   ui.examples.value = '';
-  loadInput(text);
-  run();
+  loadAndRun(text);
   return true;
 }
 
@@ -1283,9 +1335,8 @@ function fillExampleMenu() {
 function loadExample(name) {
   const e = exampleElements().find((x) => x.dataset.name === name);
   if (!e) return;
-  loadInput(e.textContent);
+  loadAndRun(e.textContent);
   ui.examples.value = name;
-  run();
 }
 
 const tabs = [...document.querySelectorAll('.tabs [role="tab"]')];
@@ -1314,8 +1365,7 @@ function wire() {
   ui.history.addEventListener('change', () => {
     const entry = readHistory()[Number(ui.history.value)];
     if (!entry) return;
-    loadInput(entry.text);
-    run();
+    loadAndRun(entry.text);
   });
   ui.textbook.addEventListener('change', () => {
     state.textbook = ui.textbook.checked;
@@ -1363,6 +1413,9 @@ window.relalgPlayground = {
   view,
 };
 
+// The page opens the input in its address, else the last input, else the school example. The
+// page's first lines choose the same way to ask for the opening run early (playground.html); a
+// choice that differs only costs that run.
 async function start() {
   fillExampleMenu();
   fillHistoryMenu();
@@ -1371,8 +1424,7 @@ async function start() {
   if (await loadFromAddress()) return;
   const last = lastInput();
   if (last !== null && last !== '') {
-    loadInput(last);
-    run();
+    loadAndRun(last);
     return;
   }
   const names = exampleElements().map((e) => e.dataset.name);

@@ -1,5 +1,6 @@
 -- relalg input files in Neovim: the filetype, and relalg-check's language server for findings
--- (with their quick fixes), completion and hover.
+-- (with their quick fixes), completion and hover, and :RelalgSql [DIALECT], which opens the
+-- buffer's query in SQL (as relalg-sql writes it) in a new window.
 --
 --   vim.opt.runtimepath:append('/path/to/relalg/editors/neovim')
 --   require('relalg').setup()            -- or setup({ cmd = { '/path/to/relalg-check', '--lsp' } })
@@ -28,6 +29,33 @@ local function start(cmd)
   vim.bo.omnifunc = 'v:lua.vim.lsp.omnifunc'
 end
 
+-- :RelalgSql [DIALECT]: the language server's relalg.showSql for the current buffer, its script
+-- in a new scratch window; a query relalg cannot evaluate gets a message instead (its findings
+-- say why).
+local function show_sql(command)
+  local buffer = vim.api.nvim_get_current_buf()
+  local arguments = { vim.uri_from_bufnr(buffer) }
+  if command.args ~= '' then table.insert(arguments, { dialect = command.args }) end
+  vim.lsp.buf_request(buffer, 'workspace/executeCommand',
+    { command = 'relalg.showSql', arguments = arguments },
+    function(err, result)
+      if err then
+        vim.notify('relalg.showSql: ' .. err.message, vim.log.levels.ERROR)
+      elseif result and type(result.sql) == 'string' then
+        vim.cmd('new')
+        local lines = vim.split(result.sql, '\n', { plain = true })
+        if lines[#lines] == '' then table.remove(lines) end
+        vim.api.nvim_buf_set_lines(0, 0, -1, false, lines)
+        vim.bo.buftype = 'nofile'
+        vim.bo.filetype = 'sql'
+      elseif result then
+        vim.notify('No SQL: ' .. result.reason, vim.log.levels.WARN)
+      end
+    end)
+end
+
+local function dialects() return { 'standard', 'sqlite', 'postgres', 'duckdb' } end
+
 function M.setup(options)
   options = options or {}
   local cmd = options.cmd or { 'relalg-check', '--lsp' }
@@ -41,7 +69,11 @@ function M.setup(options)
   vim.api.nvim_create_autocmd('FileType', {
     group = group,
     pattern = 'relalg',
-    callback = function() start(cmd) end,
+    callback = function()
+      start(cmd)
+      vim.api.nvim_buf_create_user_command(0, 'RelalgSql', show_sql,
+        { nargs = '?', complete = dialects })
+    end,
   })
 end
 

@@ -10,11 +10,12 @@ endif
 
 syntax case match
 
-" Line 1. Later items win where two match at the same place, so the catch-all name comes first.
+" Line 1. The keyword lists of the three items below are written by tools/gen-lists from
+" src/query/operators.h. Later items win where two match at the same place, so the catch-all name comes first.
 syntax match relalgName /\%1l[^[:space:](),']\+/
 syntax match relalgOperator /\%1l\%([^[:space:](,]\)\@1<!\%(union\|minus\|product\|project\|rename\|select\)(\@=/
 syntax match relalgComparison /\%1l\%([^[:space:](,]\)\@1<!\%(EQ\|NEQ\|LTE\|LT\|GTE\|GT\)(\@=/
-syntax match relalgLogical /\%1l\%([^[:space:](,]\)\@1<!\%(AND\|OR\|NOT\)(\@=/
+syntax match relalgLogical /\%1l\%([^[:space:](,]\)\@1<!\%(NOT\|AND\|OR\)(\@=/
 syntax match relalgNumber /\%1l[(,]\@1<=\s*[-+]\=[0-9]\+\%(\s*[,)]\)\@=/
 syntax match relalgParen /\%1l[()]/
 syntax match relalgComma /\%1l,/
