@@ -14,16 +14,18 @@
 #include <vector>
 
 #include "../fuzz/fuzz_gen.h"
+#include "check_cases.h"
 #include "check/checker.h"
+#include "check/file_lint.h"
 #include "check/finding_table.h"
 #include "check/model_answer.h"
 #include "check/near_values.h"
 #include "eval/driver.h"
 #include "run_binary.h"
 #include "support/edit_distance.h"
+#include "support/line_reader.h"
 
 namespace relalg_test {
-namespace {
 
 using namespace std::string_literals;
 
@@ -40,21 +42,6 @@ const std::string kTables =
     "Empty(id int, name char(20))\n";
 
 std::string WithQuery(const std::string& query) { return query + "\n\n" + kTables; }
-
-struct CheckCase {
-  const char* name;
-  std::string input;  // written to input.txt
-  // Every finding, in order: "LINE:COL: severity [id]", and when it offers a fix, " fix " and its
-  // edits: "LINE:COL+LENGTH=replacement", joined by " & ".
-  std::vector<std::string> findings;
-  std::vector<std::string> phrases;  // further text the output must hold (messages, notes)
-  int status;
-  std::string args = "input.txt";
-  std::vector<std::pair<std::string, std::string>> files = {};  // further files
-  // What the input meant, where that is clear: the input as its author intended it. With all
-  // the case's fixes applied, relalg must give the result it gives for this input.
-  std::string meant = {};
-};
 
 // Runs relalg-check from inside `dir`.
 RunResult RunCheck(const ScratchDir& dir, const std::string& args) {
@@ -125,6 +112,8 @@ void RunCheckCase(const CheckCase& c) {
   }
 }
 
+namespace {
+
 std::vector<CheckCase> QueryCases() {
   return {
       // Correct queries: no finding.
@@ -147,258 +136,6 @@ std::vector<CheckCase> QueryCases() {
        0},
       {"correct_empty_table", WithQuery("select(Empty, EQ(name,'x'))"), {}, {}, 0},
       {"correct_table_name", WithQuery("Employee"), {}, {}, 0},
-      // Query structure.
-      {"operator_capitalised",
-       WithQuery("Select(Employee, EQ(id,1))"),
-       {"1:1: error [unknown-operator] fix 1:1+6=select"},
-       {"note: write select\n"},
-       2,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(id,1))")},
-      {"operator_join",
-       WithQuery("join(Employee, Department)"),
-       {"1:1: error [unknown-operator] fix 1:1+26=select(product(Employee, rename(Department, "
-        "Department(Department_id, title))), EQ(id,Department_id))"},
-       {"select(product(R, S), EQ(a,b))"},
-       2},
-      {"operator_intersect",
-       WithQuery("intersect(Department, Department)"),
-       {"1:1: error [unknown-operator] fix 1:1+33=minus(Department, minus(Department, Department))"},
-       {"minus(R, minus(R, S))"},
-       2},
-      {"table_misspelt",
-       WithQuery("select(Employe, EQ(id,1))"),
-       {"1:8: error [unknown-table]"},
-       {"did you mean 'Employee'?"},
-       2},
-      {"table_with_space",
-       WithQuery("minus(Department ,Department)"),
-       {"1:7: error [unknown-table] fix 1:7+11=Department"},
-       {"write Department"},
-       2,
-       "input.txt",
-       {},
-       WithQuery("minus(Department,Department)")},
-      {"unmatched_close",
-       WithQuery("select(Employee, EQ(id,1)))"),
-       {"1:27: warning [unmatched-close-parenthesis] fix 1:27+1="},
-       {"remove this \")\""},
-       1},
-      {"unclosed_open",
-       WithQuery("select(project(Employee, id, EQ(id,1))"),
-       {"1:15: error [unclosed-parenthesis] fix 1:28+0=)"},
-       {"add \")\" after 'id'", "so relalg fails at 1:1:"},
-       2},
-      {"text_after_last_close",
-       WithQuery("select(Employee, EQ(id,1)) x"),
-       {"1:28: warning [text-after-query]"},
-       {},
-       1},
-      {"missing_final_close",
-       WithQuery("select(Employee, EQ(id,1)"),
-       {"1:26: note [missing-final-parenthesis] fix 1:26+0=)"},
-       {},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(id,1))")},
-      {"project_unknown_name",
-       WithQuery("project(Employee, nmae)"),
-       {"1:19: error [project-unknown-attribute]"},
-       {"did you mean 'name'?", "attributes id, name, city, salary, dept"},
-       2},
-      {"project_name_with_space",
-       WithQuery("project(Employee, name ,id)"),
-       {"1:19: error [project-unknown-attribute] fix 1:19+5=name"},
-       {"write name"},
-       2,
-       "input.txt",
-       {},
-       WithQuery("project(Employee, name,id)")},
-      {"project_no_name",
-       WithQuery("project(Employee, )"),
-       {"1:1: error [project-no-attribute]"},
-       {"attributes id, name"},
-       2},
-      {"rename_too_few",
-       WithQuery("rename(Department, D(x))"),
-       {"1:20: error [rename-too-few-names]"},
-       {},
-       2},
-      {"rename_surplus_and_spaced_names",
-       WithQuery("rename(Department, D (did ,title,x))"),
-       {"1:20: warning [rename-table-name-space] fix 1:20+2=D",
-        "1:23: warning [rename-attribute-space] fix 1:23+4=did",
-        "1:34: warning [rename-surplus-names]"},
-       {},
-       1,
-       "input.txt",
-       {},
-       WithQuery("rename(Department, D(did,title))")},
-      {"table_after_tab",
-       WithQuery("select(\tEmployee, EQ(id,1))"),
-       {"1:8: error [unknown-table] fix 1:8+9=Employee"},
-       {"the white space beside the name"},
-       2,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(id,1))")},
-      {"union_shapes",
-       WithQuery("union(Employee, Department)"),
-       {"1:1: error [shapes-differ]"},
-       {"first:  Employee(id int, name char(20)", "second: Department(id int, title char(20))"},
-       2},
-      // Conditions.
-      {"space_before_text_literal",
-       WithQuery("select(Employee, EQ(city, 'Szeged'))"),
-       {"1:27: warning [space-in-literal] fix 1:18+18=EQ(city,'Szeged')"},
-       {"write EQ(city,'Szeged')"},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(city,'Szeged'))")},
-      {"space_before_attribute",
-       WithQuery("select(Employee, EQ(dept, id))"),
-       {"1:26: warning [space-makes-literal] fix 1:18+12=EQ(dept,id)"},
-       {"write EQ(dept,id)"},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(dept,id))")},
-      {"keyword_lower_case",
-       WithQuery("select(Employee, eq(id,1))"),
-       {"1:18: warning [unknown-condition-keyword] fix 1:18+2=EQ"},
-       {"note: write EQ(\n", "true for every row"},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(id,1))")},
-      {"keyword_space_before_parenthesis",
-       WithQuery("select(Employee, EQ (id,1))"),
-       {"1:18: warning [unknown-condition-keyword] fix 1:18+3=EQ"},
-       {"write EQ("},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(id,1))")},
-      {"keyword_space_after_not",
-       WithQuery("select(Employee, NOT( EQ(id,1)))"),
-       {"1:22: warning [unknown-condition-keyword] fix 1:22+3=EQ"},
-       {"write EQ("},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, NOT(EQ(id,1)))")},
-      {"keyword_after_tab",
-       WithQuery("select(Employee, AND(EQ(id,1),\tEQ(dept,10)))"),
-       {"1:31: warning [unknown-condition-keyword] fix 1:31+3=EQ"},
-       {"the white space beside"},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, AND(EQ(id,1),EQ(dept,10)))")},
-      {"text_without_quotes",
-       WithQuery("select(Employee, EQ(city,Budapest))"),
-       {"1:26: warning [unquoted-text-literal] fix 1:26+8='Budapest'"},
-       {"'Budapest'"},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(city,'Budapest'))")},
-      {"text_in_double_quotes",
-       WithQuery("select(Employee, EQ(city,\"Budapest\"))"),
-       {"1:26: warning [other-quotes-in-literal] fix 1:26+10='Budapest'"},
-       {"write 'Budapest'"},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(city,'Budapest'))")},
-      {"text_in_typographic_quotes",
-       WithQuery("select(Employee, EQ(city,\xE2\x80\x98Pecs\xE2\x80\x99))"),
-       {"1:26: warning [other-quotes-in-literal] fix 1:26+10='Pecs'"},
-       {"write 'Pecs'"},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(city,'Pecs'))")},
-      {"quoted_number",
-       WithQuery("select(Employee, EQ(salary,'2500'))"),
-       {"1:28: warning [quoted-number] fix 1:28+6=2500"},
-       {"write 2500"},
-       1,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(salary,2500))")},
-      {"misspelt_attribute",
-       WithQuery("select(Employee, EQ(nmae,'Kiss Anna'))"),
-       {"1:21: error [no-attribute-in-comparison] fix 1:21+4=name"},
-       {"write name"},
-       2},
-      {"qualified_name",
-       WithQuery("select(Employee, EQ(Employee.city,'Szeged'))"),
-       {"1:21: error [no-attribute-in-comparison] fix 1:21+13=city"},
-       {"qualified names such as Employee.city are not supported"},
-       2,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, EQ(city,'Szeged'))")},
-      {"and_with_three",
-       WithQuery("select(Employee, AND(EQ(dept,10),GT(salary,2000),LT(id,3)))"),
-       {"1:49: warning [extra-condition]"},
-       {"AND(c1,AND(c2,c3))"},
-       1},
-      {"kinds_differ",
-       WithQuery("select(Employee, EQ(id,name))"),
-       {"1:18: error [kinds-differ]"},
-       {},
-       2},
-      {"shared_name_condition",
-       WithQuery("select(product(Employee, Department), EQ(dept,id))"),
-       {"1:47: warning [shared-attribute-name]"},
-       {},
-       1},
-      // Both sides take the first "id": one warning for the comparison, saying what it gives.
-      {"shared_name_compared_with_itself",
-       WithQuery("select(product(Employee, Department), EQ(id,id))"),
-       {"1:42: warning [shared-attribute-name]"},
-       {"both sides take the first, so it holds for every row",
-        "EQ(id,id) compares the first 'id' with itself"},
-       1},
-      {"shared_name_compared_with_itself_never_holds",
-       WithQuery("select(product(Employee, Department), LT(id,id))"),
-       {"1:42: warning [shared-attribute-name]"},
-       {"so it holds for no row"},
-       1},
-      {"shared_name_projection",
-       WithQuery("project(product(Employee, Department), id)"),
-       {"1:40: warning [shared-attribute-name]"},
-       {},
-       1},
-      {"no_comma",
-       WithQuery("select(Employee, EQ(id))"),
-       {"1:18: error [comparison-without-comma]"},
-       {},
-       2},
-      {"condition_without_parenthesis",
-       WithQuery("select(Employee, id)"),
-       {"1:18: error [not-a-condition]"},
-       {},
-       2},
-      // A slip and what follows from it: one finding, at the slip, with its fix.
-      {"logical_keyword_lower_case",
-       WithQuery("select(Employee, and(EQ(city,'Szeged'),GT(salary,2000)))"),
-       {"1:18: error [unknown-condition-keyword] fix 1:18+3=AND"},
-       {"so relalg fails at 1:18: neither 'EQ(city'"},
-       2,
-       "input.txt",
-       {},
-       WithQuery("select(Employee, AND(EQ(city,'Szeged'),GT(salary,2000)))")},
-      {"and_without_second",
-       WithQuery("select(Employee, AND(EQ(id,1)))"),
-       {"1:18: error [missing-second-condition]"},
-       {},
-       2},
       // Parts no row reached: warnings, since relalg does not fail there.
       {"misspelt_over_empty_table",
        WithQuery("select(Empty, EQ(nmae,'x'))"),
@@ -428,110 +165,6 @@ std::vector<CheckCase> QueryCases() {
 
 TEST(Check, QueryFindings) {
   for (const CheckCase& c : QueryCases()) RunCheckCase(c);
-}
-
-std::vector<CheckCase> FileCases() {
-  const std::string header = "Employee\n\nEmployee(id int, name char(20))\n";
-  return {
-      {"line_two_header",
-       "Employee\nEmployee(id int, name char(20))\n1,'x'\n",
-       {"1:1: error [unknown-table]", "2:1: warning [table-on-line-two] fix 2:1+0=\n",
-        "3:1: warning [header-without-parenthesis]"},
-       {"leave line 2 empty and start the table on line 3"},
-       2},
-      {"line_two_continues_query",
-       "project(Employee,\nid)\n\nEmployee(id int)\n1\n",
-       {"1:8: error [unclosed-parenthesis]", "2:1: warning [query-continues-on-line-two]"},
-       {},
-       2},
-      {"line_one_empty",
-       "\nEmployee\n\nEmployee(id int)\n1\n",
-       {"1:1: error [empty-argument]", "1:1: warning [query-not-on-line-one]"},
-       {},
-       2},
-      {"line_one_comment",
-       "# my query\nEmployee\n\nEmployee(id int)\n1\n",
-       {"1:1: error [unknown-table]", "1:1: warning [query-not-on-line-one]"},
-       {},
-       2},
-      {"header_without_empty_line",
-       header + "1,'x'\nDepartment(id int, title char(20))\n10,'y'\n",
-       {"5:1: warning [header-read-as-row] fix 5:1+0=\n"},
-       {"put an empty line before it"},
-       1,
-       "input.txt",
-       {},
-       header + "1,'x'\n\nDepartment(id int, title char(20))\n10,'y'\n"},
-      {"row_after_empty_line",
-       header + "1,'x'\n\n2,'y'\n",
-       {"6:1: warning [row-after-empty-line]"},
-       {"remove the empty line 5 above it"},
-       1},
-      {"cell_counts",
-       header + "1\n2,'x',3\n",
-       {"4:2: warning [too-few-cells]", "5:7: warning [too-many-cells]"},
-       {},
-       1},
-      {"comma_in_quotes", header + "1,'Kiss, Anna'\n", {"4:8: warning [comma-in-quotes]"}, {}, 1},
-      {"text_cells",
-       header + "1,Kiss Anna\n2,\"Nagy\"\n3,x'Toth'\n",
-       {"4:3: warning [unquoted-text-cell] fix 4:3+9='Kiss Anna'",
-        "5:3: warning [other-quotes-in-cell] fix 5:3+6='Nagy'",
-        "6:3: warning [text-outside-quotes]"},
-       {"write 'Kiss Anna'"},
-       1},
-      {"numeric_cells",
-       header + "'8','a'\n12abc,'b'\n4200.5,'c'\n99999999999,'d'\n",
-       {"4:1: warning [quoted-number-cell] fix 4:1+3=8", "5:1: warning [not-a-plain-integer]",
-        "6:1: warning [not-a-plain-integer]", "7:1: warning [number-out-of-range]"},
-       {"write 8", "reads as 12", "reads as 4200"},
-       1},
-      {"types_that_look_numeric",
-       "R\n\nR(a INT, b float, c decimal(10,2), d int)\n'1','2','3','x',4\n",
-       {"3:5: warning [numeric-looking-type] fix 3:5+3=int",
-        "3:12: warning [numeric-looking-type] fix 3:12+5=int", "3:31: warning [comma-in-type]"},
-       {"write a int"},
-       1},
-      {"numeric_type_in_capitals",
-       "select(P, GT(age,18))\n\nP(name char(10), age INT)\n'a',17\n'b',19\n'c',20\n'd',30\n",
-       {"3:22: warning [numeric-looking-type] fix 3:22+3=int"},
-       {"note: write age int\n", "so 4 numbers written in this column without quotes read as texts",
-        "so at 1:18: '18' is not an attribute"},
-       1,
-       "input.txt",
-       {},
-       "select(P, GT(age,18))\n\nP(name char(10), age int)\n'a',17\n'b',19\n'c',20\n'd',30\n"},
-      {"line_of_spaces",
-       header + "1,'x'\n\n   \n",
-       {"6:1: warning [line-of-spaces] fix 6:1+3="},
-       {},
-       1},
-      {"lone_quote", header + "1,'Kiss\n", {"4:3: warning [lone-quote] fix 4:3+5='Kiss'"}, {}, 1},
-      {"second_table_of_a_name",
-       header + "1,'x'\n\nEmployee(id int)\n2\n",
-       {"6:1: warning [duplicate-table]"},
-       {},
-       1},
-      {"row_findings_are_capped",
-       header + "'1','a'\n'2','b'\n'3','c'\n'4','d'\n'5','e'\n'6','f'\n",
-       {"4:1: warning [quoted-number-cell] fix 4:1+3=1",
-        "5:1: warning [quoted-number-cell] fix 5:1+3=2",
-        "6:1: warning [quoted-number-cell] fix 6:1+3=3", "7:1: note [more-rows-of-kind]"},
-       {},
-       1},
-      {"crlf_lines",
-       "Employee\r\n\r\nEmployee(id int, name char(20))\r\n1,Kiss\r\n",
-       {"4:3: warning [unquoted-text-cell] fix 4:3+4='Kiss'"},
-       {},
-       1,
-       "input.txt",
-       {},
-       "Employee\r\n\r\nEmployee(id int, name char(20))\r\n1,'Kiss'\r\n"},
-  };
-}
-
-TEST(Check, FileFindings) {
-  for (const CheckCase& c : FileCases()) RunCheckCase(c);
 }
 
 std::vector<CheckCase> CommandLineCases() {
@@ -968,378 +601,6 @@ TEST(Check, ModelAndReportAgree) {
   EXPECT_LT(unreadable, compared / 10);
 }
 
-// Literals and names near what the data holds: a literal that equals a value only up to case,
-// accents or spaces; a comparison's operand that names nothing; qualified names after a product.
-std::vector<CheckCase> NearCases() {
-  const std::string library =
-      "Book(isbn int, title char(30), genre char(10), year int)\n"
-      "1,'Dune','scifi',1965\n"
-      "2,'It','horror',1986\n"
-      "3,'Emma','classic',1815\n"
-      "\n"
-      "Loan(isbn int, reader char(10), town char(10))\n"
-      "1,'Anna','Szeged'\n"
-      "2,'Bela','Budapest'\n"
-      "3,'Cili','Gy\xC5\x91r'\n";
-  auto on = [&](const std::string& query) { return query + "\n\n" + library; };
-  return {
-      // Correct queries, and literals that are near nothing or that some row holds: no finding.
-      {"near_exact_value", on("select(Loan, EQ(town,'Szeged'))"), {}, {}, 0},
-      {"near_nothing_near", on("select(Loan, EQ(town,'Pecs'))"), {}, {}, 0},
-      {"near_held_in_another_row",
-       on("select(Loan, AND(EQ(reader,'Bela'),EQ(town,'Szeged')))"),
-       {},
-       {},
-       0},
-      {"near_order_comparison", on("select(Loan, GT(town,'budapest'))"), {}, {}, 0},
-      {"near_no_row_reaches",
-       on("select(select(Loan, EQ(town,'Pecs')), EQ(town,'szeged'))"),
-       {},
-       {},
-       0},
-      {"correct_join_with_rename",
-       on("select(product(Book, rename(Loan, L(lisbn, reader, town))), EQ(isbn,lisbn))"),
-       {},
-       {},
-       0},
-      // Up to case, accents, spaces.
-      {"near_case",
-       on("select(Loan, EQ(town,'szeged'))"),
-       {"1:22: warning [near-value] fix 1:22+8='Szeged'"},
-       {"no value of 'town' is exactly 'szeged', so this holds for no row; did you mean 'Szeged'?",
-        "write 'Szeged'"},
-       1},
-      {"near_accent",
-       on("select(Loan, EQ(town,'Gyor'))"),
-       {"1:22: warning [near-value] fix 1:22+6='Gy\xC5\x91r'"},
-       {},
-       1},
-      {"near_spaces_inside_quotes",
-       on("select(Loan, EQ(town,' Budapest'))"),
-       {"1:22: warning [near-value] fix 1:22+11='Budapest'"},
-       {},
-       1},
-      {"near_not_equal_holds_for_every_row",
-       on("select(Loan, NEQ(town,'BUDAPEST'))"),
-       {"1:23: warning [near-value] fix 1:23+10='Budapest'"},
-       {"so this holds for every row"},
-       1},
-      {"near_literal_first",
-       on("project(select(Loan, EQ('anna',reader)), isbn)"),
-       {"1:25: warning [near-value] fix 1:25+6='Anna'"},
-       {},
-       1},
-      {"near_two_values_no_fix",
-       "select(T, EQ(town,'szeged'))\n\nT(town char(10))\n'Szeged'\n'SZEGED'\n",
-       {"1:19: warning [near-value]"},
-       {"did you mean 'Szeged' or 'SZEGED'?"},
-       1},
-      // A comparison with no attribute points at the operand meant as a name.
-      {"no_attribute_at_the_name",
-       on("select(Loan, EQ(twn,'Budapest'))"),
-       {"1:17: error [no-attribute-in-comparison] fix 1:17+3=town"},
-       {"neither 'twn' nor 'Budapest' is an attribute of 'Loan'", "write town"},
-       2},
-      {"no_attribute_two_names",
-       on("select(Loan, EQ(twn,redr))"),
-       {"1:17: error [no-attribute-in-comparison]"},
-       {"'twn': did you mean 'town'?"},
-       2},
-      // Qualified names after a product.
-      {"qualified_names_both_sides",
-       on("select(product(Book, Loan), EQ(Book.isbn,Loan.isbn))"),
-       {"1:32: error [no-attribute-in-comparison] fix 1:1+52=select(product(Book, rename(Loan, "
-        "Loan(lisbn, reader, town))), EQ(isbn,lisbn))"},
-       {"isbn as lisbn"},
-       2},
-      {"qualified_names_in_two_comparisons",
-       on("project(select(product(Book,Loan), AND(EQ(Loan.isbn,Book.isbn),EQ(Loan.town,'Szeged')))"
-          ", title)"),
-       {"1:43: error [no-attribute-in-comparison] fix 1:9+79=select(product(Book,rename(Loan, "
-        "Loan(lisbn, reader, town))), AND(EQ(lisbn,isbn),EQ(town,'Szeged')))"},
-       {},
-       2},
-      {"qualified_names_renamed_name_used_above",  // the rename would change what isbn names
-       on("project(select(product(Book,Loan), EQ(Book.isbn,Loan.isbn)), isbn, reader)"),
-       {"1:39: error [no-attribute-in-comparison]"},
-       {},
-       2},
-      {"qualified_name_one_side",
-       on("select(product(Book, Loan), EQ(Book.title,'Dune'))"),
-       {"1:32: error [no-attribute-in-comparison] fix 1:32+10=title"},
-       {},
-       2},
-  };
-}
-
-// Conditions and operators written by their meaning: on paper (infix), or in another language.
-std::vector<CheckCase> MeaningCases() {
-  const std::string library =
-      "\n\nBook(isbn int, title char(30), genre char(10), year int)\n"
-      "1,'Dune','scifi',1965\n2,'It','horror',1986\n3,'Emma','classic',1815\n\n"
-      "Loan(isbn int, reader char(10), town char(10))\n1,'Anna','Szeged'\n2,'Bela','Budapest'\n";
-  return {
-      // Correct queries that hold signs and connective words only inside literals.
-      {"correct_sign_in_literal",
-       WithQuery("select(Employee, OR(EQ(name,'a = b'),NEQ(city,'x OR y')))"),
-       {},
-       {},
-       0},
-      // relalg reads "1980) OR EQ(genre,'horror'" as the number 1980 and runs.
-      {"infix_or_after_comparison",
-       "select(Book, GT(year,1980) OR EQ(genre,'horror'))" + library,
-       {"1:28: warning [infix-logic] fix 1:14+35=OR(GT(year,1980),EQ(genre,'horror'))"},
-       {"relalg reads \"1980) OR EQ(genre,'horror'\" as the number 1980"},
-       1},
-      {"infix_or_after_and",
-       WithQuery("select(Employee, AND(EQ(dept,10),GT(salary,2600)) OR EQ(city,'Budapest'))"),
-       {"1:51: warning [infix-logic] fix 1:18+55=OR(AND(EQ(dept,10),GT(salary,2600)),"
-        "EQ(city,'Budapest'))"},
-       {},
-       1},
-      {"infix_or_before_parentheses",
-       WithQuery("select(Employee, GT(salary,3000) OR (city = 'Szeged' AND dept = 10))"),
-       {"1:34: warning [infix-logic] fix 1:18+50=OR(GT(salary,3000),AND(EQ(city,'Szeged'),"
-        "EQ(dept,10)))"},
-       {},
-       1},
-      {"infix_or_after_text_comparison",
-       WithQuery("select(Employee, EQ(city,'Budapest') OR GT(salary,2600))"),
-       {"1:38: warning [infix-logic] fix 1:18+38=OR(EQ(city,'Budapest'),GT(salary,2600))"},
-       {"as one text literal"},
-       1},
-      {"infix_and_of_infix_comparisons",
-       WithQuery("select(Employee, salary > 2000 AND city = 'Szeged')"),
-       {"1:32: error [infix-logic] fix 1:18+33=AND(GT(salary,2000),EQ(city,'Szeged'))"},
-       {"so relalg fails at 1:18"},
-       2},
-      {"infix_not",
-       WithQuery("select(Employee, NOT EQ(city,'Szeged'))"),
-       {"1:18: warning [infix-logic] fix 1:18+21=NOT(EQ(city,'Szeged'))"},
-       {"as an unknown keyword: every row passes"},
-       1},
-      // AND and OR side by side: the nesting meant is not certain.
-      {"infix_and_or_mixed",
-       WithQuery("select(Employee, dept = 10 OR dept = 20 AND salary > 3000)"),
-       {"1:28: error [infix-logic]"},
-       {"nest them as meant"},
-       2},
-      // The prefix form would fail (no attribute nmae): named, with no fix.
-      {"infix_or_without_fix",
-       WithQuery("select(Employee, EQ(nmae,'x') OR EQ(city,'y'))"),
-       {"1:31: error [infix-logic]"},
-       {"in prefix form it is OR(EQ(nmae,'x'),EQ(city,'y'))"},
-       2},
-      {"infix_comparison",
-       "select(Loan, town > 'Szeged')" + library,
-       {"1:19: error [infix-comparison] fix 1:14+15=GT(town,'Szeged')"},
-       {"note: write GT(town,'Szeged')"},
-       2},
-      {"infix_comparisons_in_prefix_and",
-       WithQuery("select(Employee, AND(dept <> 10, id == 2))"),
-       // Either alone leaves the other to fail on the rows it lets through: both fixes write both.
-       {"1:27: error [infix-comparison] fix 1:22+10=NEQ(dept,10) & 1:34+7=EQ(id,2)",
-        "1:37: warning [infix-comparison] fix 1:34+7=EQ(id,2) & 1:22+10=NEQ(dept,10)"},
-       {},
-       2},
-      {"infix_comparison_unreached",
-       WithQuery("select(Empty, name = 'x')"),
-       {"1:20: warning [infix-comparison] fix 1:15+10=EQ(name,'x')"},
-       {},
-       1},
-      {"sign_for_comma",
-       WithQuery("select(Employee, EQ(city='Szeged'))"),
-       {"1:25: error [sign-for-comma] fix 1:18+17=EQ(city,'Szeged')"},
-       {},
-       2},
-      // Keywords of other languages.
-      {"keyword_ge",
-       WithQuery("select(Employee, AND(GE(salary,2800),LEQ(id,3)))"),
-       {"1:22: warning [unknown-condition-keyword] fix 1:22+2=GTE",
-        "1:38: warning [unknown-condition-keyword] fix 1:38+3=LTE"},
-       {},
-       1},
-      {"keyword_ne", WithQuery("select(Employee, NE(dept,10))"),
-       {"1:18: warning [unknown-condition-keyword] fix 1:18+2=NEQ"}, {}, 1},
-      {"keyword_neq_is_right", WithQuery("select(Employee, NEQ(dept,10))"), {}, {}, 0},
-      // Operators of relational algebra by their meaning.
-      {"operator_natural_join",
-       "natural_join(Book, Loan)" + library,
-       {"1:1: error [unknown-operator] fix 1:1+24=select(product(Book, rename(Loan, "
-        "Loan(Loan_isbn, reader, town))), EQ(isbn,Loan_isbn))"},
-       {},
-       2},
-      {"operator_theta_join",
-       "theta_join(Book, Reader, EQ(isbn,loaned))\n\nBook(isbn int, title char(30))\n1,'Dune'\n"
-       "\nReader(name char(10), loaned int)\n'Anna',1\n",
-       {"1:1: error [unknown-operator] fix 1:1+41=select(product(Book, Reader), EQ(isbn,loaned))"},
-       {},
-       2},
-      {"operator_intersect_of_other_shapes",
-       WithQuery("intersect(Employee, Department)"),
-       {"1:1: error [unknown-operator]"},
-       {"minus(R, minus(R, S))"},
-       2},
-      {"operator_divide",
-       WithQuery("divide(Employee, Department)"),
-       {"1:1: error [unknown-operator]"},
-       {"there is no division"},
-       2},
-      {"operator_sigma", WithQuery("sigma(Employee, EQ(id,1))"),
-       {"1:1: error [unknown-operator] fix 1:1+5=select"}, {}, 2},
-      {"operator_greek_pi", WithQuery("\xCF\x80(Employee, name)"),
-       {"1:1: error [unknown-operator] fix 1:1+2=project"}, {}, 2},
-      {"operator_rho", WithQuery("rho(Department, D(did, title))"),
-       {"1:1: error [unknown-operator] fix 1:1+3=rename"}, {}, 2},
-      {"operator_greek_sigma_condition_first",
-       WithQuery("\xCF\x83(EQ(id,1), Employee)"),
-       {"1:1: error [unknown-operator] fix 1:1+22=select(Employee, EQ(id,1))"},
-       {},
-       2},
-  };
-}
-
-TEST(Check, NearValuesAndNames) {
-  for (const CheckCase& c : NearCases()) RunCheckCase(c);
-}
-
-TEST(Check, WrittenByMeaning) {
-  for (const CheckCase& c : MeaningCases()) RunCheckCase(c);
-}
-
-// The query's text as a student reads it: quotes and parentheses paired, commas between names,
-// each operator with its arguments. The slips of the library homework.
-std::vector<CheckCase> SyntaxCases() {
-  const std::string library =
-      "Book(isbn int, title char(30), genre char(10), year int)\n"
-      "1,'Dune','scifi',1965\n"
-      "2,'It','horror',1986\n"
-      "3,'Emma','classic',1815\n"
-      "\n"
-      "Loan(isbn int, reader char(10), town char(10))\n"
-      "1,'Anna','Szeged'\n"
-      "2,'Bela','Budapest'\n";
-  auto with = [&](const std::string& query) { return query + "\n\n" + library; };
-  return {
-      // Correct queries: nothing to say, an apostrophe inside a text included.
-      {"correct_lists",
-       with("project(rename(product(Book, Loan), L(a,b,c,d,e,f,g)), b, c)"),
-       {},
-       {},
-       0},
-      {"correct_apostrophe",
-       "select(P, EQ(name,'O'Brien'))\n\nP(name char(10))\n'O'Brien'\n",
-       {},
-       {},
-       0},
-      // Quotes.
-      {"quote_missing_before_text",
-       with("select(Loan, EQ(town,Szeged'))"),
-       {"1:28: warning [unpaired-quote] fix 1:22+7='Szeged'"},
-       {"note: write 'Szeged'\n"},
-       1},
-      {"quote_missing_after_text",
-       with("select(Loan, EQ(town,'Szeged))"),
-       {"1:22: warning [unpaired-quote] fix 1:22+7='Szeged'"},
-       {"note: write 'Szeged'\n"},
-       1},
-      {"quote_missing_in_first_condition",
-       with("select(Loan, AND(EQ(town,Szeged'),EQ(reader,'Anna')))"),
-       {"1:32: error [unpaired-quote] fix 1:26+7='Szeged'"},
-       {"so relalg fails at 1:14: AND is given one condition"},
-       2},
-      {"quote_inside_text_of_first_condition",
-       "select(P, AND(EQ(name,'O'Brien'),EQ(name,'Anna')))\n\nP(name char(10))\n'O'Brien'\n",
-       {"1:25: error [quote-inside-text]"},
-       {"so relalg fails at 1:11: AND is given one condition"},
-       2},
-      // Parentheses.
-      {"close_too_early",
-       with("project(select(Book, EQ(genre,'scifi'))), title)"),
-       {"1:40: error [early-close-parenthesis] fix 1:40+1="},
-       {"closes 'project(' before its last argument", "so relalg fails at 1:1:"},
-       2},
-      {"close_too_early_in_select",
-       with("select(Book), EQ(genre,'scifi'))"),
-       {"1:12: error [early-close-parenthesis] fix 1:12+1="},
-       {},
-       2},
-      {"close_too_many_after_names",
-       with("project(select(Book, EQ(genre,'scifi')), title))"),
-       {"1:48: error [unmatched-close-parenthesis] fix 1:48+1="},
-       {"so relalg fails at 1:42: project asks for 'title)'"},
-       2},
-      {"close_too_many_after_text",
-       with("select(Loan, EQ(town,'Szeged')))"),
-       {"1:32: warning [unmatched-close-parenthesis] fix 1:32+1="},
-       {},
-       1},
-      {"semicolon_after_query",
-       with("select(Book, EQ(genre,'scifi'));"),
-       {"1:32: warning [text-after-query] fix 1:32+1="},
-       {"note: remove it\n"},
-       1},
-      // Commas.
-      {"project_names_without_comma",
-       with("project(Book, title genre)"),
-       {"1:15: error [missing-comma] fix 1:15+11=title, genre"},
-       {"a comma is missing between 'title' and 'genre'"},
-       2},
-      {"rename_names_without_commas",
-       with("rename(Loan, L(a b c))"),
-       {"1:16: error [missing-comma] fix 1:16+5=a,b,c"},
-       {},
-       2},
-      {"conditions_without_comma",
-       with("select(Book, AND(GT(year,1980) EQ(genre,'horror')))"),
-       {"1:30: error [missing-comma] fix 1:30+4=), EQ"},
-       {"a comma is missing between the \")\" and 'EQ'"},
-       2},
-      {"arguments_without_comma",
-       with("project(select(Book, EQ(genre,'scifi')) title)"),
-       {"1:39: error [missing-comma] fix 1:39+7=), title"},
-       {},
-       2},
-      // Arguments.
-      {"select_without_condition",
-       with("select(Book)"),
-       {"1:7: error [argument-count]"},
-       {"select is given 1 argument: its form is select(TABLE, CONDITION)"},
-       2},
-      {"project_without_names",
-       with("project(Book)"),
-       {"1:8: error [argument-count]"},
-       {"its form is project(TABLE, name, ...)"},
-       2},
-      {"union_of_one",
-       with("union(Book)"),
-       {"1:6: error [argument-count]"},
-       {"its form is union(TABLE, TABLE)"},
-       2},
-      // Quotes in the rows of a table.
-      {"texts_glued_in_a_row",
-       with("Loan") + "3,'Cili''Pecs'\n4,'Dani' 'Gyor'\n",
-       {"11:9: warning [texts-without-comma] fix 11:9+0=,",
-        "12:9: warning [texts-without-comma] fix 12:9+1=,"},
-       {"put a comma between them"},
-       1},
-      {"quote_missing_in_a_row",
-       with("Loan") + "3,'Cili',Pecs'\n",
-       {"11:14: warning [lone-quote] fix 11:10+5='Pecs'"},
-       {"write 'Pecs'"},
-       1},
-      {"product_of_three",
-       with("product(Book,Loan,Book)"),
-       {"1:8: error [argument-count] fix 1:1+23=product(product(Book,Loan),Book)"},
-       {"product is given 3 arguments"},
-       2},
-  };
-}
-
-TEST(Check, SyntaxFindings) {
-  for (const CheckCase& c : SyntaxCases()) RunCheckCase(c);
-}
-
 // Fixes that would be wrong: the finding stays, without the fix.
 std::vector<CheckCase> ProofCases() {
   const std::string people = "P(name char(10), age INT)\n'a',17\n'b',19\n";
@@ -1416,8 +677,10 @@ TEST(Check, NoFixMakesARunThatSucceededFail) {
 
 // Every table of end-to-end cases.
 std::vector<std::vector<CheckCase>> EndToEndTables() {
-  return {QueryCases(),  FileCases(),    CommandLineCases(), NearCases(),
-          MeaningCases(), SyntaxCases(), ProofCases()};
+  return {QueryCases(),       FileCases(),       CommandLineCases(), NearCases(),
+          MeaningCases(),     SyntaxCases(),     ProofCases(),       QueryTextCases(),
+          TableNamesCases(),  ShapesCases(),     ProjectionCases(),  RenameCases(),
+          ComparisonsCases(), LiteralsCases()};
 }
 
 // The result table at the end of a report: the text after its last empty line.
@@ -1601,6 +864,49 @@ TEST(Check, WrittenByMeaningAgreesWithRelalg) {
   // The generator must give slips, and fixes for many of them, or the test says little.
   EXPECT_GT(slips, 300u);
   EXPECT_GT(fixed, 100u);
+}
+
+// The check's limits come from the tuning it is handed, so that small ones reach their
+// boundaries with small inputs: past them the rest is counted in one note.
+TEST(Check, TuningSetsTheLimits) {
+  const std::string input = WithQuery(
+      "select(Employee, OR(EQ(city, 'a'),OR(EQ(city, 'b'),EQ(city, 'c'))))");
+  LineReader reader(input);
+  const DataBase database(reader);
+  for (size_t most : {1u, 2u, 3u}) {
+    SCOPED_TRACE(most);
+    QueryCheckRequest request;
+    request.tuning.mostQueryFindings = most;
+    std::vector<Finding> findings;
+    CheckQuery(database, request, findings);
+    std::vector<FindingId> rules;
+    for (const Finding& finding : findings) rules.push_back(finding.rule);
+    std::vector<FindingId> expected(most, FindingId::kSpaceInLiteral);
+    if (most < 3) expected.push_back(FindingId::kFindingsLeftOut);
+    EXPECT_EQ(rules, expected);
+    if (most < 3) {
+      EXPECT_EQ(findings.back().message,
+                std::to_string(3 - most) + " more findings in the query are not shown; only the "
+                "first " + std::to_string(most) + " are");
+    }
+  }
+  // Rows of one kind in a block: the first few are shown, the rest counted.
+  const std::string rows = "Employee\n\nEmployee(id int, name char(20))\n1\n2\n3\n4\n";
+  for (size_t shown : {1u, 2u, 4u}) {
+    SCOPED_TRACE(shown);
+    CheckTuning tuning;
+    tuning.rowsShownPerKind = shown;
+    std::vector<Finding> findings;
+    LintFile(rows, findings, nullptr, tuning);
+    const size_t tooFew = static_cast<size_t>(std::count_if(
+        findings.begin(), findings.end(),
+        [](const Finding& f) { return f.rule == FindingId::kTooFewCells; }));
+    const size_t counted = static_cast<size_t>(std::count_if(
+        findings.begin(), findings.end(),
+        [](const Finding& f) { return f.rule == FindingId::kMoreRowsOfKind; }));
+    EXPECT_EQ(tooFew, std::min<size_t>(shown, 4));
+    EXPECT_EQ(counted, shown < 4 ? 1u : 0u);
+  }
 }
 
 TEST(Check, ApplyFixes) {

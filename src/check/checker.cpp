@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "check/file_lint.h"
@@ -16,6 +14,7 @@
 #include "query/error.h"
 #include "query/tree.h"
 #include "support/line_reader.h"
+#include "support/out_of_memory.h"
 
 std::string Quoted(std::string_view name) {
   const bool hasQuote = name.find('\'') != std::string_view::npos;
@@ -127,18 +126,14 @@ void DropFix(Finding& finding) {
 // operands are compiled and may fail; "a > 5" is a literal until it becomes GT(a,5). So in a run
 // that succeeds, every fix of the query line alone is tried too: the query with the fix is
 // evaluated over the tables already loaded (the fix changes nothing else, so this is relalg's
-// run without loading and printing again), for the first kQueryFixTrials of them; the fixes of
-// any more are dropped. A near value is the exception: it puts one text literal for another in
-// a comparison that already compiles, and rows it lets through reach only parts that the rule
-// above already watches.
-constexpr size_t kQueryFixTrials = 16;
-
+// run without loading and printing again), for the first CheckTuning::queryFixTrials of them;
+// the fixes of any more are dropped. A near value is the exception: it puts one text literal for
+// another in a comparison that already compiles, and rows it lets through reach only parts that the
+// rule above already watches.
 bool FailsIfReached(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
-    return f.severity == Finding::Severity::kWarning && !f.id.empty() &&
-           std::any_of(FindingRules().begin(), FindingRules().end(), [&](const auto& rule) {
-             return rule.id == f.id && rule.severity == RuleSeverity::kFailing;
-           });
+    return f.severity == Finding::Severity::kWarning &&
+           RuleOf(f.rule).severity == RuleSeverity::kFailing;
   });
 }
 
@@ -153,26 +148,25 @@ bool FixesQueryLineAlone(const Finding& finding) {
 
 // Whether relalg's evaluation of `query` over the loaded tables succeeds.
 bool EvaluatesOver(const DataBase& database, const std::string& query) {
-  try {
-    const QueryTree tree(query, [&](std::string_view name) { return database.GetTable(name); });
-    database.Evaluate(tree);
-    return true;
-  } catch (const QueryError&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
+  bool evaluates = false;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    try {
+      const QueryTree tree(query, [&](std::string_view name) { return database.GetTable(name); });
+      database.Evaluate(tree);
+      evaluates = true;
+    } catch (const QueryError&) {
+    }
+  });
+  return evaluates && !outOfMemory;
 }
 
 void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& query,
-                            const DataBase& database) {
+                            const DataBase& database, const CheckTuning& tuning) {
   if (!Succeeds(query) || FailsIfReached(findings)) return;  // every fix gets a whole run
-  size_t trialsLeft = kQueryFixTrials;
+  size_t trialsLeft = tuning.queryFixTrials;
   for (Finding& finding : findings) {
     if (finding.fixes.empty() || !FixesQueryLineAlone(finding) ||
-        finding.id == RuleOf(FindingId::kNearValue).id) {
+        finding.rule == FindingId::kNearValue) {
       continue;
     }
     const bool works =
@@ -185,20 +179,11 @@ void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& qu
 // A fix of the file's lines (a line moved, joined, emptied, a header mended) changes which lines
 // are tables and which table a name finds: a table written on line 2, once moved to line 3, is
 // the first of its name and the one the query reads. So in a run that succeeds such a fix is
-// tried with a whole run, for the first kLineFixRuns of them; the fixes of any more are dropped.
+// tried with a whole run, for the first CheckTuning::lineFixRuns of them; the fixes of any more
+// are dropped.
 // Fixes within a row's cells change values only, and a value reaches only parts that the rule
 // for unreached parts already watches.
-constexpr size_t kLineFixRuns = 4;
-
-bool MendsCellsOnly(const Finding& finding) {
-  static constexpr FindingId kCellFindings[] = {
-      FindingId::kTooFewCells,      FindingId::kTooManyCells,     FindingId::kNumberOutOfRange,
-      FindingId::kQuotedNumberCell, FindingId::kNotAPlainInteger, FindingId::kOtherQuotesInCell,
-      FindingId::kUnquotedTextCell, FindingId::kCommaInQuotes,    FindingId::kLoneQuote,
-      FindingId::kTextOutsideQuotes, FindingId::kTextsWithoutComma};
-  return std::any_of(std::begin(kCellFindings), std::end(kCellFindings),
-                     [&](FindingId id) { return finding.id == RuleOf(id).id; });
-}
+bool MendsCellsOnly(const Finding& finding) { return InGroup(finding, FindingGroup::kCell); }
 
 bool IsTypeCause(const FileFacts& file, size_t finding) {
   return std::any_of(file.typeCauses.begin(), file.typeCauses.end(),
@@ -206,7 +191,8 @@ bool IsTypeCause(const FileFacts& file, size_t finding) {
 }
 
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
-                         const QueryCheck& query, const WholeInput& wholeInput) {
+                         const QueryCheck& query, const WholeInput& wholeInput,
+                         const CheckTuning& tuning) {
   std::optional<std::string> input;
   bool inputRead = false;
   auto runsWith = [&](const Finding& finding) {
@@ -232,7 +218,7 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     }
     return;
   }
-  size_t runsLeft = kLineFixRuns;
+  size_t runsLeft = tuning.lineFixRuns;
   for (size_t i = 0; i < findings.size(); ++i) {
     Finding& finding = findings[i];
     if (finding.fixes.empty() || FixesQueryLineAlone(finding) || MendsCellsOnly(finding) ||
@@ -248,20 +234,18 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
 // The outline of the evaluation `trace` saw; empty when it does not fit, which leaves the findings
 // as they are.
 std::optional<QueryOutline> LayOutGuarded(const DataBase& database, const EvaluationTrace& trace) {
-  try {
-    return LayOutQuery(database, trace);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return std::nullopt;
+  std::optional<QueryOutline> outline;
+  if (RanOutOfMemory([&] { outline = LayOutQuery(database, trace); })) return std::nullopt;
+  return outline;
 }
 
 // The file's findings and the query's, from one pass over `reader` that loads the tables and
 // tells the file's linter what it reads. When the tables do not fit, that pass stopped partway,
 // and the file's findings are taken again over a fresh reading. False on a read error.
 bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& wholeInput,
-                 const CheckRequest& asked, CheckResult& check) {
+                 const CheckRequest& asked, const CheckTuning& tuning, CheckResult& check) {
   QueryCheckRequest request;
+  request.tuning = tuning;
   request.wantTree = asked.tree;
   request.wantResult = asked.result != nullptr;
   request.wantTrace = asked.outline;
@@ -270,22 +254,21 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
   bool fits = true;
   const size_t findingsBefore = check.findings.size();
   {
-    std::unique_ptr<InputEvents> fileLinter = FileLintEvents(check.findings, &request.file);
-    try {
+    std::unique_ptr<InputEvents> fileLinter =
+        FileLintEvents(check.findings, &request.file, request.tuning);
+    fits = !RanOutOfMemory([&] {
       database.emplace(reader, nullptr,
                        DataBase::Loading{.onlyNameable = true, .alsoTell = fileLinter.get()});
-    } catch (const std::bad_alloc&) {
-      fits = false;
-    } catch (const std::length_error&) {
-      fits = false;
-    }
+    });
   }
   if (reader.Failed()) return false;
   if (!fits) {
     check.findings.erase(check.findings.begin() + static_cast<std::ptrdiff_t>(findingsBefore),
                          check.findings.end());
     request.file = FileFacts();
-    if (!reread([&](LineReader& again) { LintFile(again, check.findings, &request.file); })) {
+    if (!reread([&](LineReader& again) {
+          LintFile(again, check.findings, &request.file, request.tuning);
+        })) {
       return false;
     }
     // relalg ends with its out-of-memory message here too.
@@ -294,9 +277,9 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
     if (asked.outline) check.outline = LayOutGuarded(*database, query.trace);
-    DropQueryFixesThatFail(check.findings, query, *database);
+    DropQueryFixesThatFail(check.findings, query, *database, request.tuning);
     database.reset();  // before a run with a fix applied loads the tables again
-    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput);
+    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput, request.tuning);
     check.tree = std::move(query.tree);
     if (asked.result != nullptr) *asked.result = std::move(query.result);
   }
@@ -308,8 +291,10 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
 
 void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
                        const QueryCheck& query, const DataBase& database, std::string_view input) {
-  DropQueryFixesThatFail(findings, query, database);
-  KeepFixesThatWorkIn(findings, file, query, [&] { return std::optional<std::string>(input); });
+  DropQueryFixesThatFail(findings, query, database, kDefaultCheckTuning);
+  KeepFixesThatWorkIn(
+      findings, file, query, [&] { return std::optional<std::string>(input); },
+      kDefaultCheckTuning);
 }
 
 void SettleFindings(std::vector<Finding>& findings) {
@@ -319,7 +304,8 @@ void SettleFindings(std::vector<Finding>& findings) {
 
 namespace {
 
-CheckResult CheckInputUnguarded(std::string_view input, const CheckRequest& asked) {
+CheckResult CheckInputUnguarded(std::string_view input, const CheckRequest& asked,
+                                const CheckTuning& tuning) {
   CheckResult check;
   LineReader reader(input);
   CheckLoaded(
@@ -329,11 +315,12 @@ CheckResult CheckInputUnguarded(std::string_view input, const CheckRequest& aske
         use(again);
         return true;
       },
-      [&] { return std::optional<std::string>(input); }, asked, check);
+      [&] { return std::optional<std::string>(input); }, asked, tuning, check);
   return check;
 }
 
-std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, const CheckRequest& asked) {
+std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, const CheckRequest& asked,
+                                              const CheckTuning& tuning) {
   CheckResult check;
   LineReader reader(file);
   const Reread reread = [&](const std::function<void(LineReader&)>& use) {
@@ -347,21 +334,18 @@ std::optional<CheckResult> CheckFileUnguarded(std::FILE* file, const CheckReques
   // Only for a fix that must be tried (see KeepFixesThatWork); an input too large to hold
   // gets no such fix.
   const WholeInput wholeInput = [&]() -> std::optional<std::string> {
-    try {
-      if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
-      std::string text;
-      char buffer[1 << 16];
+    if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
+    std::string text;
+    char buffer[1 << 16];
+    const bool outOfMemory = RanOutOfMemory([&] {
       for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
         text.append(buffer, got);
       }
-      if (std::ferror(file)) return std::nullopt;
-      return text;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    return std::nullopt;
+    });
+    if (outOfMemory || std::ferror(file)) return std::nullopt;
+    return text;
   };
-  if (!CheckLoaded(reader, reread, wholeInput, asked, check)) return std::nullopt;
+  if (!CheckLoaded(reader, reread, wholeInput, asked, tuning, check)) return std::nullopt;
   return check;
 }
 
@@ -381,21 +365,20 @@ Finding OutOfMemoryFinding() { return NewFinding(FindingId::kOutOfMemory, {1, 1,
 // Running out of memory anywhere in a check (the query's tree and index, the file's lines, the
 // evaluation, the tree's text) ends it with the one finding that says so.
 CheckResult CheckInput(std::string_view input, const CheckRequest& request) {
-  try {
-    return CheckInputUnguarded(input, request);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  CheckResult check;
+  if (RanOutOfMemory(
+          [&] { check = CheckInputUnguarded(input, request, kDefaultCheckTuning); })) {
+    return OutOfMemoryCheck(request.result);
   }
-  return OutOfMemoryCheck(request.result);
+  return check;
 }
 
 std::optional<CheckResult> CheckFile(std::FILE* file, const CheckRequest& request) {
-  try {
-    return CheckFileUnguarded(file, request);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  std::optional<CheckResult> check;
+  if (RanOutOfMemory([&] { check = CheckFileUnguarded(file, request, kDefaultCheckTuning); })) {
+    return OutOfMemoryCheck(request.result);
   }
-  return OutOfMemoryCheck(request.result);
+  return check;
 }
 
 namespace {
@@ -420,13 +403,14 @@ std::map<size_t, std::string> LinesOf(LineReader& reader, const std::vector<Find
 
 std::map<size_t, std::string> FindingLines(std::FILE* file, const std::vector<Finding>& findings) {
   if (findings.empty() || std::fseek(file, 0, SEEK_SET) != 0) return {};
-  try {
-    LineReader reader(file);
-    return LinesOf(reader, findings);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  std::map<size_t, std::string> lines;
+  if (RanOutOfMemory([&] {
+        LineReader reader(file);
+        lines = LinesOf(reader, findings);
+      })) {
+    return {};  // a line too long to hold shows empty under its finding
   }
-  return {};  // a line too long to hold shows empty under its finding
+  return lines;
 }
 
 const char* SeverityName(Finding::Severity severity) {
@@ -451,17 +435,17 @@ int FindingsStatus(const std::vector<Finding>& findings) {
 
 namespace {
 
-constexpr size_t kWidestShownLine = 160;  // longer lines are shown as a window around the piece
-
 // The source line and the caret line under the finding's piece.
 void AppendSourceAndCaret(std::string& text, std::string_view line, const Finding& finding) {
   size_t begin = std::min(finding.column - 1, line.size());
   size_t length = finding.length;
   size_t windowBegin = 0;
   size_t windowEnd = line.size();
-  if (line.size() > kWidestShownLine) {
-    windowBegin = begin > kWidestShownLine / 4 ? begin - kWidestShownLine / 4 : 0;
-    windowEnd = std::min(line.size(), windowBegin + kWidestShownLine);
+  // A longer line is shown as a window around the piece.
+  const size_t widest = kDefaultCheckTuning.widestShownLine;
+  if (line.size() > widest) {
+    windowBegin = begin > widest / 4 ? begin - widest / 4 : 0;
+    windowEnd = std::min(line.size(), windowBegin + widest);
     length = std::min(length, windowEnd > begin ? windowEnd - begin : 1);
   }
   std::string shown(line.substr(windowBegin, windowEnd - windowBegin));
@@ -502,11 +486,10 @@ std::string FormatFindings(std::string_view name, const std::map<size_t, std::st
     text += SeverityName(finding.severity);
     text += ": ";
     text += finding.message;
-    if (!finding.id.empty()) {
-      text += " [";
-      text += finding.id;
-      text += ']';
-    }
+    // Every finding has its row in the table of findings, and so an id.
+    text += " [";
+    text += finding.id;
+    text += ']';
     text += '\n';
     auto line = lines.find(finding.line);
     AppendSourceAndCaret(text, line == lines.end() ? std::string_view() : line->second, finding);

@@ -31,7 +31,6 @@ enum RowProblem {
   kHeaderAsRow,
   kRowProblemCount
 };
-constexpr size_t kShownPerKind = 3;
 constexpr const char* kProblemNames[kRowProblemCount] = {
     "a wrong number of cells",  "a comma inside quotes",
     "a text without quotes",    "a text in other quotes",
@@ -93,8 +92,8 @@ bool LooksLikeRow(std::string_view line) {
 // and the form it is written in), and the empty lines.
 class FileLinter : public InputEvents {
  public:
-  FileLinter(std::vector<Finding>& findings, FileFacts* facts)
-      : findings_(findings), facts_(facts) {}
+  FileLinter(std::vector<Finding>& findings, FileFacts* facts, const CheckTuning& tuning)
+      : findings_(findings), facts_(facts), shownPerKind_(tuning.rowsShownPerKind) {}
 
   Detail RowDetail() const override { return Detail::kCells; }
   void QueryLine(std::string_view line) override { query_ = std::string(line); }
@@ -155,8 +154,8 @@ class FileLinter : public InputEvents {
   // Whether the next per-row finding of `kind` in the current block is shown; counts it.
   bool Shown(RowProblem kind) {
     size_t count = block_.counts[kind]++;
-    if (count == kShownPerKind) block_.firstHidden[kind] = lineNumber_;
-    return count < kShownPerKind;
+    if (count == shownPerKind_) block_.firstHidden[kind] = lineNumber_;
+    return count < shownPerKind_;
   }
 
   // The row line being read: its cells come as events after it, and what is said about the
@@ -191,6 +190,7 @@ class FileLinter : public InputEvents {
   size_t emptyLineBefore_ = 0;  // the last empty line seen, 0 for none
   std::unordered_map<std::string, size_t> firstTableLine_;
   FileFacts* facts_;
+  const size_t shownPerKind_;  // rows of one kind shown in a block, before the rest are counted
 };
 
 void FileLinter::FirstLines(std::string_view query, std::string_view second) {
@@ -242,7 +242,7 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
   const std::vector<DeclaredAttribute>& attributes = header.attributes;
   const size_t findingsBefore = findings_.size();
   for (size_t i = 0; i < attributes.size(); ++i) {
-    if (findings_.size() - findingsBefore == kShownPerKind * 3) {
+    if (findings_.size() - findingsBefore == shownPerKind_ * 3) {
       Report(FindingId::kMoreNumericLookingTypes, 1, 1, {Quoted(block_.name)});
       break;
     }
@@ -428,8 +428,7 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
           }
         }
         Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(),
-               {std::string(trimmed)}, {},
-               {Replace(line, trimmed, "'" + inner + "'")});
+               {std::string(trimmed)}, {}, {Replace(line, trimmed, "'" + inner + "'")});
       }
     } else if (block_.typeFinding[attribute] != Finding::kRootCause && LooksLikeRow(trimmed)) {
       // A number in a column whose type looks numeric: the type is the slip, and its finding
@@ -496,11 +495,11 @@ void FileLinter::EndBlock() {
         (count == 1 ? "reads as a text" : "read as texts"));
   }
   for (size_t kind = 0; kind < kRowProblemCount; ++kind) {
-    size_t hidden = block_.counts[kind] > kShownPerKind ? block_.counts[kind] - kShownPerKind : 0;
+    size_t hidden = block_.counts[kind] > shownPerKind_ ? block_.counts[kind] - shownPerKind_ : 0;
     if (hidden == 0) continue;
     ReportAt(FindingId::kMoreRowsOfKind, block_.firstHidden[kind], 1, 1,
              {std::to_string(hidden), hidden == 1 ? "row" : "rows", Quoted(block_.name),
-              kProblemNames[kind], std::to_string(kShownPerKind)});
+              kProblemNames[kind], std::to_string(shownPerKind_)});
   }
 }
 
@@ -518,16 +517,19 @@ bool LooksNumericButIsNot(std::string_view declaration) {
   return false;
 }
 
-void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts) {
+void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts,
+              const CheckTuning& tuning) {
   LineReader reader(input);
-  LintFile(reader, findings, facts);
+  LintFile(reader, findings, facts, tuning);
 }
 
-std::unique_ptr<InputEvents> FileLintEvents(std::vector<Finding>& findings, FileFacts* facts) {
-  return std::make_unique<FileLinter>(findings, facts);
+std::unique_ptr<InputEvents> FileLintEvents(std::vector<Finding>& findings, FileFacts* facts,
+                                            const CheckTuning& tuning) {
+  return std::make_unique<FileLinter>(findings, facts, tuning);
 }
 
-void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts) {
-  FileLinter linter(findings, facts);
+void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts,
+              const CheckTuning& tuning) {
+  FileLinter linter(findings, facts, tuning);
   ReadInput(reader, linter);
 }

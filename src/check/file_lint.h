@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/check_tuning.h"
 #include "check/finding.h"
 #include "support/line_reader.h"
 #include "tables/loader.h"
@@ -38,10 +39,13 @@ struct FileFacts {
 bool LooksNumericButIsNot(std::string_view declaration);
 
 // Appends the file's findings to `findings`; with `facts`, also fills them in.
-void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts = nullptr);
+void LintFile(std::string_view input, std::vector<Finding>& findings, FileFacts* facts = nullptr,
+              const CheckTuning& tuning = kDefaultCheckTuning);
 // The same over the lines `reader` hands out, from the input's first line.
-void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts = nullptr);
+void LintFile(LineReader& reader, std::vector<Finding>& findings, FileFacts* facts = nullptr,
+              const CheckTuning& tuning = kDefaultCheckTuning);
 // The same as events to be told by a pass that also loads the input (see BothEvents): the
 // findings are complete once it has been told End().
 std::unique_ptr<InputEvents> FileLintEvents(std::vector<Finding>& findings,
-                                            FileFacts* facts = nullptr);
+                                            FileFacts* facts = nullptr,
+                                            const CheckTuning& tuning = kDefaultCheckTuning);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/finding_id.h"
+
 // A fix-it: the edit that mends what a finding names. Replacing `length` bytes from `column` of
 // `line` (an insertion when `length` is 0) by `replacement` gives the input that was meant. Every
 // renderer (the text output, the machine formats, the language server, the page) shows or
@@ -39,7 +41,10 @@ struct Finding {
   // The edits that mend it, applied together; empty when no fix is certain. When there are any,
   // notes.front() says the fix in words ("write EQ(city,'Szeged')").
   std::vector<Fix> fixes = {};
-  std::string_view id = {};  // its entry in the table of findings: "space-in-literal", ...
+  // Its row in the table of findings: the constant the checker decides by, and the id renderers
+  // show ("space-in-literal", ...).
+  FindingId rule = {};
+  std::string_view id = {};
   // While the checker collects findings: the index, in the same list, of the finding this one
   // follows from (kRootCause for a cause). Before findings are handed out every consequence is
   // folded into its cause, as a note there or not at all, so that every finding handed out is a

@@ -10,9 +10,14 @@ constexpr RuleSeverity Warning = RuleSeverity::kWarning;
 constexpr RuleSeverity Note = RuleSeverity::kNote;
 constexpr RuleSeverity Failing = RuleSeverity::kFailing;
 
+constexpr FindingGroup NoGroup = FindingGroup::kNone;
+constexpr FindingGroup OutOfMemory = FindingGroup::kOutOfMemory;
+constexpr FindingGroup Cell = FindingGroup::kCell;
+constexpr FindingGroup FollowsASlip = FindingGroup::kFollowsASlip;
+
 constexpr FindingRule kRules[] = {
-#define RELALG_FINDING(name, id, severity, message, fix, description) \
-  {FindingId::name, id, severity, message, fix, description},
+#define RELALG_FINDING(name, id, severity, message, fix, description, groups) \
+  {FindingId::name, id, severity, message, fix, description, groups},
 #include "check/findings.def"
 #undef RELALG_FINDING
 };
@@ -63,6 +68,10 @@ std::span<const FindingRule> FindingRules() { return kRules; }
 
 const FindingRule& RuleOf(FindingId name) { return kRules[static_cast<size_t>(name)]; }
 
+bool InGroup(const Finding& finding, FindingGroup group) {
+  return Holds(RuleOf(finding.rule).groups, group);
+}
+
 std::string FillTemplate(std::string_view pattern, const std::vector<std::string>& args,
                          std::string_view fix) {
   std::string text;
@@ -104,6 +113,7 @@ Finding NewFinding(FindingId name, FindingPlace place, const std::vector<std::st
   if (rule.severity == RuleSeverity::kFailing) {
     if (const char* why = AtPieceNote(at)) finding.notes.push_back(why);
   }
+  finding.rule = name;
   finding.id = rule.id;
   return finding;
 }

@@ -7,19 +7,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/finding.h"
-
-enum class FindingId : uint16_t {
-#define RELALG_FINDING(name, id, severity, message, fix, description) name,
-#include "check/findings.def"
-#undef RELALG_FINDING
-};
 
 // A rule's severity. kFailing: an error where relalg fails at the piece, and a warning where it
 // does not get there (an earlier failure) or no row reaches the piece.
@@ -32,11 +25,14 @@ struct FindingRule {
   std::string_view message;      // with {0}, {1}, ... for arguments
   std::string_view fix;          // how the fix reads, with {fix} and {0}, ...; empty for none
   std::string_view description;  // one sentence on the rule
+  FindingGroup groups;
 };
 
 // Every rule, in the table's order.
 std::span<const FindingRule> FindingRules();
 const FindingRule& RuleOf(FindingId name);
+// Whether the rule of `finding` is in `group`.
+bool InGroup(const Finding& finding, FindingGroup group);
 
 // Where a finding points: 1-based line and byte column, and the bytes under the caret.
 struct FindingPlace {

@@ -19,14 +19,6 @@ std::string Dump(const Json& json) {
   return json.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
 }
 
-// The one sentence the table of findings gives on the rule `id`.
-std::string_view RuleDescription(std::string_view id) {
-  for (const FindingRule& rule : FindingRules()) {
-    if (rule.id == id) return rule.description;
-  }
-  return "a finding of relalg-check";
-}
-
 Json FixJson(const Fix& fix) {
   return Json{{"line", fix.line},
               {"column", fix.column},
@@ -280,8 +272,8 @@ std::string RenderJson(const std::vector<InputReport>& inputs, const RunFacts& r
 
 std::string RenderSarif(const std::vector<InputReport>& inputs, const RunFacts& run) {
   // Each finding id once as a rule, in the order first met.
-  std::vector<std::string_view> ruleIds;
-  auto ruleIndex = [&](std::string_view id) {
+  std::vector<FindingId> ruleIds;
+  auto ruleIndex = [&](FindingId id) {
     auto found = std::find(ruleIds.begin(), ruleIds.end(), id);
     if (found != ruleIds.end()) return static_cast<size_t>(found - ruleIds.begin());
     ruleIds.push_back(id);
@@ -304,7 +296,7 @@ std::string RenderSarif(const std::vector<InputReport>& inputs, const RunFacts& 
       for (const std::string& note : finding.notes) text += "\nnote: " + note;
       Json result{
           {"ruleId", std::string(RuleId(finding))},
-          {"ruleIndex", ruleIndex(RuleId(finding))},
+          {"ruleIndex", ruleIndex(finding.rule)},
           {"level", SeverityName(finding.severity)},
           {"message", Json{{"text", text}}},
           {"locations",
@@ -329,9 +321,10 @@ std::string RenderSarif(const std::vector<InputReport>& inputs, const RunFacts& 
     }
   }
   Json rules = Json::array();
-  for (std::string_view id : ruleIds) {
-    rules.push_back(Json{{"id", std::string(id)},
-                         {"shortDescription", Json{{"text", std::string(RuleDescription(id))}}}});
+  for (FindingId id : ruleIds) {
+    const FindingRule& rule = RuleOf(id);
+    rules.push_back(Json{{"id", std::string(rule.id)},
+                         {"shortDescription", Json{{"text", std::string(rule.description)}}}});
   }
   if (!run.problem.empty()) {
     Json notification{{"level", "error"}, {"message", Json{{"text", run.problem}}}};

@@ -9,13 +9,7 @@
 
 namespace {
 
-bool IsOutOfMemory(const Finding& finding) {
-  for (FindingId id :
-       {FindingId::kOutOfMemory, FindingId::kTablesDoNotFit, FindingId::kResultDoesNotFit}) {
-    if (finding.id == RuleOf(id).id) return true;
-  }
-  return false;
-}
+bool IsOutOfMemory(const Finding& finding) { return InGroup(finding, FindingGroup::kOutOfMemory); }
 
 std::string Place(const Finding& finding) {
   return std::to_string(finding.line) + ':' + std::to_string(finding.column);

@@ -45,8 +45,6 @@ bool IsQuotedLiteral(std::string_view text) {
   return text.size() >= 2 && text.front() == '\'' && text.back() == '\'';
 }
 
-constexpr size_t kMostValues = 3;  // near values kept for one comparison
-
 }  // namespace
 
 std::string FoldedText(std::string_view text) {
@@ -124,7 +122,7 @@ bool NearValues::Scan(const Table& input, size_t column, std::string_view litera
     if (!exactAbsent && quoted == literal) return false;
     if (!FoldsTo(value->Text(), folded)) continue;
     if (std::find(near.values.begin(), near.values.end(), quoted) != near.values.end()) continue;
-    if (near.values.size() == kMostValues) {
+    if (near.values.size() == kept_) {
       near.more = true;
       continue;
     }

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "check/check_tuning.h"
 #include "eval/evaluation.h"
 #include "query/tree.h"
 #include "tables/table.h"
@@ -35,6 +36,8 @@ struct NearValue {
 
 class NearValues {
  public:
+  explicit NearValues(const CheckTuning& tuning = kDefaultCheckTuning)
+      : kept_(tuning.nearValuesKept), scansLeft_(tuning.nearValueScans) {}
   // Looks at the comparisons of the condition of selection `select` of `tree`, whose rows were
   // `input` and whose counts and decisions are in `trace`.
   void Look(const QueryTree& tree, NodeId select, const Table& input, const EvaluationTrace& trace);
@@ -48,5 +51,6 @@ class NearValues {
             NearValue& near) const;
 
   std::unordered_map<NodeId, NearValue> found_;
-  size_t scansLeft_ = 16;  // a condition of many such comparisons costs at most this many passes
+  size_t kept_;       // near values kept for one comparison
+  size_t scansLeft_;  // a condition of many such comparisons costs at most this many passes
 };

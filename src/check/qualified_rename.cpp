@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kLongestRewritten = 4096;  // a longer selection gets no rewriting, not a cost
-
 using Header = std::vector<Table::attrData>;
 
 const NodeOutcome* EvaluatedNode(const EvaluationTrace& trace, NodeId id) {
@@ -86,36 +84,33 @@ std::string FreshName(std::string_view table, std::string_view name,
   return fresh;
 }
 
-}  // namespace
+// Whether `condition`, compiled against `header`, has no piece that fails.
+bool Compiles(std::string_view condition, const Header& header) {
+  const QueryTree conditionTree = QueryTree::Condition(condition);
+  std::vector<ConditionDecision> decisions(conditionTree.NodeCount());
+  Condition(conditionTree, conditionTree.Root(), header, nullptr, &decisions);
+  return std::none_of(decisions.begin(), decisions.end(), [](const ConditionDecision& decision) {
+    return decision.failure != FailureReason::kNone;
+  });
+}
 
-std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId select,
-                                                 const EvaluationTrace& trace) {
-  const QueryNode& selection = tree.Node(select);
-  if (selection.kind != NodeKind::kSelect || selection.first == kNoNode ||
-      selection.second == kNoNode || selection.span.size() > kLongestRewritten) {
-    return std::nullopt;
-  }
-  const QueryNode& product = tree.Node(selection.first);
-  if (product.kind != NodeKind::kProduct) return std::nullopt;
-  const NodeOutcome* left = EvaluatedNode(trace, product.first);
-  const NodeOutcome* right = EvaluatedNode(trace, product.second);
-  if (left == nullptr || right == nullptr || left->name == right->name ||
-      !WritableName(right->name)) {
-    return std::nullopt;
-  }
-  Header joined = left->header.ToVector();
-  joined.insert(joined.end(), right->header.begin(), right->header.end());
+// The operands written Side.name, with the side they name.
+struct Reference {
+  TextSpan span;
+  bool onRight;
+  std::string name;
+};
 
-  // The operands written Side.name, with the side they name.
-  struct Reference {
-    TextSpan span;
-    bool onRight;
-    std::string name;
-  };
-  std::vector<Reference> references;
-  std::vector<NodeId> comparisons;
+// The qualified operands of `condition` (each naming one attribute of its side) and the
+// comparisons that hold them; false when an operand is qualified but names no one attribute of
+// its side, or none is qualified.
+bool QualifiedReferences(const QueryTree& tree, NodeId condition, const Header& joined,
+                         const NodeOutcome& leftSide, const NodeOutcome& rightSide,
+                         std::vector<Reference>& references, std::vector<NodeId>& comparisons) {
+  const NodeOutcome* left = &leftSide;
+  const NodeOutcome* right = &rightSide;
   bool unresolved = false;
-  tree.Walk(selection.second, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+  tree.Walk(condition, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
     const QueryNode& node = tree.Node(step.node);
     if (step.leaving || node.kind != NodeKind::kComparison) return true;
     bool qualified = false;
@@ -140,33 +135,78 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
     if (qualified) comparisons.push_back(step.node);
     return true;
   });
-  if (unresolved || references.empty()) return std::nullopt;
-  const bool shared = std::any_of(references.begin(), references.end(), [&](const Reference& r) {
-    return CountNamed(left->header, r.name) > 0 && CountNamed(right->header, r.name) > 0;
-  });
-  if (!shared) return std::nullopt;
+  return !unresolved && !references.empty();
+}
 
-  // The right side's names as the rename gives them: those the left side has too get new ones.
+// The target that renames `right`'s attributes that `left` has too, with `renamed` saying how;
+// `renamedHeader` becomes right's header as renamed. False when a name cannot be written in a
+// target, or a renamed one is used outside the selection at `selectionSpan`.
+bool RenameTarget(std::string_view query, TextSpan selectionSpan, const Header& joined,
+                  const NodeOutcome& leftSide, const NodeOutcome& rightSide, Header& renamedHeader,
+                  std::string& target, std::vector<std::string>& renamed) {
+  const NodeOutcome* left = &leftSide;
+  const NodeOutcome* right = &rightSide;
   std::vector<std::string> taken;
   for (const Table::attrData& attribute : joined) taken.push_back(attribute.name);
-  Header renamedHeader = right->header.ToVector();
-  QualifiedRenaming renaming;
-  std::string target = right->name + "(";
+  target = right->name + "(";
   for (size_t i = 0; i < renamedHeader.size(); ++i) {
     std::string& name = renamedHeader[i].name;
-    if (!WritableName(name)) return std::nullopt;
+    if (!WritableName(name)) return false;
     if (CountNamed(left->header, name) > 0) {
-      if (UsedOutside(tree.Text(), name, selection.span.begin, selection.span.end)) {
-        return std::nullopt;  // above the selection the name would stand for the other side
+      if (UsedOutside(query, name, selectionSpan.begin, selectionSpan.end)) {
+        return false;  // above the selection the name would stand for the other side
       }
       std::string fresh = FreshName(right->name, name, taken);
-      renaming.renamed.push_back(name + " as " + fresh);
+      renamed.push_back(name + " as " + fresh);
       taken.push_back(fresh);
       name = std::move(fresh);
     }
     target += (i == 0 ? "" : ", ") + name;
   }
   target += ")";
+  return true;
+}
+
+}  // namespace
+
+std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId select,
+                                                 const EvaluationTrace& trace,
+                                                 size_t longestRewritten) {
+  const QueryNode& selection = tree.Node(select);
+  if (selection.kind != NodeKind::kSelect || selection.first == kNoNode ||
+      selection.second == kNoNode || selection.span.size() > longestRewritten) {
+    return std::nullopt;
+  }
+  const QueryNode& product = tree.Node(selection.first);
+  if (product.kind != NodeKind::kProduct) return std::nullopt;
+  const NodeOutcome* left = EvaluatedNode(trace, product.first);
+  const NodeOutcome* right = EvaluatedNode(trace, product.second);
+  if (left == nullptr || right == nullptr || left->name == right->name ||
+      !WritableName(right->name)) {
+    return std::nullopt;
+  }
+  Header joined = left->header.ToVector();
+  joined.insert(joined.end(), right->header.begin(), right->header.end());
+
+  std::vector<Reference> references;
+  std::vector<NodeId> comparisons;
+  if (!QualifiedReferences(tree, selection.second, joined, *left, *right, references,
+                           comparisons)) {
+    return std::nullopt;
+  }
+  const bool shared = std::any_of(references.begin(), references.end(), [&](const Reference& r) {
+    return CountNamed(left->header, r.name) > 0 && CountNamed(right->header, r.name) > 0;
+  });
+  if (!shared) return std::nullopt;
+
+  // The right side's names as the rename gives them: those the left side has too get new ones.
+  QualifiedRenaming renaming;
+  Header renamedHeader = right->header.ToVector();
+  std::string target;
+  if (!RenameTarget(tree.Text(), selection.span, joined, *left, *right, renamedHeader, target,
+                    renaming.renamed)) {
+    return std::nullopt;
+  }
 
   std::vector<Edit> edits;
   const TextSpan argument = tree.Node(product.second).span;
@@ -192,14 +232,7 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
   const std::string condition = Spliced(tree.Text(conditionSpan), conditionSpan.begin, edits);
   Header renamedJoined = left->header.ToVector();
   renamedJoined.insert(renamedJoined.end(), renamedHeader.begin(), renamedHeader.end());
-  const QueryTree conditionTree = QueryTree::Condition(condition);
-  std::vector<ConditionDecision> decisions(conditionTree.NodeCount());
-  Condition(conditionTree, conditionTree.Root(), renamedJoined, nullptr, &decisions);
-  if (std::any_of(decisions.begin(), decisions.end(), [](const ConditionDecision& decision) {
-        return decision.failure != FailureReason::kNone;
-      })) {
-    return std::nullopt;
-  }
+  if (!Compiles(condition, renamedJoined)) return std::nullopt;
 
   renaming.selection = Spliced(tree.Text(selection.span), selection.span.begin, edits);
   renaming.comparisons = std::move(comparisons);

@@ -30,6 +30,8 @@ struct QualifiedRenaming {
 // attribute of the side it names, and the rewritten selection compiles: the selection with R
 // renamed (its shared names given new ones that clash with nothing) and every qualified operand
 // written as the name it then has. Otherwise nothing. The renamed names must not be used above the
-// selection, where the rename would change what they name.
+// selection, where the rename would change what they name. A selection longer than
+// `longestRewritten` bytes gets no rewriting rather than its cost.
 std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId select,
-                                                 const EvaluationTrace& trace);
+                                                 const EvaluationTrace& trace,
+                                                 size_t longestRewritten);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_tuning.h"
 #include "check/expect.h"
 #include "check/file_lint.h"
 #include "check/finding.h"
@@ -21,6 +22,7 @@ struct QueryCheckRequest {
   // Every table name of the file, for suggestions (the database may keep only the tables the
   // query can name), and the file's findings that query findings can follow from.
   FileFacts file;
+  CheckTuning tuning = kDefaultCheckTuning;
 };
 
 struct QueryCheck {

@@ -4,276 +4,12 @@
 #include <optional>
 #include <set>
 
+#include "check/query_reading.h"
 #include "query/operators.h"
 
 namespace {
 
-constexpr size_t npos = std::string_view::npos;
-// Longer queries get the slips of the scan without a search for their fix: the search tries an
-// edit per parenthesis and comma and reads the query again for each.
-constexpr size_t kLongestSearched = 4096;
-
-bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
-// comparisons and logic written infix.
-bool IsWordByte(char c) {
-  switch (c) {
-    case '(':
-    case ')':
-    case ',':
-    case '\'':
-    case '"':
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case ';':
-      return false;
-    default:
-      return !IsSpaceLike(c);
-  }
-}
-
-bool WordBefore(std::string_view text, size_t i) { return i > 0 && IsWordByte(text[i - 1]); }
-bool WordAfter(std::string_view text, size_t i) {
-  return i + 1 < text.size() && IsWordByte(text[i + 1]);
-}
-
-// The quote that closes the text opened by the quote at `open`, or npos when none does before
-// the end or before a quote that opens another text.
-size_t ClosingQuote(std::string_view text, size_t open) {
-  for (size_t j = open + 1; j < text.size(); ++j) {
-    if (text[j] != '\'') continue;
-    if (!WordAfter(text, j)) return j;
-    if (WordBefore(text, j)) continue;  // an apostrophe inside the text
-    return npos;                        // a quote that opens a text: this one was never closed
-  }
-  return npos;
-}
-
-// What one pass over the text finds, as a student reads it.
-struct Scan {
-  std::vector<size_t> closingOnly;  // quotes that close a text no quote opened
-  std::vector<size_t> openingOnly;  // quotes that open a text no quote closes
-  std::vector<size_t> unmatchedCloses;
-  std::vector<size_t> unclosedOpens;
-  size_t textAfter = npos;  // the first byte after the close of the first application
-  bool QuotesPaired() const { return closingOnly.empty() && openingOnly.empty(); }
-  bool Clean() const {
-    return QuotesPaired() && unmatchedCloses.empty() && unclosedOpens.empty() && textAfter == npos;
-  }
-};
-
-Scan ScanText(std::string_view text) {
-  Scan scan;
-  std::vector<size_t> open;
-  bool closedOnce = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (closedOnce && scan.textAfter == npos && !IsSpaceLike(c)) scan.textAfter = i;
-    if (c == '\'') {
-      if (WordBefore(text, i)) {
-        if (!WordAfter(text, i)) scan.closingOnly.push_back(i);
-        continue;  // or an apostrophe in a bare word
-      }
-      size_t close = ClosingQuote(text, i);
-      if (close == npos) {
-        scan.openingOnly.push_back(i);
-        // The text is read on as if it ended before the next quote that opens one.
-        size_t next = i + 1;
-        while (next < text.size() && !(text[next] == '\'' && !WordBefore(text, next))) ++next;
-        i = next - 1;
-        continue;
-      }
-      i = close;
-      continue;
-    }
-    if (c == '(') open.push_back(i);
-    if (c == ')') {
-      if (open.empty()) {
-        scan.unmatchedCloses.push_back(i);
-      } else {
-        open.pop_back();
-        if (open.empty()) closedOnce = true;
-      }
-    }
-  }
-  scan.unclosedOpens = std::move(open);
-  return scan;
-}
-
-// What an argument is expected to be, from its operator and place.
-enum class Role : uint8_t { kExpression, kCondition, kOperand, kName, kTarget, kAny };
-// What an argument holds so far.
-enum class Held : uint8_t { kNothing, kWord, kLiteral, kApplication, kMixed };
-
-struct Group {
-  size_t headBegin = 0, open = 0, close = npos;
-  std::string_view head;
-  Role role = Role::kAny;
-  size_t arguments = 0;
-};
-
-Role ArgumentRole(const Group& group, size_t index) {
-  switch (group.role) {
-    case Role::kExpression: {
-      const OperatorInfo* info = FindOperator(group.head);
-      if (info == nullptr) return Role::kAny;
-      if (index == 0) return Role::kExpression;
-      switch (info->second) {
-        case SecondArgument::kTable:
-          return Role::kExpression;
-        case SecondArgument::kCondition:
-          return Role::kCondition;
-        case SecondArgument::kList:
-          return Role::kName;
-        case SecondArgument::kTarget:
-          return Role::kTarget;
-      }
-      return Role::kAny;
-    }
-    case Role::kCondition:
-      if (group.head == kAndKeyword || group.head == kOrKeyword || group.head == kNotKeyword) {
-        return Role::kCondition;
-      }
-      return FindRelation(group.head) != Relation::kNone ? Role::kOperand : Role::kAny;
-    case Role::kTarget:
-      return Role::kName;
-    default:
-      return Role::kAny;
-  }
-}
-
-// How many arguments a group takes: [least, most].
-std::pair<size_t, size_t> ArgumentCounts(const Group& group) {
-  constexpr size_t kAnyNumber = static_cast<size_t>(-1);
-  switch (group.role) {
-    case Role::kExpression:
-      if (const OperatorInfo* info = FindOperator(group.head)) {
-        return info->second == SecondArgument::kList ? std::pair{size_t{2}, kAnyNumber}
-                                                     : std::pair{size_t{2}, size_t{2}};
-      }
-      return {0, kAnyNumber};
-    case Role::kCondition:
-      if (group.head == kNotKeyword) return {1, 1};
-      if (group.head == kAndKeyword || group.head == kOrKeyword ||
-          FindRelation(group.head) != Relation::kNone) {
-        return {2, 2};
-      }
-      return {0, kAnyNumber};
-    case Role::kTarget:
-      return {1, kAnyNumber};
-    default:
-      return {0, kAnyNumber};
-  }
-}
-
-bool Admits(Role role, Held held) {
-  switch (role) {
-    case Role::kExpression:
-      return held == Held::kWord || held == Held::kApplication;
-    case Role::kCondition:
-    case Role::kTarget:
-      return held == Held::kApplication;
-    case Role::kOperand:
-      return held == Held::kWord || held == Held::kLiteral;
-    case Role::kName:
-      return held == Held::kWord;
-    case Role::kAny:
-      return true;
-  }
-  return true;
-}
-
-// The applications of a text whose quotes and parentheses are paired, read with what each
-// argument is expected to be.
-struct Reading {
-  bool wellFormed = true;          // every argument holds what it should
-  std::vector<Group> groups;       // in the order of their "("
-  std::vector<size_t> miscounted;  // groups with too few or too many arguments
-};
-
-Reading ReadGroups(std::string_view text) {
-  Reading reading;
-  struct Frame {
-    size_t group;  // npos for the whole query
-    size_t index = 0;
-    Held held = Held::kNothing;
-    size_t begin = npos, end = npos;  // the argument's bytes, trimmed
-  };
-  std::vector<Frame> frames = {{npos}};
-  auto roleOf = [&](const Frame& frame) {
-    return frame.group == npos ? Role::kExpression
-                               : ArgumentRole(reading.groups[frame.group], frame.index);
-  };
-  auto take = [&](Frame& frame, size_t from, size_t to, Held what) {
-    if (frame.begin == npos) frame.begin = from;
-    frame.end = to;
-    if (frame.held == Held::kNothing) {
-      frame.held = what;
-    } else if (!(frame.held == Held::kWord && what == Held::kWord)) {
-      frame.held = Held::kMixed;
-    }
-  };
-  auto finishArgument = [&](Frame& frame) {
-    if (!Admits(roleOf(frame), frame.held)) reading.wellFormed = false;
-    if (frame.group != npos) ++reading.groups[frame.group].arguments;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    Frame& frame = frames.back();
-    if (IsSpaceLike(c)) continue;
-    if (c == '\'' && !WordBefore(text, i)) {
-      size_t close = ClosingQuote(text, i);
-      if (close == npos) return {false, {}, {}};
-      take(frame, i, close + 1, Held::kLiteral);
-      i = close;
-      continue;
-    }
-    if (c == '(') {
-      const Role role = roleOf(frame);
-      if (frame.held != Held::kWord || !(role == Role::kExpression || role == Role::kCondition ||
-                                         role == Role::kTarget || role == Role::kAny)) {
-        reading.wellFormed = false;
-        if (role != Role::kAny) return reading;
-      }
-      Group group;
-      group.headBegin = frame.begin == npos ? i : frame.begin;
-      group.open = i;
-      group.head = frame.begin == npos ? std::string_view()
-                                       : text.substr(frame.begin, frame.end - frame.begin);
-      group.role = role;
-      reading.groups.push_back(group);
-      frame.held = Held::kApplication;
-      frame.end = i + 1;  // extended to the ")" when it closes
-      frames.push_back({reading.groups.size() - 1});
-      continue;
-    }
-    if (c == ')' || c == ',') {
-      if (frames.size() == 1) return {false, {}, {}};
-      finishArgument(frame);
-      if (c == ',') {
-        const size_t index = frame.index + 1;
-        frame = Frame{frame.group, index};
-        continue;
-      }
-      Group& group = reading.groups[frame.group];
-      group.close = i;
-      const auto [least, most] = ArgumentCounts(group);
-      if (group.arguments < least || group.arguments > most) {
-        reading.miscounted.push_back(frame.group);
-      }
-      frames.pop_back();
-      frames.back().end = i + 1;
-      continue;
-    }
-    take(frame, i, i + 1, Held::kWord);
-  }
-  if (frames.size() != 1) return {false, {}, {}};
-  if (!Admits(Role::kExpression, frames.back().held)) reading.wellFormed = false;
-  return reading;
-}
+using namespace query_reading;
 
 std::string ApplyEdit(std::string_view text, TextSpan span, std::string_view replacement) {
   std::string edited(text.substr(0, span.begin));
@@ -288,8 +24,8 @@ struct ParenthesisEdit {
   std::string_view text;  // ")" or "," added, or "" for a ")" removed
 };
 
-std::optional<ParenthesisEdit> OnlyMend(std::string_view text) {
-  if (text.size() > kLongestSearched) return std::nullopt;
+std::optional<ParenthesisEdit> OnlyMend(std::string_view text, size_t longest) {
+  if (text.size() > longest) return std::nullopt;
   // The bytes outside texts in quotes, where a ")" may be removed or added.
   std::vector<bool> outside(text.size(), true);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -415,7 +151,7 @@ std::string HeadBefore(std::string_view text, size_t open) {
 }
 
 // The slip of a quote, with the literal that mends it when that makes the query read well.
-TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing) {
+TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing, size_t longest) {
   TextSlip slip{TextSlipKind::kLoneQuote, {quote, quote + 1}};
   slip.region = slip.at;
   TextSpan literal;
@@ -452,8 +188,7 @@ TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing) {
     if (body.empty()) return slip;
     slip.replacement = "'" + std::string(body) + "'";
   }
-  if (text.size() <= kLongestSearched &&
-      QueryReadsWell(ApplyEdit(text, literal, slip.replacement))) {
+  if (text.size() <= longest && QueryReadsWell(ApplyEdit(text, literal, slip.replacement))) {
     slip.hasFix = true;
     slip.edit = literal;
   }
@@ -474,7 +209,7 @@ std::string FormOf(const OperatorInfo& info) {
 
 // An operator given too few or too many arguments, in a query that otherwise reads well. Three
 // or more tables to product or union nest into the operator applied twice.
-std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
+std::vector<TextSlip> ArgumentCountSlips(std::string_view text, size_t longest) {
   std::vector<TextSlip> slips;
   const Reading reading = ReadGroups(text);
   if (!reading.wellFormed) return slips;
@@ -488,7 +223,7 @@ std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
     slip.form = FormOf(*info);
     slip.count = group.arguments;
     const bool nests = info->kind == NodeKind::kProduct || info->kind == NodeKind::kUnion;
-    if (nests && group.arguments > 2 && text.size() <= kLongestSearched) {
+    if (nests && group.arguments > 2 && text.size() <= longest) {
       const std::vector<std::string> arguments = ArgumentsOf(text, group.open, group.close);
       std::string nested = arguments.front();
       for (size_t i = 1; i < arguments.size(); ++i) {
@@ -506,111 +241,71 @@ std::vector<TextSlip> ArgumentCountSlips(std::string_view text) {
   return slips;
 }
 
-}  // namespace
-
-std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
-  std::vector<size_t> inside;
-  for (size_t i = 0; i < query.size() && inside.size() < most; ++i) {
-    if (query[i] != '\'' || WordBefore(query, i)) continue;
-    const size_t close = ClosingQuote(query, i);
-    if (close == npos) return {};
-    for (size_t j = i + 1; j < close && inside.size() < most; ++j) {
-      if (query[j] == '\'') inside.push_back(j);
-    }
-    i = close;
-  }
-  return inside;
-}
-
-bool QueryReadsWell(std::string_view query) {
-  if (!ScanText(query).Clean()) return false;
-  const Reading reading = ReadGroups(query);
-  return reading.wellFormed && reading.miscounted.empty();
-}
-
-std::vector<TextSlip> ReadQueryText(std::string_view query, bool application) {
-  std::vector<TextSlip> slips;
-  const Scan scan = ScanText(query);
-  // Quotes first: until they pair, the parentheses cannot be told apart from a text's bytes.
-  if (!scan.QuotesPaired()) {
-    for (size_t quote : scan.closingOnly) slips.push_back(QuoteSlip(query, quote, true));
-    for (size_t quote : scan.openingOnly) slips.push_back(QuoteSlip(query, quote, false));
-    std::sort(slips.begin(), slips.end(),
-              [](const TextSlip& a, const TextSlip& b) { return a.at.begin < b.at.begin; });
-    return slips;
-  }
-  std::optional<ParenthesisEdit> mend;
-  if (scan.Clean()) {
-    // Paired throughout: what is left to find is an operator's arguments, miscounted or with a
-    // comma left out between them.
-    std::vector<TextSlip> counted = ArgumentCountSlips(query);
-    if (!counted.empty() || query.size() > kLongestSearched || ReadGroups(query).wellFormed) {
-      return counted;
-    }
-    mend = OnlyMend(query);
-    if (!mend || mend->text != ",") return slips;
-  } else {
-    mend = OnlyMend(query);
-  }
-  if (mend) {
-    TextSlip slip{TextSlipKind::kUnmatchedClose, mend->span};
-    slip.hasFix = true;
-    slip.edit = mend->span;
-    if (mend->text == ",") {
-      slip.kind = TextSlipKind::kMissingComma;
-      slip.replacement = ",";
-      slip.at = {mend->span.begin - 1, mend->span.begin};
-      slip.region = {mend->span.begin - 1, query.size()};
-      size_t next = mend->span.begin;
-      while (IsSpaceLike(query[next])) ++next;
-      size_t end = next;
-      while (end < query.size() && IsWordByte(query[end])) ++end;
-      slip.after = std::string(query.substr(next, end - next));
-      // Written with the ")" before it and the word after it, so that the fix reads as a piece.
-      slip.edit = {mend->span.begin - 1, end};
-      slip.replacement = ")," + std::string(query.substr(mend->span.begin, end - mend->span.begin));
-    } else if (mend->text == ")") {
-      slip.replacement = ")";
-      const size_t open = OpenClosedBy(query, mend->span.begin);
-      const size_t firstOpen = query.find('(');
-      const bool atEnd = query.find_first_not_of(" \t\n\v\f\r", mend->span.begin) == npos;
-      if (atEnd && open == firstOpen && application) {
-        slip.kind = TextSlipKind::kMissingFinalClose;
-        slip.at = {query.size(), query.size() + 1};
-        slip.garbles = false;
-      } else {
-        slip.kind = TextSlipKind::kUnclosedOpen;
-        slip.at = {open, open + 1};
-        if (open != npos) slip.after = LastArgument(query, open, mend->span.begin);
-        slip.region = {open, mend->span.begin};
-      }
+// The slip that the one edit `mend` mends: a comma left out, a ")" missing, or one too early or
+// too many.
+TextSlip MendedSlip(std::string_view query, const Scan& scan, const ParenthesisEdit& mend,
+                    bool application) {
+  TextSlip slip{TextSlipKind::kUnmatchedClose, mend.span};
+  slip.hasFix = true;
+  slip.edit = mend.span;
+  if (mend.text == ",") {
+    slip.kind = TextSlipKind::kMissingComma;
+    slip.replacement = ",";
+    slip.at = {mend.span.begin - 1, mend.span.begin};
+    slip.region = {mend.span.begin - 1, query.size()};
+    size_t next = mend.span.begin;
+    while (IsSpaceLike(query[next])) ++next;
+    size_t end = next;
+    while (end < query.size() && IsWordByte(query[end])) ++end;
+    slip.after = std::string(query.substr(next, end - next));
+    // Written with the ")" before it and the word after it, so that the fix reads as a piece.
+    slip.edit = {mend.span.begin - 1, end};
+    slip.replacement = ")," + std::string(query.substr(mend.span.begin, end - mend.span.begin));
+  } else if (mend.text == ")") {
+    slip.replacement = ")";
+    const size_t open = OpenClosedBy(query, mend.span.begin);
+    const size_t firstOpen = query.find('(');
+    const bool atEnd = query.find_first_not_of(" \t\n\v\f\r", mend.span.begin) == npos;
+    if (atEnd && open == firstOpen && application) {
+      slip.kind = TextSlipKind::kMissingFinalClose;
+      slip.at = {query.size(), query.size() + 1};
+      slip.garbles = false;
     } else {
-      const bool unmatched = std::find(scan.unmatchedCloses.begin(), scan.unmatchedCloses.end(),
-                                       mend->span.begin) != scan.unmatchedCloses.end();
-      slip.region = slip.at;
-      if (!unmatched) {
-        slip.kind = TextSlipKind::kEarlyClose;
-        // The application it closes: the "(" it matches.
-        std::vector<size_t> open;
-        for (size_t i = 0; i < mend->span.begin; ++i) {
-          if (query[i] == '\'' && !WordBefore(query, i)) {
-            i = ClosingQuote(query, i);
-            continue;
-          }
-          if (query[i] == '(') open.push_back(i);
-          if (query[i] == ')' && !open.empty()) open.pop_back();
+      slip.kind = TextSlipKind::kUnclosedOpen;
+      slip.at = {open, open + 1};
+      if (open != npos) slip.after = LastArgument(query, open, mend.span.begin);
+      slip.region = {open, mend.span.begin};
+    }
+  } else {
+    const bool unmatched = std::find(scan.unmatchedCloses.begin(), scan.unmatchedCloses.end(),
+                                     mend.span.begin) != scan.unmatchedCloses.end();
+    slip.region = slip.at;
+    if (!unmatched) {
+      slip.kind = TextSlipKind::kEarlyClose;
+      // The application it closes: the "(" it matches.
+      std::vector<size_t> open;
+      for (size_t i = 0; i < mend.span.begin; ++i) {
+        if (query[i] == '\'' && !WordBefore(query, i)) {
+          i = ClosingQuote(query, i);
+          continue;
         }
-        if (!open.empty()) {
-          slip.operatorName = HeadBefore(query, open.back());
-          // Every piece relalg cuts from that application on is cut in the wrong place.
-          slip.region = {open.back(), query.size()};
-        }
+        if (query[i] == '(') open.push_back(i);
+        if (query[i] == ')' && !open.empty()) open.pop_back();
+      }
+      if (!open.empty()) {
+        slip.operatorName = HeadBefore(query, open.back());
+        // Every piece relalg cuts from that application on is cut in the wrong place.
+        slip.region = {open.back(), query.size()};
       }
     }
-    slips.push_back(std::move(slip));
-    return slips;
   }
-  // No single edit mends it: each place that does not pair, as it stands.
+  return slip;
+}
+
+// The slips of a text no single edit mends: each place that does not pair, as it stands, and the
+// text after the query.
+void UnmendedSlips(std::string_view query, const Scan& scan, bool application,
+                   std::vector<TextSlip>& slips) {
   for (size_t close : scan.unmatchedCloses) {
     slips.push_back({TextSlipKind::kUnmatchedClose, {close, close + 1}});
     slips.back().region = slips.back().at;
@@ -646,6 +341,59 @@ std::vector<TextSlip> ReadQueryText(std::string_view query, bool application) {
     }
     slips.push_back(std::move(slip));
   }
+}
+
+}  // namespace
+
+std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
+  std::vector<size_t> inside;
+  for (size_t i = 0; i < query.size() && inside.size() < most; ++i) {
+    if (query[i] != '\'' || WordBefore(query, i)) continue;
+    const size_t close = ClosingQuote(query, i);
+    if (close == npos) return {};
+    for (size_t j = i + 1; j < close && inside.size() < most; ++j) {
+      if (query[j] == '\'') inside.push_back(j);
+    }
+    i = close;
+  }
+  return inside;
+}
+
+bool QueryReadsWell(std::string_view query) {
+  if (!ScanText(query).Clean()) return false;
+  const Reading reading = ReadGroups(query);
+  return reading.wellFormed && reading.miscounted.empty();
+}
+
+std::vector<TextSlip> ReadQueryText(std::string_view query, bool application, size_t longest) {
+  std::vector<TextSlip> slips;
+  const Scan scan = ScanText(query);
+  // Quotes first: until they pair, the parentheses cannot be told apart from a text's bytes.
+  if (!scan.QuotesPaired()) {
+    for (size_t quote : scan.closingOnly) slips.push_back(QuoteSlip(query, quote, true, longest));
+    for (size_t quote : scan.openingOnly) slips.push_back(QuoteSlip(query, quote, false, longest));
+    std::sort(slips.begin(), slips.end(),
+              [](const TextSlip& a, const TextSlip& b) { return a.at.begin < b.at.begin; });
+    return slips;
+  }
+  std::optional<ParenthesisEdit> mend;
+  if (scan.Clean()) {
+    // Paired throughout: what is left to find is an operator's arguments, miscounted or with a
+    // comma left out between them.
+    std::vector<TextSlip> counted = ArgumentCountSlips(query, longest);
+    if (!counted.empty() || query.size() > longest || ReadGroups(query).wellFormed) {
+      return counted;
+    }
+    mend = OnlyMend(query, longest);
+    if (!mend || mend->text != ",") return slips;
+  } else {
+    mend = OnlyMend(query, longest);
+  }
+  if (mend) {
+    slips.push_back(MendedSlip(query, scan, *mend, application));
+    return slips;
+  }
+  UnmendedSlips(query, scan, application, slips);
   std::sort(slips.begin(), slips.end(),
             [](const TextSlip& a, const TextSlip& b) { return a.at.begin < b.at.begin; });
   return slips;

@@ -54,8 +54,10 @@ struct TextSlip {
 
 // The slips of `query`, in the order of the text. `application`: relalg reads the whole query as
 // an operator application (so a missing last ")" is tolerated). Linear in the query's length,
-// plus a search for a certain fix over queries of at most a few thousand bytes.
-std::vector<TextSlip> ReadQueryText(std::string_view query, bool application);
+// plus a search for a certain fix over queries of at most `longest` bytes: a longer query gets
+// the slips of the scan without that search, which tries an edit per parenthesis and comma and
+// reads the query again for each.
+std::vector<TextSlip> ReadQueryText(std::string_view query, bool application, size_t longest);
 
 // The quotes inside texts (the apostrophe of 'O'Brien'), of a query whose quotes pair: relalg
 // counts them as any other quote when it cuts the query at its commas. At most `most`.

@@ -1,14 +1,13 @@
+// Conditions written as on paper, read again as a student writes them: the tokens, the reading
+// (with its own stack), the prefix form each slip is mended by.
 #include "check/written_by_meaning.h"
 
 #include <algorithm>
 #include <cctype>
-#include <set>
+
+#include "query/operators.h"
 
 namespace {
-
-// Nesting deeper than this is read by nobody: the reading below recurses once per level, and a
-// condition nested this deep is not a slip of notation.
-constexpr int kDeepestNesting = 100;
 
 std::string Upper(std::string_view word) {
   std::string upper(word);
@@ -18,11 +17,8 @@ std::string Upper(std::string_view word) {
 
 // The comparison keyword `word` names: exactly, up to case, or by meaning; empty for none.
 std::string ComparisonKeyword(std::string_view word) {
-  static constexpr std::string_view kKeywords[] = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
   const std::string upper = Upper(word);
-  for (std::string_view keyword : kKeywords) {
-    if (upper == keyword) return upper;
-  }
+  if (FindRelation(upper) != Relation::kNone) return upper;
   return std::string(ComparisonByMeaning(word));
 }
 
@@ -37,8 +33,23 @@ std::string_view SignKeyword(std::string_view sign) {
   return {};
 }
 
+bool IsConnectiveKeyword(std::string_view word) {
+  return word == kAndKeyword || word == kOrKeyword || word == kNotKeyword;
+}
+
 struct Token {
-  enum class Kind : uint8_t { kName, kNumber, kText, kOpen, kClose, kComma, kSign, kAnd, kOr, kEnd };
+  enum class Kind : uint8_t {
+    kName,
+    kNumber,
+    kText,
+    kOpen,
+    kClose,
+    kComma,
+    kSign,
+    kAnd,
+    kOr,
+    kEnd
+  };
   Kind kind;
   TextSpan span;  // in the condition's own offsets
 };
@@ -83,9 +94,8 @@ std::optional<std::vector<Token>> Tokens(std::string_view text) {
     } else if (rest.starts_with("\xE2\x89\xA0") || rest.starts_with("\xE2\x89\xA4") ||
                rest.starts_with("\xE2\x89\xA5")) {
       add(Token::Kind::kSign, 3);
-    } else if (std::isdigit(c) ||
-               ((c == '-' || c == '+') && i + 1 < text.size() &&
-                std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+    } else if (std::isdigit(c) || ((c == '-' || c == '+') && i + 1 < text.size() &&
+                                   std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
       size_t end = i + 1;
       while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
       // 4.5 and 12abc are no numbers a comparison reads as written.
@@ -108,13 +118,13 @@ std::optional<std::vector<Token>> Tokens(std::string_view text) {
 // The condition as a student reads it.
 struct Piece {
   enum class Kind : uint8_t {
-    kChain,             // c1 OR c2 OR ...: `keyword`, `children`
-    kNotBefore,         // NOT c
-    kGroup,             // ( c )
-    kLogic,             // AND(c1,c2), OR(c1,c2), NOT(c)
-    kComparison,        // EQ(a,b)
-    kSignComparison,    // EQ(a=b)
-    kInfixComparison,   // a = b
+    kChain,            // c1 OR c2 OR ...: `keyword`, `children`
+    kNotBefore,        // NOT c
+    kGroup,            // ( c )
+    kLogic,            // AND(c1,c2), OR(c1,c2), NOT(c)
+    kComparison,       // EQ(a,b)
+    kSignComparison,   // EQ(a=b)
+    kInfixComparison,  // a = b
   };
   Kind kind;
   TextSpan span = {};
@@ -122,19 +132,23 @@ struct Piece {
   std::string keyword = {};  // in this language: "OR", "NOT", "EQ", ...
   std::vector<size_t> children = {};
   TextSpan left = {}, right = {};  // comparisons: the operands
-  bool mixed = false;    // kChain: an AND chain stands in an OR chain without parentheses
+  bool mixed = false;              // kChain: an AND chain stands in an OR chain without parentheses
 };
 
 class StudentReading {
  public:
-  StudentReading(std::string_view text, std::vector<Token> tokens)
-      : text_(text), tokens_(std::move(tokens)) {}
+  // `deepest`: nesting past which the text is read as no condition.
+  StudentReading(std::string_view text, std::vector<Token> tokens, int deepest)
+      : text_(text), tokens_(std::move(tokens)), deepest_(deepest) {}
 
-  // The root piece, when the whole text reads as a condition.
+  // The root piece, when the whole text reads as a condition. The reading keeps its own stack of
+  // the pieces it is inside, one frame each: no recursion on the text.
   std::optional<size_t> Read() {
-    std::optional<size_t> root = Or(0);
-    if (!root || Peek().kind != Token::Kind::kEnd) return std::nullopt;
-    return root;
+    std::vector<Frame> frames;
+    std::optional<size_t> value = Descend(frames, Goal::kOr, 0);
+    while (value && !frames.empty()) value = Deliver(frames, *value);
+    if (!value || Peek().kind != Token::Kind::kEnd) return std::nullopt;
+    return value;
   }
   const Piece& At(size_t index) const { return pieces_[index]; }
   std::string_view Text(TextSpan span) const { return text_.substr(span.begin, span.size()); }
@@ -150,9 +164,9 @@ class StudentReading {
   // After a condition, AND and OR can only stand between two (`c1 OR (c2)` too); NOT, which
   // starts a condition, is the prefix form's keyword when "(" follows it.
   bool IsConnective(const Token& token, std::string_view keyword) const {
-    if (keyword == "AND" && token.kind == Kind::kAnd) return true;
-    if (keyword == "OR" && token.kind == Kind::kOr) return true;
-    return IsWord(token, keyword) && (keyword != "NOT" || Peek(1).kind != Kind::kOpen);
+    if (keyword == kAndKeyword && token.kind == Kind::kAnd) return true;
+    if (keyword == kOrKeyword && token.kind == Kind::kOr) return true;
+    return IsWord(token, keyword) && (keyword != kNotKeyword || Peek(1).kind != Kind::kOpen);
   }
   size_t Add(Piece piece) {
     pieces_.push_back(std::move(piece));
@@ -164,92 +178,143 @@ class StudentReading {
     return true;
   }
 
-  // c1 OR c2 OR ...; c1 AND c2 AND ...: one chain per run of one connective.
-  std::optional<size_t> Chain(int depth, std::string_view keyword) {
-    const bool isOr = keyword == "OR";
-    std::optional<size_t> first = isOr ? Chain(depth, "AND") : Not(depth);
-    if (!first || !IsConnective(Peek(), keyword)) return first;
-    Piece chain{.kind = Piece::Kind::kChain, .op = Peek().span, .keyword = std::string(keyword)};
-    chain.children.push_back(*first);
-    while (IsConnective(Peek(), keyword)) {
-      ++next_;
-      std::optional<size_t> operand = isOr ? Chain(depth, "AND") : Not(depth);
-      if (!operand) return std::nullopt;
-      chain.children.push_back(*operand);
-    }
-    chain.span = {pieces_[*first].span.begin, pieces_[chain.children.back()].span.end};
-    for (size_t child : chain.children) {
-      if (pieces_[child].kind == Piece::Kind::kChain) chain.mixed = true;
-    }
-    return Add(std::move(chain));
-  }
-  std::optional<size_t> Or(int depth) { return Chain(depth, "OR"); }
+  // What is read next: an OR chain of AND chains of conditions, an AND chain, or one condition.
+  enum class Goal : uint8_t { kOr, kAnd, kCondition };
+  // A piece being read, waiting for its next part.
+  struct Frame {
+    enum class Kind : uint8_t {
+      kOrChain,    // c1 OR c2 OR ...: `piece` once the first OR is seen
+      kAndChain,   // c1 AND c2 AND ...
+      kNotBefore,  // NOT c: `open` is the NOT
+      kGroup,      // ( c ): `open` is the "("
+      kLogic,      // AND(c1,c2), OR(c1,c2), NOT(c): `piece`
+    };
+    Kind kind;
+    int depth;
+    TextSpan open = {};
+    Piece piece = {.kind = Piece::Kind::kChain};
+    bool started = false;  // chains: the first connective is seen
+  };
 
-  std::optional<size_t> Not(int depth) {
-    if (depth > kDeepestNesting) return std::nullopt;
-    if (!IsConnective(Peek(), "NOT")) return Atom(depth);
-    const Token op = Peek();
-    ++next_;
-    std::optional<size_t> operand = Not(depth + 1);
-    if (!operand) return std::nullopt;
-    return Add({.kind = Piece::Kind::kNotBefore,
-                .span = {op.span.begin, pieces_[*operand].span.end},
-                .op = op.span,
-                .keyword = "NOT",
-                .children = {*operand}});
-  }
-
-  std::optional<size_t> Atom(int depth) {
-    if (depth > kDeepestNesting) return std::nullopt;
-    const Token first = Peek();
-    if (first.kind == Kind::kOpen) {
-      ++next_;
-      std::optional<size_t> inner = Or(depth + 1);
-      const Token close = Peek();
-      if (!inner || !Take(Kind::kClose)) return std::nullopt;
-      return Add({.kind = Piece::Kind::kGroup,
-                  .span = {first.span.begin, close.span.end},
-                  .children = {*inner}});
-    }
-    if (first.kind == Kind::kName && Peek(1).kind == Kind::kOpen) return Application(depth);
-    return InfixComparison();
-  }
-
-  // KEYWORD(...): AND and OR with two conditions, NOT with one, a comparison with two operands.
-  std::optional<size_t> Application(int depth) {
-    const Token name = Peek();
-    const std::string upper = Upper(Text(name.span));
-    next_ += 2;  // the name and its "("
-    Piece piece{.kind = Piece::Kind::kLogic, .op = name.span, .keyword = upper};
-    if (upper == "AND" || upper == "OR" || upper == "NOT") {
-      for (int i = 0; i < (upper == "NOT" ? 1 : 2); ++i) {
-        if (i == 1 && !Take(Kind::kComma)) return std::nullopt;
-        std::optional<size_t> operand = Or(depth + 1);
-        if (!operand) return std::nullopt;
-        piece.children.push_back(*operand);
-      }
-    } else {
-      piece.keyword = ComparisonKeyword(Text(name.span));
-      if (piece.keyword.empty()) return std::nullopt;
-      std::optional<TextSpan> left = Operand();
-      if (!left) return std::nullopt;
-      piece.kind = Piece::Kind::kComparison;
-      if (Peek().kind == Kind::kSign) {
-        // EQ(a='x'): the sign stands where the comma goes; it must agree with the keyword, or be
-        // the "=" of an assignment.
-        const std::string_view sign = Text(Peek().span);
-        if (SignKeyword(sign) != piece.keyword && sign != "=" && sign != "==") return std::nullopt;
-        piece.kind = Piece::Kind::kSignComparison;
-        piece.op = Peek().span;
+  // Reads toward `goal` at nesting `depth`, pushing a frame for every piece it enters, up to the
+  // first comparison, whose piece it gives; nothing when the text reads as no condition there.
+  std::optional<size_t> Descend(std::vector<Frame>& frames, Goal goal, int depth) {
+    if (goal == Goal::kOr) frames.push_back({Frame::Kind::kOrChain, depth});
+    if (goal != Goal::kCondition) frames.push_back({Frame::Kind::kAndChain, depth});
+    for (;;) {
+      if (depth > deepest_) return std::nullopt;
+      const Token first = Peek();
+      if (IsConnective(first, kNotKeyword)) {
         ++next_;
-      } else if (!Take(Kind::kComma)) {
-        return std::nullopt;
+        frames.push_back({Frame::Kind::kNotBefore, depth++, first.span});
+        continue;
       }
-      std::optional<TextSpan> right = Operand();
-      if (!right) return std::nullopt;
-      piece.left = *left;
-      piece.right = *right;
+      if (first.kind == Kind::kOpen) {
+        ++next_;
+        frames.push_back({Frame::Kind::kGroup, depth++, first.span});
+        frames.push_back({Frame::Kind::kOrChain, depth});
+        frames.push_back({Frame::Kind::kAndChain, depth});
+        continue;
+      }
+      if (first.kind != Kind::kName || Peek(1).kind != Kind::kOpen) return InfixComparison();
+      // KEYWORD(...): AND and OR with two conditions, NOT with one, a comparison two operands.
+      const std::string upper = Upper(Text(first.span));
+      next_ += 2;  // the name and its "("
+      if (!IsConnectiveKeyword(upper)) return Comparison(first);
+      Frame logic{Frame::Kind::kLogic, depth++};
+      logic.piece = {.kind = Piece::Kind::kLogic, .op = first.span, .keyword = upper};
+      frames.push_back(std::move(logic));
+      frames.push_back({Frame::Kind::kOrChain, depth});
+      frames.push_back({Frame::Kind::kAndChain, depth});
     }
+  }
+
+  // Hands the piece `value` just read to the innermost frame: the piece that frame completes, or
+  // the next comparison read for it; nothing when the text reads as no condition.
+  std::optional<size_t> Deliver(std::vector<Frame>& frames, size_t value) {
+    Frame& frame = frames.back();
+    switch (frame.kind) {
+      case Frame::Kind::kOrChain:
+      case Frame::Kind::kAndChain: {
+        // One chain per run of one connective.
+        const bool isOr = frame.kind == Frame::Kind::kOrChain;
+        const std::string_view keyword = isOr ? kOrKeyword : kAndKeyword;
+        if (!frame.started) {
+          if (!IsConnective(Peek(), keyword)) break;  // no chain: the piece stands alone
+          frame.started = true;
+          frame.piece.op = Peek().span;
+          frame.piece.keyword = std::string(keyword);
+        }
+        frame.piece.children.push_back(value);
+        if (IsConnective(Peek(), keyword)) {
+          ++next_;
+          return Descend(frames, isOr ? Goal::kAnd : Goal::kCondition, frame.depth);
+        }
+        Piece& chain = frame.piece;
+        chain.span = {pieces_[chain.children.front()].span.begin,
+                      pieces_[chain.children.back()].span.end};
+        for (size_t child : chain.children) {
+          if (pieces_[child].kind == Piece::Kind::kChain) chain.mixed = true;
+        }
+        value = Add(std::move(chain));
+        break;
+      }
+      case Frame::Kind::kNotBefore:
+        value = Add({.kind = Piece::Kind::kNotBefore,
+                     .span = {frame.open.begin, pieces_[value].span.end},
+                     .op = frame.open,
+                     .keyword = std::string(kNotKeyword),
+                     .children = {value}});
+        break;
+      case Frame::Kind::kGroup: {
+        const Token close = Peek();
+        if (!Take(Kind::kClose)) return std::nullopt;
+        value = Add({.kind = Piece::Kind::kGroup,
+                     .span = {frame.open.begin, close.span.end},
+                     .children = {value}});
+        break;
+      }
+      case Frame::Kind::kLogic: {
+        Piece& piece = frame.piece;
+        piece.children.push_back(value);
+        if (piece.children.size() < (piece.keyword == kNotKeyword ? 1u : 2u)) {
+          if (!Take(Kind::kComma)) return std::nullopt;
+          return Descend(frames, Goal::kOr, frame.depth + 1);
+        }
+        const Token close = Peek();
+        if (!Take(Kind::kClose)) return std::nullopt;
+        piece.span = {piece.op.begin, close.span.end};
+        value = Add(std::move(piece));
+        break;
+      }
+    }
+    frames.pop_back();
+    return value;
+  }
+
+  // KEYWORD(a,b) after its "(", for a comparison keyword; EQ(a=b) too.
+  std::optional<size_t> Comparison(const Token& name) {
+    Piece piece{.kind = Piece::Kind::kComparison, .op = name.span};
+    piece.keyword = ComparisonKeyword(Text(name.span));
+    if (piece.keyword.empty()) return std::nullopt;
+    std::optional<TextSpan> left = Operand();
+    if (!left) return std::nullopt;
+    piece.kind = Piece::Kind::kComparison;
+    if (Peek().kind == Kind::kSign) {
+      // EQ(a='x'): the sign stands where the comma goes; it must agree with the keyword, or be
+      // the "=" of an assignment.
+      const std::string_view sign = Text(Peek().span);
+      if (SignKeyword(sign) != piece.keyword && sign != "=" && sign != "==") return std::nullopt;
+      piece.kind = Piece::Kind::kSignComparison;
+      piece.op = Peek().span;
+      ++next_;
+    } else if (!Take(Kind::kComma)) {
+      return std::nullopt;
+    }
+    std::optional<TextSpan> right = Operand();
+    if (!right) return std::nullopt;
+    piece.left = *left;
+    piece.right = *right;
     const Token close = Peek();
     if (!Take(Kind::kClose)) return std::nullopt;
     piece.span = {name.span.begin, close.span.end};
@@ -277,7 +342,7 @@ class StudentReading {
     const Token token = Peek();
     if (token.kind == Kind::kName) {
       const std::string upper = Upper(Text(token.span));
-      if (upper == "AND" || upper == "OR" || upper == "NOT") return std::nullopt;
+      if (IsConnectiveKeyword(upper)) return std::nullopt;
     } else if (token.kind != Kind::kNumber && token.kind != Kind::kText) {
       return std::nullopt;
     }
@@ -287,6 +352,7 @@ class StudentReading {
 
   std::string_view text_;
   std::vector<Token> tokens_;
+  int deepest_;
   size_t next_ = 0;
   std::vector<Piece> pieces_;
 };
@@ -302,78 +368,108 @@ class PrefixWriter {
     return Write(index, text) ? text : std::string();
   }
 
-  // The slips in the piece `index`; `group` is the outermost of the parentheses right around it,
-  // which its prefix form replaces too.
-  void Collect(size_t index, std::optional<TextSpan> group, std::vector<NotationSlip>& slips) const {
-    const Piece& piece = reading_.At(index);
-    const TextSpan whole = group.value_or(piece.span);
-    switch (piece.kind) {
-      case Piece::Kind::kGroup:
-        Collect(piece.children.front(), whole, slips);
-        return;
-      case Piece::Kind::kLogic:
-        for (size_t child : piece.children) Collect(child, std::nullopt, slips);
-        return;
-      case Piece::Kind::kComparison:
-        return;
-      case Piece::Kind::kChain:
-      case Piece::Kind::kNotBefore:
-        slips.push_back(Slip(NotationSlip::Kind::kInfixLogic, index, whole));
-        slips.back().andOrMixed = slips.back().prefix.empty();
-        return;
-      case Piece::Kind::kInfixComparison:
-        slips.push_back(Slip(NotationSlip::Kind::kInfixComparison, index, whole));
-        return;
-      case Piece::Kind::kSignComparison:
-        slips.push_back(Slip(NotationSlip::Kind::kSignForComma, index, whole));
-        return;
+  // The slips in the piece `index` and those within it, in reading order. A piece's `group` is
+  // the outermost of the parentheses right around it, which its prefix form replaces too.
+  void Collect(size_t index, std::vector<NotationSlip>& slips) const {
+    std::vector<std::pair<size_t, std::optional<TextSpan>>> pending = {{index, std::nullopt}};
+    while (!pending.empty()) {
+      const auto [at, group] = pending.back();
+      pending.pop_back();
+      const Piece& piece = reading_.At(at);
+      const TextSpan whole = group.value_or(piece.span);
+      switch (piece.kind) {
+        case Piece::Kind::kGroup:
+          pending.emplace_back(piece.children.front(), whole);
+          break;
+        case Piece::Kind::kLogic:
+          for (auto child = piece.children.rbegin(); child != piece.children.rend(); ++child) {
+            pending.emplace_back(*child, std::nullopt);
+          }
+          break;
+        case Piece::Kind::kComparison:
+          break;
+        case Piece::Kind::kChain:
+        case Piece::Kind::kNotBefore:
+          slips.push_back(Slip(NotationSlip::Kind::kInfixLogic, at, whole));
+          slips.back().andOrMixed = slips.back().prefix.empty();
+          break;
+        case Piece::Kind::kInfixComparison:
+          slips.push_back(Slip(NotationSlip::Kind::kInfixComparison, at, whole));
+          break;
+        case Piece::Kind::kSignComparison:
+          slips.push_back(Slip(NotationSlip::Kind::kSignForComma, at, whole));
+          break;
+      }
     }
   }
 
  private:
+  // One step of writing a prefix form: a piece to write, or text to append `times` times.
+  struct WriteStep {
+    size_t piece;
+    std::string_view text = {};
+    size_t times = 0;
+  };
+
   // Appends the prefix form of a piece to `out`, in one pass (a chain of a hundred thousand ORs
-  // is written in linear time); false when AND and OR are mixed without parentheses in it.
+  // is written in linear time) and with a stack of its own; false when AND and OR are mixed
+  // without parentheses in it.
   bool Write(size_t index, std::string& out) const {
-    const Piece& piece = reading_.At(index);
-    switch (piece.kind) {
-      case Piece::Kind::kGroup:
-        return Write(piece.children.front(), out);
-      case Piece::Kind::kChain: {
-        if (piece.mixed) return false;
-        // c1 OR c2 OR c3 is OR(c1,OR(c2,c3)).
-        for (size_t i = 0; i + 1 < piece.children.size(); ++i) {
-          out += piece.keyword + "(";
-          if (!Write(piece.children[i], out)) return false;
-          out += ',';
-        }
-        if (!Write(piece.children.back(), out)) return false;
-        out.append(piece.children.size() - 1, ')');
-        return true;
+    std::vector<WriteStep> steps = {{index}};
+    // Steps are taken from the back: each piece's are pushed last part first.
+    auto text = [&](std::string_view part, size_t times = 1) {
+      if (times > 0) steps.push_back({0, part, times});
+    };
+    while (!steps.empty()) {
+      const WriteStep step = steps.back();
+      steps.pop_back();
+      if (step.times > 0) {
+        for (size_t i = 0; i < step.times; ++i) out += step.text;
+        continue;
       }
-      case Piece::Kind::kNotBefore:
-      case Piece::Kind::kLogic:
-        out += piece.keyword + "(";
-        for (size_t i = 0; i < piece.children.size(); ++i) {
-          if (i != 0) out += ',';
-          if (!Write(piece.children[i], out)) return false;
+      const Piece& piece = reading_.At(step.piece);
+      switch (piece.kind) {
+        case Piece::Kind::kGroup:
+          steps.push_back({piece.children.front()});
+          break;
+        case Piece::Kind::kChain: {
+          if (piece.mixed) return false;
+          // c1 OR c2 OR c3 is OR(c1,OR(c2,c3)).
+          const size_t count = piece.children.size();
+          text(")", count - 1);
+          steps.push_back({piece.children.back()});
+          for (size_t i = count - 1; i-- > 0;) {
+            text(",");
+            steps.push_back({piece.children[i]});
+            text("(");
+            text(piece.keyword);
+          }
+          break;
         }
-        out += ')';
-        return true;
-      case Piece::Kind::kComparison:
-      case Piece::Kind::kSignComparison:
-      case Piece::Kind::kInfixComparison:
-        out += piece.keyword + "(";
-        out += reading_.Text(piece.left);
-        out += ',';
-        out += reading_.Text(piece.right);
-        out += ')';
-        return true;
+        case Piece::Kind::kNotBefore:
+        case Piece::Kind::kLogic:
+          text(")");
+          for (size_t i = piece.children.size(); i-- > 0;) {
+            steps.push_back({piece.children[i]});
+            if (i != 0) text(",");
+          }
+          text("(");
+          text(piece.keyword);
+          break;
+        case Piece::Kind::kComparison:
+        case Piece::Kind::kSignComparison:
+        case Piece::Kind::kInfixComparison:
+          out += piece.keyword + "(";
+          out += reading_.Text(piece.left);
+          out += ',';
+          out += reading_.Text(piece.right);
+          out += ')';
+          break;
+      }
     }
-    return false;
+    return true;
   }
-  TextSpan Shifted(TextSpan span) const {
-    return {span.begin + offset_, span.end + offset_};
-  }
+  TextSpan Shifted(TextSpan span) const { return {span.begin + offset_, span.end + offset_}; }
   NotationSlip Slip(NotationSlip::Kind kind, size_t index, TextSpan whole) const {
     const Piece& piece = reading_.At(index);
     return {.kind = kind,
@@ -408,10 +504,9 @@ bool MayHaveSlip(std::string_view text) {
       const std::string word = Upper(text.substr(i, end - i));
       const size_t before = text.find_last_not_of(" \t", i == 0 ? std::string_view::npos : i - 1);
       const size_t after = text.find_first_not_of(" \t", end);
-      if ((word == "AND" || word == "OR" || word == "NOT") &&
-          ((i > 0 && before != std::string_view::npos && text[before] != '(' &&
-            text[before] != ',') ||
-           (after != std::string_view::npos && text[after] != '('))) {
+      if (IsConnectiveKeyword(word) && ((i > 0 && before != std::string_view::npos &&
+                                         text[before] != '(' && text[before] != ',') ||
+                                        (after != std::string_view::npos && text[after] != '('))) {
         return true;
       }
       i = end - 1;
@@ -422,18 +517,16 @@ bool MayHaveSlip(std::string_view text) {
 
 }  // namespace
 
-std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset) {
-  // A condition longer than this was written by a program, not by hand: reading it again as a
-  // student writes would cost more than the whole check of it.
-  constexpr size_t kLongestRead = size_t{1} << 16;
-  if (condition.size() > kLongestRead || !MayHaveSlip(condition)) return {};
+std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset, size_t longest,
+                                        int deepest) {
+  if (condition.size() > longest || !MayHaveSlip(condition)) return {};
   std::optional<std::vector<Token>> tokens = Tokens(condition);
   if (!tokens) return {};
-  StudentReading reading(condition, std::move(*tokens));
+  StudentReading reading(condition, std::move(*tokens), deepest);
   std::optional<size_t> root = reading.Read();
   if (!root) return {};
   std::vector<NotationSlip> slips;
-  PrefixWriter(reading, offset).Collect(*root, std::nullopt, slips);
+  PrefixWriter(reading, offset).Collect(*root, slips);
   return slips;
 }
 
@@ -443,232 +536,4 @@ std::string_view ComparisonByMeaning(std::string_view keyword) {
   if (upper == "LE" || upper == "LEQ") return "LTE";
   if (upper == "NE") return "NEQ";
   return {};
-}
-
-OperatorMeaning MeaningOfOperator(std::string_view name) {
-  if (name == "\xCF\x83") return OperatorMeaning::kSelect;   // σ
-  if (name == "\xCF\x80") return OperatorMeaning::kProject;  // π
-  if (name == "\xCF\x81") return OperatorMeaning::kRename;   // ρ
-  const std::string upper = Upper(name);
-  if (upper == "SIGMA") return OperatorMeaning::kSelect;
-  if (upper == "PI") return OperatorMeaning::kProject;
-  if (upper == "RHO") return OperatorMeaning::kRename;
-  if (upper == "JOIN" || upper == "NATURAL_JOIN" || upper == "NATURALJOIN") {
-    return OperatorMeaning::kJoin;
-  }
-  if (upper == "THETA_JOIN" || upper == "THETAJOIN") return OperatorMeaning::kThetaJoin;
-  if (upper == "INTERSECT" || upper == "INTERSECTION") return OperatorMeaning::kIntersect;
-  if (upper == "DIVIDE" || upper == "DIVISION") return OperatorMeaning::kDivide;
-  return OperatorMeaning::kNone;
-}
-
-namespace {
-
-// Whether a name can be written in a rename target and read back as itself.
-bool WritableName(std::string_view name) {
-  return !name.empty() && name.front() != ' ' && name.back() != ' ' &&
-         name.find_first_of(",()'") == std::string_view::npos;
-}
-
-bool HasTwoOfOneName(const TableHeader& header) {
-  std::set<std::string_view> names;
-  for (const Table::attrData& attribute : header) {
-    if (!names.insert(attribute.name).second) return true;
-  }
-  return false;
-}
-
-// The natural join of the tables named `left` and `right` written in this language:
-// product(left, right) when they share no attribute name; otherwise the product with `right`
-// renamed so that every name is distinct, selected where the shared attributes are equal.
-// `condition` and `header` are the selection's condition (empty for a bare product) and the
-// product's header, for the caller to check that it compiles. Empty when names cannot be written
-// in a rename target (a name with a space at its edge, a comma or a parenthesis, an empty name) or
-// a table has two attributes of one name.
-struct WrittenJoin {
-  std::string query;
-  std::string condition;
-  std::vector<Table::attrData> header;
-};
-
-std::optional<WrittenJoin> NaturalJoin(std::string_view left,
-                                       const TableHeader& leftHeader,
-                                       std::string_view right,
-                                       const TableHeader& rightHeader) {
-  if (HasTwoOfOneName(leftHeader) || HasTwoOfOneName(rightHeader)) return std::nullopt;
-  std::set<std::string> taken;
-  for (const auto* header : {&leftHeader, &rightHeader}) {
-    for (const Table::attrData& attribute : *header) taken.insert(attribute.name);
-  }
-  WrittenJoin join;
-  join.header = leftHeader.ToVector();
-  std::vector<std::string> renamed;
-  std::vector<std::pair<std::string, std::string>> equal;  // (left name, renamed right name)
-  for (const Table::attrData& attribute : rightHeader) {
-    std::string name = attribute.name;
-    const bool shared = std::any_of(leftHeader.begin(), leftHeader.end(),
-                                    [&](const Table::attrData& a) { return a.name == name; });
-    if (shared) {
-      // Loan_isbn, the qualified name Loan.isbn written as one name; a digit when that is taken.
-      std::string fresh = std::string(right) + "_" + name;
-      for (int n = 2; taken.contains(fresh); ++n) {
-        fresh = std::string(right) + "_" + name + std::to_string(n);
-      }
-      taken.insert(fresh);
-      equal.emplace_back(name, fresh);
-      name = fresh;
-    }
-    if (!WritableName(name)) return std::nullopt;
-    renamed.push_back(name);
-    join.header.push_back({name, attribute.type});
-  }
-  if (equal.empty()) {
-    join.query = "product(" + std::string(left) + ", " + std::string(right) + ")";
-    return join;
-  }
-  if (!WritableName(right) || right.find(' ') != std::string_view::npos) return std::nullopt;
-  std::string target = std::string(right) + "(";
-  for (size_t i = 0; i < renamed.size(); ++i) target += (i == 0 ? "" : ", ") + renamed[i];
-  target += ")";
-  // EQ(a,Loan_a), AND(EQ(a,Loan_a),EQ(b,Loan_b)), ... nested to the right.
-  std::string condition = "EQ(" + equal.back().first + "," + equal.back().second + ")";
-  for (size_t i = equal.size() - 1; i-- > 0;) {
-    condition = "AND(EQ(" + equal[i].first + "," + equal[i].second + ")," + condition + ")";
-  }
-  join.condition = condition;
-  join.query = "select(product(" + std::string(left) + ", rename(" + std::string(right) + ", " +
-               target + ")), " + condition + ")";
-  return join;
-}
-
-std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(std::string_view text) {
-  int depth = 0;
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (c == ',' && depth == 0) {
-      auto trim = [](std::string_view part) {
-        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-        return part;
-      };
-      return std::pair{trim(text.substr(0, i)), trim(text.substr(i + 1))};
-    }
-  }
-  return std::nullopt;
-}
-
-// Whether rows of the two headers compare, as union and minus need: the same kinds in order.
-bool SameKinds(const TableHeader& first,
-               const TableHeader& second) {
-  return first.size() == second.size() &&
-         std::equal(first.begin(), first.end(), second.begin(),
-                    [](const Table::attrData& a, const Table::attrData& b) {
-                      return a.IsNumeric() == b.IsNumeric();
-                    });
-}
-
-// Whether `text` is KEYWORD(... with one of the condition keywords: a condition, not a table.
-bool StartsAsCondition(std::string_view text) {
-  static constexpr std::string_view kKeywords[] = {"EQ",  "NEQ", "LT", "LTE", "GT",
-                                                   "GTE", "NOT", "AND", "OR"};
-  const size_t open = text.find('(');
-  return open != std::string_view::npos &&
-         std::find(std::begin(kKeywords), std::end(kKeywords), text.substr(0, open)) !=
-             std::end(kKeywords);
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
-
-OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
-                                std::string_view right, const TableHeaderLookup& table,
-                                const ConditionCompiles& compiles) {
-  OperatorRewrite rewrite;
-  auto writeAnew = [&](std::string text) {
-    rewrite.replaces = OperatorRewrite::Replaces::kApplication;
-    rewrite.replacement = std::move(text);
-  };
-  const TableHeader* first = table(left);
-  switch (meaning) {
-    case OperatorMeaning::kSelect:
-    case OperatorMeaning::kProject:
-    case OperatorMeaning::kRename: {
-      const std::string_view keyword = meaning == OperatorMeaning::kSelect    ? "select"
-                                       : meaning == OperatorMeaning::kProject ? "project"
-                                                                              : "rename";
-      const std::string_view form = meaning == OperatorMeaning::kSelect    ? "CONDITION"
-                                    : meaning == OperatorMeaning::kProject ? "NAMES"
-                                                                           : "NEWNAME(NAMES)";
-      rewrite.notes.push_back("this language writes it " + std::string(keyword) + "(TABLE, " +
-                              std::string(form) + "), with the table first");
-      // σ(EQ(a,1), R): the condition first, as a subscript is read.
-      if (meaning == OperatorMeaning::kSelect && StartsAsCondition(Trimmed(left))) {
-        if (table(right) != nullptr) {
-          writeAnew("select(" + std::string(right) + ", " + std::string(Trimmed(left)) + ")");
-        }
-        return rewrite;
-      }
-      rewrite.replaces = OperatorRewrite::Replaces::kName;
-      rewrite.replacement = std::string(keyword);
-      return rewrite;
-    }
-    case OperatorMeaning::kJoin:
-    case OperatorMeaning::kThetaJoin: {
-      rewrite.notes.push_back("a join is select(product(R, S), EQ(a,b))");
-      const auto split = SplitAtTopComma(right);
-      const TableHeader* second = table(split ? split->first : right);
-      if (first == nullptr || second == nullptr) return rewrite;
-      if (split) {
-        // join(R, S, CONDITION): the product selected by the condition, when the names it uses
-        // are the tables' own and tell the sides apart.
-        std::vector<Table::attrData> header = first->ToVector();
-        header.insert(header.end(), second->begin(), second->end());
-        std::set<std::string_view> names;
-        for (const Table::attrData& attribute : header) {
-          if (!names.insert(attribute.name).second) return rewrite;
-        }
-        if (!compiles(split->second, header)) return rewrite;
-        writeAnew("select(product(" + std::string(left) + ", " + std::string(split->first) +
-                  "), " + std::string(split->second) + ")");
-        return rewrite;
-      }
-      if (meaning == OperatorMeaning::kThetaJoin) return rewrite;  // no condition to write
-      std::optional<WrittenJoin> join = NaturalJoin(left, *first, right, *second);
-      if (!join) return rewrite;
-      if (!join->condition.empty()) {
-        if (!compiles(join->condition, join->header)) return rewrite;
-        rewrite.notes.push_back(
-            "a natural join: the shared names made distinct by rename, then compared with EQ");
-      }
-      writeAnew(join->query);
-      return rewrite;
-    }
-    case OperatorMeaning::kIntersect: {
-      rewrite.notes.push_back("an intersection is minus(R, minus(R, S))");
-      const TableHeader* second = table(right);
-      if (first != nullptr && second != nullptr && SameKinds(*first, *second)) {
-        writeAnew("minus(" + std::string(left) + ", minus(" + std::string(left) + ", " +
-                  std::string(right) + "))");
-      }
-      return rewrite;
-    }
-    case OperatorMeaning::kDivide:
-      rewrite.notes.push_back(
-          "there is no division: R divided by S is minus(project(R, A), project(minus(product("
-          "project(R, A), S), R), A)), with A the attributes of R that S lacks, first in R");
-      return rewrite;
-    case OperatorMeaning::kNone:
-      return rewrite;
-  }
-  return rewrite;
 }

@@ -42,8 +42,11 @@ struct NotationSlip {
 // The slips of notation in `condition`, whose first byte stands at `offset` of the query line
 // (spans are in the query line's offsets), in reading order and not overlapping. Empty when the
 // condition has none, or when it does not read as a whole by the rules above (a text that is
-// not clearly a condition written by meaning gets no word), or when it is longer than 64 KiB.
-std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset);
+// not clearly a condition written by meaning gets no word). A condition longer than `longest`
+// bytes was written by a program, not by hand, and one nested deeper than `deepest` is not a slip
+// of notation: neither is read again, which would cost more than the whole check of it.
+std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset, size_t longest,
+                                        int deepest);
 
 // The comparison keyword that a keyword of another language means, compared without regard to
 // case: GE and GEQ for GTE, LE and LEQ for LTE, NE for NEQ. Empty for every other word.

@@ -17,9 +17,13 @@ constexpr size_t kAhead = 64;
 }  // namespace
 
 bool HaveSameKinds(const Table& first, const Table& second) {
-  if (first.AttrCount() != second.AttrCount()) return false;
-  for (size_t i = 0; i < first.AttrCount(); ++i) {
-    if (first.Header()[i].IsNumeric() != second.Header()[i].IsNumeric()) return false;
+  return HaveSameKinds(first.Header(), second.Header());
+}
+
+bool HaveSameKinds(const TableHeader& first, const TableHeader& second) {
+  if (first.size() != second.size()) return false;
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (first[i].IsNumeric() != second[i].IsNumeric()) return false;
   }
   return true;
 }

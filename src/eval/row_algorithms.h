@@ -21,6 +21,7 @@
 // True when the two tables have as many attributes and the same kind (numeric or textual) at
 // every position, so that their rows can be compared with each other.
 bool HaveSameKinds(const Table& first, const Table& second);
+bool HaveSameKinds(const TableHeader& first, const TableHeader& second);
 
 // The union of `first` and `second`: first's rows in first's order, and each row of `second` that
 // equals no row already there inserted in front of the first row it is not greater than.

@@ -1,0 +1,324 @@
+// Conditions and comparisons: keywords, operands that name no attribute, kinds that differ,
+// conditions relalg cannot read.
+#include <algorithm>
+
+#include "check/lint_families.h"
+#include "check/written_by_meaning.h"
+#include "query/operators.h"
+
+namespace {
+
+// What a comparison of a value with itself gives: equal to itself, so EQ, LTE and GTE hold for
+// every row and NEQ, LT and GT for none.
+std::string_view RowsASelfComparisonHoldsFor(Relation relation) {
+  switch (relation) {
+    case Relation::kEq:
+    case Relation::kLte:
+    case Relation::kGte:
+      return "every row";
+    case Relation::kNeq:
+    case Relation::kLt:
+    case Relation::kGt:
+    case Relation::kNone:
+      return "no row";
+  }
+  return "no row";
+}
+
+void BadCondition(QueryLint& lint, const QueryNode& node, bool reached) {
+  switch (node.flaw) {
+    case ConditionFlaw::kNoParenthesis:
+      lint.ReportFailing(node, reached, FindingId::kNotACondition, node.span,
+                         {Quoted(lint.Text(node.span))});
+      break;
+    case ConditionFlaw::kNoSecondOperand:
+      lint.ReportFailing(node, reached, FindingId::kMissingSecondCondition, node.span,
+                         {std::string(lint.Text(node.name))});
+      break;
+    case ConditionFlaw::kNoComma:
+      lint.ReportFailing(node, reached, FindingId::kComparisonWithoutComma, node.span, {});
+      break;
+    case ConditionFlaw::kNone:
+      lint.ReportFailing(node, reached, FindingId::kConditionFails, node.span,
+                         {Quoted(lint.Text(node.span))});
+      break;
+  }
+}
+
+bool ReadsAsCondition(QueryLint& lint, const QueryNode& node, std::string_view keyword) {
+  if (node.span.size() > lint.tuning.longestRewritten || lint.conditionsLeft == 0) return false;
+  --lint.conditionsLeft;
+  std::string_view text = lint.Text(node.span);
+  const size_t at = node.name.begin - node.span.begin;
+  const std::string corrected = std::string(text.substr(0, at)) + std::string(keyword) +
+                                std::string(text.substr(at + node.name.size()));
+  const QueryTree tree = QueryTree::Condition(corrected);
+  for (NodeId id = 0; id < tree.NodeCount(); ++id) {
+    if (tree.Node(id).kind == NodeKind::kBadCondition) return false;
+  }
+  return true;
+}
+
+size_t UnknownKeyword(QueryLint& lint, const QueryNode& node) {
+  std::string_view keyword = lint.Text(node.name);
+  TextSpan span = node.name.size() > 0 ? node.name : node.span;
+  Extra extra;
+  std::string_view trimmed = TrimSpaceLike(keyword);
+  std::vector<std::string> keywords(kConditionKeywords.begin(), kConditionKeywords.end());
+  std::string match = OnlyCaseMatch(trimmed, keywords);
+  if (std::find(keywords.begin(), keywords.end(), trimmed) != keywords.end()) match = trimmed;
+  // GE, LEQ, NE: the keyword of another language for a comparison of this one.
+  if (match.empty()) match = ComparisonByMeaning(trimmed);
+  if (!match.empty() && node.name.size() > 0 && ReadsAsCondition(lint, node, match)) {
+    if (trimmed != keyword) {
+      extra.notes.push_back(
+          std::string(HasOtherWhiteSpace(keyword) ? "the white space" : "the space") +
+          " beside the keyword is part of it");
+    }
+    extra.fixes.push_back(QueryFix(node.name, match));
+  } else if (std::vector<std::string> near = lint.Nearest(trimmed, keywords, 1); !near.empty()) {
+    extra.notes.push_back("did you mean " + near.front() + "?");
+  }
+  if (extra.fixes.empty()) {
+    // From the table of condition keywords, so that the note names every one.
+    extra.notes.push_back("the keywords are " + ListInWords(keywords) +
+                          ", in capitals, each followed at once by \"(\"");
+  }
+  return lint.Report(FindingId::kUnknownConditionKeyword, span, {Quoted(keyword)},
+                     std::move(extra));
+}
+
+TextSpan MeantAsName(const QueryLint& lint, const QueryNode& node) {
+  for (TextSpan span : {node.left, node.right}) {
+    std::string_view operand = TrimSpaceLike(lint.Text(span));
+    if (!operand.empty() && !IsSingleQuoted(operand) && !StartsWithOtherQuote(operand) &&
+        !IsNumberLiteral(operand)) {
+      return span;
+    }
+  }
+  return node.span;
+}
+
+std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan operand,
+                             const TableHeader& header) {
+  const TextSpan other = operand == node.left ? node.right : node.left;
+  // Only when the other operand is plainly a literal: then the name is the one attribute meant.
+  std::string_view otherText = lint.Text(other);
+  if (!IsSingleQuoted(otherText) && !IsNumberLiteral(otherText)) return {};
+  std::string_view word = lint.Text(operand);
+  std::vector<std::string> near = lint.Nearest(word, AttributeNames(header), 2);
+  if (near.size() != 1 || EditDistance(word, near.front()) != 1) return {};
+  const std::string corrected =
+      std::string(lint.Text(node.name)) + "(" +
+      std::string(operand == node.left ? std::string_view(near.front()) : lint.Text(node.left)) +
+      "," +
+      std::string(operand == node.right ? std::string_view(near.front()) : lint.Text(node.right)) +
+      ")";
+  if (!lint.Text(node.span).ends_with(')') || !lint.CompilesAgainst(corrected, header)) return {};
+  return near.front();
+}
+
+void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reached,
+                 size_t keywordFinding, bool logicalKeyword) {
+  const QueryNode& node = lint.tree.Node(id);
+  const TableHeader& header = table.header;
+  const bool renamed = lint.renaming && std::find(lint.renaming->comparisons.begin(),
+                                                  lint.renaming->comparisons.end(),
+                                                  id) != lint.renaming->comparisons.end();
+  // The operand that names nothing though it was meant to; for "and(" the whole comparison.
+  const TextSpan at = logicalKeyword ? node.span : MeantAsName(lint, node);
+  Extra extra;
+  for (TextSpan span : {node.left, node.right}) {
+    if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
+    std::string_view operand = TrimSpaceLike(lint.Text(span));
+    if (size_t dot = operand.rfind('.');
+        dot != std::string_view::npos && CountNamed(header, operand.substr(dot + 1)) > 0) {
+      if (renamed) continue;  // the rename below says it for every qualified name
+      extra.notes.push_back("qualified names such as " + std::string(operand) +
+                            " are not supported");
+      if (CountNamed(header, operand.substr(dot + 1)) == 1) {
+        extra.fixes.push_back(QueryFix(span, std::string(operand.substr(dot + 1))));
+      }
+    } else if (CountNamed(header, operand) > 0) {
+      extra.notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
+      extra.fixes.push_back(QueryFix(span, std::string(operand)));
+    } else if (span == at && operand == lint.Text(span) && extra.fixes.empty()) {
+      if (std::string meant = CertainAttribute(lint, node, span, header); !meant.empty()) {
+        extra.fixes.push_back(QueryFix(span, meant));
+      } else if (std::vector<std::string> near = lint.Nearest(operand, AttributeNames(header));
+                 !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
+        extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
+      }
+    } else if (std::vector<std::string> near = lint.Nearest(operand, AttributeNames(header));
+               !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
+      extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
+    }
+  }
+  const bool carriesRenaming = renamed && lint.renamingFinding == Finding::kRootCause;
+  if (carriesRenaming) {
+    // After the product both sides have a name the operands qualify: the fix renames one side,
+    // and writes every qualified operand of the condition as the name it then has.
+    extra.fixes = {QueryFix(lint.tree.Node(lint.renamingSelect).span, lint.renaming->selection)};
+    const TextSpan qualified =
+        lint.Text(node.left).find('.') != std::string_view::npos ? node.left : node.right;
+    extra.notes.push_back("qualified names such as " + std::string(lint.Text(qualified)) +
+                          " are not supported; after the product " + Quoted(lint.renaming->left) +
+                          " and " + Quoted(lint.renaming->right) +
+                          " share names, so rename those of " + Quoted(lint.renaming->right) +
+                          " first: " + Joined(lint.renaming->renamed, ", "));
+  }
+  extra.notes.push_back(Quoted(table.name) + " has " +
+                        AttributeList(header, lint.tuning.listedAttributes));
+  size_t added = lint.ReportFailing(
+      node, reached, FindingId::kNoAttributeInComparison, at,
+      {ShownOperand(lint.Text(node.left)), ShownOperand(lint.Text(node.right)), Quoted(table.name)},
+      std::move(extra));
+  if (logicalKeyword && added != Finding::kRootCause) {
+    lint.findings[added].followsFrom = keywordFinding;
+  } else if (added != Finding::kRootCause && !carriesRenaming && !renamed) {
+    lint.findings[added].followsFrom = lint.SlipInOperands(node, header);
+  }
+  if (carriesRenaming) {
+    lint.renamingFinding = added;
+  } else if (renamed && added != Finding::kRootCause) {
+    lint.findings[added].followsFrom = lint.renamingFinding;
+  }
+}
+
+void Comparison(QueryLint& lint, NodeId id, const NodeOutcome* table, bool reached) {
+  const QueryNode& node = lint.tree.Node(id);
+  size_t keywordFinding = Finding::kRootCause;
+  bool logicalKeyword = false;  // "and(", "Or (": the operands are conditions, not operands
+  if (node.relation == Relation::kNone) {
+    keywordFinding = UnknownKeyword(lint, node);
+    std::string_view trimmed = TrimSpaceLike(lint.Text(node.name));
+    logicalKeyword = SameIgnoringCase(trimmed, "AND") || SameIgnoringCase(trimmed, "OR") ||
+                     SameIgnoringCase(trimmed, "NOT");
+  }
+  // What the condition compiler decided for this comparison against the table's header: the
+  // attribute each operand names, the kind the values compare as, or why it cannot compare.
+  const ConditionDecision* decision = lint.Decision(id);
+  if (table == nullptr || decision == nullptr) {
+    lint.kindsCanFail = true;  // not compiled: it may compare two attributes
+    return;
+  }
+  if (decision->leftColumn >= 0 && decision->rightColumn >= 0) lint.kindsCanFail = true;
+  const TableHeader& header = table->header;
+  const std::string_view left = lint.Text(node.left);
+  const std::string_view right = lint.Text(node.right);
+  if (decision->failure == FailureReason::kNoAttributeOperand) {
+    NoAttribute(lint, id, *table, reached, keywordFinding, logicalKeyword);
+    return;
+  }
+  const int leftColumn = decision->leftColumn;
+  const int rightColumn = decision->rightColumn;
+  const bool numeric = decision->numeric;
+  // An attribute of a numeric-looking type compared with a quoted literal: the query reads it as
+  // the text it is, and making it a number would change what the query means.
+  for (auto [column, other] : {std::pair{leftColumn, right}, std::pair{rightColumn, left}}) {
+    if (column < 0 || !IsSingleQuoted(TrimSpaceLike(other))) continue;
+    size_t cause = lint.CauseOfType(header[static_cast<size_t>(column)]);
+    if (cause != Finding::kRootCause) lint.typesReadAsText.push_back(cause);
+  }
+  if (decision->failure == FailureReason::kOperandKindsDiffer) {
+    lint.ReportFailing(node, reached, FindingId::kKindsDiffer, node.span, {},
+                       {{Quoted(left) + " is " + (numeric ? "a number" : "a text") + ", " +
+                         Quoted(right) + " " + (numeric ? "a text" : "a number")}});
+    return;
+  }
+  // EQ(id,id) after a product: both sides take the first of the shared name, so the part
+  // compares that attribute with itself. One warning for the comparison says what that gives,
+  // where one per side would say the same thing twice and miss the point.
+  if (leftColumn >= 0 && leftColumn == rightColumn && node.relation != Relation::kNone &&
+      CountNamed(header, left) > 1) {
+    lint.Report(FindingId::kSharedAttributeName, TextSpan(node.left.begin, node.right.end),
+                {Quoted(table->name), Quoted(left),
+                 "both sides take the first, so it holds for " +
+                     std::string(RowsASelfComparisonHoldsFor(node.relation))},
+                {{std::string(lint.Text(node.span)) + " compares the first " + Quoted(left) +
+                  " with itself; rename one side before the product to choose"}});
+    LintNearLiteral(lint, id, *table);
+    return;
+  }
+  for (auto [span, column] :
+       {std::pair{node.left, leftColumn}, std::pair{node.right, rightColumn}}) {
+    std::string_view name = lint.Text(span);
+    if (column >= 0) {
+      if (CountNamed(header, name) > 1) {
+        lint.Report(FindingId::kSharedAttributeName, span,
+                    {Quoted(table->name), Quoted(name), "a condition takes the first of them"},
+                    {{"rename one side before the product to choose"}});
+      }
+      continue;
+    }
+    LintOperand(lint, node, span, *table, numeric, span == node.left ? rightColumn : leftColumn);
+  }
+  LintNearLiteral(lint, id, *table);
+}
+
+void ConditionNode(QueryLint& lint, NodeId id, const NodeOutcome* table) {
+  const QueryNode& node = lint.tree.Node(id);
+  const bool reached = lint.Count(id).reached > 0;
+  switch (node.kind) {
+    case NodeKind::kAnd:
+    case NodeKind::kOr: {
+      if (node.second == kNoNode) break;
+      TextSpan second = lint.tree.Node(node.second).span;
+      // A comma at the top level of the second condition: a third condition. The index finds it
+      // without scanning, so that a chain of AND nested a million deep stays linear.
+      size_t comma =
+          lint.index ? lint.index->SplitComma(second.begin, second.end) : TextIndex::npos;
+      if (comma != TextIndex::npos) {
+        std::string keyword(lint.Text(node.name));
+        lint.Report(FindingId::kExtraCondition, {comma, second.end}, {keyword},
+                    {{"nest them: " + keyword + "(c1," + keyword + "(c2,c3))"}});
+      }
+      break;
+    }
+    case NodeKind::kComparison:
+      Comparison(lint, id, table, reached);
+      break;
+    case NodeKind::kBadCondition:
+      BadCondition(lint, node, reached);
+      break;
+    case NodeKind::kNot:  // what NOT holds is seen part by part
+      break;
+    // Every kind is listed: a new condition does not build until it is given its rules here.
+    case NodeKind::kTable:
+    case NodeKind::kUnsplittable:
+    case NodeKind::kUnknownOperator:
+    case NodeKind::kUnion:
+    case NodeKind::kMinus:
+    case NodeKind::kProduct:
+    case NodeKind::kProject:
+    case NodeKind::kRename:
+    case NodeKind::kSelect:
+    case NodeKind::kList:
+    case NodeKind::kTarget:
+      break;
+  }
+}
+
+}  // namespace
+
+void LintSelection(QueryLint& lint, NodeId id) {
+  const QueryNode& node = lint.tree.Node(id);
+  const NodeOutcome* table = lint.Outcome(node.first);
+  if (node.second == kNoNode) return;
+  // Rewriting reads the whole query for each renamed name: only the first selections from a
+  // product get it, so that a query of a million of them stays linear.
+  lint.renaming.reset();
+  if (node.first != kNoNode && lint.tree.Node(node.first).kind == NodeKind::kProduct &&
+      lint.renamingsLeft > 0) {
+    --lint.renamingsLeft;
+    lint.renaming = QualifiedRename(lint.tree, id, lint.trace, lint.tuning.longestRewritten);
+  }
+  lint.renamingSelect = id;
+  lint.renamingFinding = Finding::kRootCause;
+  LintNotationSlips(lint, node, table);
+  // The parts of the condition, without recursion.
+  lint.tree.Walk(node.second, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (!step.leaving) ConditionNode(lint, step.node, table);
+    return true;
+  });
+}

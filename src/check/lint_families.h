@@ -1,0 +1,39 @@
+// The families of the query's findings, each in a file of its own with its rules, all over the
+// one context of a check (lint_context.h). query_lint.cpp hands each piece of the tree to its
+// family; a family may ask another for a piece it holds (a comparison's literal operands).
+#pragma once
+
+#include "check/lint_context.h"
+
+// The query's text before relalg's reading: quotes, parentheses, commas between arguments
+// (lint_text_slips.cpp).
+void LintTextSlips(QueryLint& lint);
+
+// A piece that names no table, and an operator name that is no keyword (lint_table_names.cpp).
+void LintNoTable(QueryLint& lint, const QueryNode& node);
+void LintUnknownOperator(QueryLint& lint, const QueryNode& node);
+
+// Union and minus of tables whose attributes differ (lint_shapes.cpp).
+void LintShapes(QueryLint& lint, NodeId id);
+
+// A projection's names (lint_projection.cpp).
+void LintProjection(QueryLint& lint, NodeId id);
+
+// A rename's target (lint_rename.cpp).
+void LintRenaming(QueryLint& lint, NodeId id);
+
+// A selection's condition, part by part (lint_comparisons.cpp).
+void LintSelection(QueryLint& lint, NodeId id);
+
+// A literal operand of a comparison whose kind is known, and a quoted literal near a value of its
+// attribute (lint_literals.cpp). `attribute`: the attribute the other operand names, -1 when it
+// names none.
+void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
+                 bool numeric, int attribute);
+void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table);
+
+// Conditions and operators written by meaning (written_by_meaning.h), in the selection `select`
+// (lint_notation.cpp); and, once every piece is seen, the findings that follow from a slip of
+// notation (relalg's reading of the garbled text) folded under it.
+void LintNotationSlips(QueryLint& lint, const QueryNode& select, const NodeOutcome* table);
+void FoldUnderSlips(QueryLint& lint);

@@ -1,0 +1,174 @@
+// Literals: a comparison's literal operand, read as the number or text it compares as, and a
+// quoted literal near a value of its attribute.
+#include <algorithm>
+
+#include "check/lint_families.h"
+#include "tables/table.h"
+#include "values/value.h"
+
+namespace {
+
+// A literal operand of a textual comparison: a literal matches only in its quoted form.
+void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
+                 int attribute) {
+  const TableHeader& header = table.header;
+  std::string_view text = lint.Text(span);
+  std::string_view trimmed = TrimSpaceLike(text);
+  if (IsSingleQuoted(text)) return;
+  TextSpan trimmedSpan = {
+      span.begin + static_cast<size_t>(trimmed.data() - text.data()),
+      span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
+  Extra extra;
+  if (IsSingleQuoted(trimmed)) {
+    const bool leading = trimmed.data() != text.data();
+    std::string what =
+        attribute >= 0 ? "value of " + Quoted(header[static_cast<size_t>(attribute)].name) : "text";
+    const std::string corrected =
+        std::string(lint.Text(node.name)) + "(" +
+        std::string(span == node.left ? trimmed : lint.Text(node.left)) + "," +
+        std::string(span == node.right ? trimmed : lint.Text(node.right)) + ")";
+    if (lint.Text(node.span).ends_with(')')) extra.fixes.push_back(QueryFix(node.span, corrected));
+    lint.Report(FindingId::kSpaceInLiteral, trimmedSpan,
+                {std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
+                     (leading && span == node.right ? " after the comma" : " beside the quotes"),
+                 std::string(trimmed), what},
+                std::move(extra));
+    return;
+  }
+  if (StartsWithOtherQuote(trimmed)) {
+    std::string inner(trimmed);
+    for (std::string_view quote :
+         {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D"}) {
+      for (size_t at; (at = inner.find(quote)) != std::string::npos;) inner.erase(at, quote.size());
+    }
+    if (inner.find('\'') == std::string::npos) {
+      extra.fixes.push_back(QueryFix(trimmedSpan, "'" + inner + "'"));
+    }
+    lint.Report(FindingId::kOtherQuotesInLiteral, span, {std::string(trimmed)}, std::move(extra));
+    return;
+  }
+  bool certain = trimmed.find('\'') == std::string_view::npos;
+  if (size_t dot = trimmed.rfind('.');
+      dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+    extra.notes.push_back("qualified names are not supported: write " +
+                          std::string(trimmed.substr(dot + 1)));
+    certain = false;
+  } else if (std::vector<std::string> near = lint.Nearest(trimmed, AttributeNames(header));
+             !near.empty()) {
+    extra.notes.push_back("did you mean the attribute " + QuotedList(near) + "?");
+    certain = false;
+  }
+  if (certain) {
+    extra.fixes.push_back(QueryFix(trimmedSpan, "'" + std::string(trimmed) + "'"));
+  } else {
+    extra.notes.push_back("a text literal is written in single quotes: '" + std::string(trimmed) +
+                          "'");
+  }
+  size_t added = lint.Report(FindingId::kUnquotedTextLiteral, span,
+                             {Quoted(text), Quoted(table.name)}, std::move(extra));
+  // A number compared with an attribute declared with a numeric-looking type: the type is the
+  // slip, and its finding on the header line says so.
+  if (attribute >= 0 && added != Finding::kRootCause && IsNumberLiteral(trimmed) &&
+      LooksNumericButIsNot(header[static_cast<size_t>(attribute)].type)) {
+    lint.findings[added].followsFrom = lint.CauseOfType(header[static_cast<size_t>(attribute)]);
+  }
+}
+
+}  // namespace
+
+// A literal operand of a comparison whose kind is known.
+void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
+                 bool numeric, int attribute) {
+  const TableHeader& header = table.header;
+  std::string_view text = lint.Text(span);
+  std::string_view trimmed = TrimSpaceLike(text);
+  const bool edgeSpace = trimmed.size() != text.size();
+  // A literal that holds a parenthesis outside quotes was cut from a condition whose parentheses
+  // or commas are astray, and one that holds a quote without its partner was named as that; the
+  // findings about those say more than one about the literal.
+  if (ParenthesisOutsideQuotes(text)) return;
+  if (std::any_of(lint.causes.begin(), lint.causes.end(), [&](const QueryLint::SlipCause& cause) {
+        return cause.at.begin >= span.begin && cause.at.begin < span.end;
+      })) {
+    return;
+  }
+  if (edgeSpace && CountNamed(header, trimmed) > 0) {
+    const std::string corrected =
+        std::string(lint.Text(node.name)) + "(" +
+        std::string(span == node.left ? trimmed : lint.Text(node.left)) + "," +
+        std::string(span == node.right ? trimmed : lint.Text(node.right)) + ")";
+    Extra extra;
+    // The fix writes the whole comparison, which needs its ")" in place, and must compare as the
+    // condition compiler would have it (two attributes of one kind).
+    if (lint.Text(node.span).ends_with(')') && lint.CompilesAgainst(corrected, header)) {
+      extra.fixes.push_back(QueryFix(node.span, corrected));
+    }
+    lint.Report(
+        FindingId::kSpaceMakesLiteral, span,
+        {HasOtherWhiteSpace(text) ? "the white space" : "the space", Quoted(text), Quoted(trimmed),
+         numeric ? ": it reads as " + std::to_string(ReadInteger(text)) : std::string()},
+        std::move(extra));
+    return;
+  }
+  if (!numeric) {
+    TextOperand(lint, node, span, table, attribute);
+    return;
+  }
+  if (IsNumberLiteral(text) || (edgeSpace && IsNumberLiteral(trimmed))) return;
+  TextSpan trimmedSpan = {
+      span.begin + static_cast<size_t>(trimmed.data() - text.data()),
+      span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
+  if (IsSingleQuoted(trimmed) || StartsWithOtherQuote(trimmed)) {
+    Extra extra;
+    std::string_view bare =
+        IsSingleQuoted(trimmed) ? trimmed.substr(1, trimmed.size() - 2) : std::string_view();
+    if (IsNumberLiteral(bare) && TrimSpaceLike(bare) == bare) {
+      extra.fixes.push_back(QueryFix(trimmedSpan, std::string(bare)));
+    }
+    lint.Report(FindingId::kQuotedNumber, span, {std::to_string(ReadInteger(text))},
+                std::move(extra));
+    return;
+  }
+  Extra extra;
+  if (size_t dot = trimmed.rfind('.');
+      dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+    extra.notes.push_back("qualified names are not supported");
+    if (CountNamed(header, trimmed.substr(dot + 1)) == 1) {
+      extra.fixes.push_back(QueryFix(trimmedSpan, std::string(trimmed.substr(dot + 1))));
+    }
+  } else if (std::vector<std::string> near = lint.Nearest(trimmed, AttributeNames(header));
+             !near.empty()) {
+    extra.notes.push_back("did you mean " + QuotedList(near) + "?");
+  }
+  lint.Report(FindingId::kNameReadAsNumber, span,
+              {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},
+              std::move(extra));
+}
+
+void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table) {
+  const NearValue* near = lint.near.Of(id);
+  if (near == nullptr) return;
+  const QueryNode& node = lint.tree.Node(id);
+  const ConditionDecision* decision = lint.Decision(id);
+  if (decision == nullptr) return;
+  const bool literalOnLeft = decision->leftColumn < 0;
+  const TextSpan literal = literalOnLeft ? node.left : node.right;
+  const std::string& attribute =
+      table
+          .header[static_cast<size_t>(literalOnLeft ? decision->rightColumn : decision->leftColumn)]
+          .name;
+  std::string candidates = Joined(near->values, " or ");
+  if (near->more) candidates += " or another";
+  Extra extra;
+  // The fix writes the value as the literal: certain when it is the only one, reads back as one
+  // literal (no parenthesis, comma or quote inside) and names no attribute.
+  const std::string& value = near->values.front();
+  if (near->values.size() == 1 && !near->more && value.find_first_of("(),") == std::string::npos &&
+      value.find('\'', 1) == value.size() - 1 && CountNamed(table.header, value) == 0) {
+    extra.fixes.push_back(QueryFix(literal, value));
+  }
+  lint.Report(FindingId::kNearValue, literal,
+              {std::string(lint.Text(literal)), Quoted(attribute),
+               node.relation == Relation::kEq ? "no row" : "every row", candidates},
+              std::move(extra));
+}

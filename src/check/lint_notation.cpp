@@ -1,0 +1,155 @@
+// Notation: conditions written as on paper (infix AND, OR, NOT, signs between operands), read
+// again as meant, and what relalg makes of them instead.
+#include <algorithm>
+
+#include "check/lint_families.h"
+#include "check/written_by_meaning.h"
+#include "query/operators.h"
+#include "values/value.h"
+
+namespace {
+
+// A piece of query text for a message, in double quotes, shortened to `longest` bytes (at least
+// a few words' worth) with "..." when it is longer.
+std::string ShownPiece(std::string_view text, size_t longest) {
+  longest = std::max<size_t>(longest, 16);
+  std::string shown = "\"";
+  if (text.size() + 2 <= longest) return shown.append(text).append("\"");
+  size_t cut = longest - 5;
+  // Not inside a character of several bytes.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return shown.append(text.substr(0, cut)).append("...\"");
+}
+
+bool PrefixFormRuns(QueryLint& lint, const QueryNode& condition,
+                    const std::vector<NotationSlip>& slips, const TableHeader& header) {
+  std::string fixed;
+  std::vector<TextSpan> pieces;  // the prefix forms, in `fixed`
+  size_t at = condition.span.begin;
+  for (const NotationSlip& slip : slips) {
+    fixed += lint.tree.Text().substr(at, slip.piece.begin - at);
+    pieces.emplace_back(fixed.size(), fixed.size() + slip.prefix.size());
+    fixed += slip.prefix;
+    at = slip.piece.end;
+  }
+  fixed += lint.tree.Text().substr(at, condition.span.end - at);
+  if (!lint.CompilesAgainst(fixed, header)) return false;
+  // Each prefix form must be read as the condition it is: not glued to a space that makes its
+  // keyword another (NOT( EQ(a,1))), nor cut by what stands around it.
+  const QueryTree tree = QueryTree::Condition(fixed);
+  return std::all_of(pieces.begin(), pieces.end(), [&](TextSpan piece) {
+    for (NodeId id = 0; id < tree.NodeCount(); ++id) {
+      const QueryNode& node = tree.Node(id);
+      size_t begin = node.span.begin, end = node.span.end;
+      while (begin < end && fixed[begin] == ' ') ++begin;
+      while (end > begin && fixed[end - 1] == ' ') --end;
+      if (begin != piece.begin || end != piece.end) continue;
+      const bool comparison =
+          node.kind == NodeKind::kComparison && node.relation != Relation::kNone;
+      return comparison || node.kind == NodeKind::kAnd || node.kind == NodeKind::kOr ||
+             node.kind == NodeKind::kNot;
+    }
+    return false;
+  });
+}
+
+std::string ReadingAt(const QueryLint& lint, NodeId root, size_t position, size_t room) {
+  // The innermost piece of relalg's reading that holds the position.
+  NodeId innermost = kNoNode;
+  lint.tree.Walk(root, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (step.leaving) return false;
+    const QueryNode& node = lint.tree.Node(step.node);
+    if (position < node.span.begin || position >= node.span.end) return false;
+    innermost = step.node;
+    return true;
+  });
+  if (innermost == kNoNode) return "relalg reads it otherwise";
+  const QueryNode& node = lint.tree.Node(innermost);
+  if (node.kind == NodeKind::kBadCondition) return "relalg cannot read this condition";
+  if (node.kind != NodeKind::kComparison) return "relalg ignores everything after the last \")\"";
+  const ConditionDecision* decision = lint.Decision(innermost);
+  const bool decided = decision != nullptr && decision->failure == FailureReason::kNone;
+  // "relalg reads "PIECE" TAIL", the piece shortened to the room left.
+  auto reads = [&](TextSpan piece, const std::string& tail) {
+    const size_t fixed = std::string_view("relalg reads ").size() + tail.size();
+    return "relalg reads " + ShownPiece(lint.Text(piece), room > fixed ? room - fixed : 0) + tail;
+  };
+  if (position < node.name.end) {
+    return reads(node.name,
+                 decided ? " as an unknown keyword: every row passes" : " as an unknown keyword");
+  }
+  if (position >= node.right.end) return "relalg ignores everything after the last \")\"";
+  const TextSpan operand = position >= node.right.begin ? node.right : node.left;
+  if (decided && (operand == node.right ? decision->rightColumn : decision->leftColumn) < 0) {
+    if (decision->numeric) {
+      return reads(operand, " as the number " + std::to_string(ReadInteger(lint.Text(operand))));
+    }
+    return reads(operand, " as one text literal");
+  }
+  return reads(operand, " as one operand");
+}
+
+}  // namespace
+
+void LintNotationSlips(QueryLint& lint, const QueryNode& select, const NodeOutcome* table) {
+  const QueryNode& condition = lint.tree.Node(select.second);
+  const std::vector<NotationSlip> slips =
+      ::NotationSlips(lint.Text(condition.span), condition.span.begin,
+                      lint.tuning.longestReadByMeaning, lint.tuning.deepestNestingByMeaning);
+  if (slips.empty()) return;
+  // A fix is certain when the condition it leaves runs: with this slip's prefix form alone, or
+  // else with every slip's, which the fix then writes together (the slip left alone could fail
+  // on rows that the mended one lets through).
+  const bool everyPrefix = std::none_of(
+      slips.begin(), slips.end(), [](const NotationSlip& slip) { return slip.prefix.empty(); });
+  const bool allRun =
+      table != nullptr && everyPrefix && PrefixFormRuns(lint, condition, slips, table->header);
+  for (const NotationSlip& slip : slips) {
+    Extra extra;
+    const bool aloneRuns = slips.size() == 1
+                               ? allRun
+                               : table != nullptr && !slip.prefix.empty() &&
+                                     PrefixFormRuns(lint, condition, {slip}, table->header);
+    if (aloneRuns || allRun) {
+      extra.fixes.push_back(QueryFix(slip.piece, slip.prefix));
+      for (const NotationSlip& other : slips) {
+        if (!aloneRuns && &other != &slip) {
+          extra.fixes.push_back(QueryFix(other.piece, other.prefix));
+        }
+      }
+    } else if (slip.andOrMixed) {
+      extra.notes.push_back(
+          "AND and OR stand side by side without parentheses: nest them as meant, as "
+          "OR(c1,AND(c2,c3)) or AND(OR(c1,c2),c3)");
+    } else if (!slip.prefix.empty() && slip.prefix.size() <= 200) {
+      extra.notes.push_back("in prefix form it is " + slip.prefix);
+    }
+    FindingId id = FindingId::kInfixLogic;
+    std::vector<std::string> args = {slip.meant, slip.written};
+    if (slip.kind == NotationSlip::Kind::kInfixLogic) {
+      args = {slip.written,
+              slip.meant == kNotKeyword ? "before a condition" : "between two conditions",
+              slip.meant};
+    } else {
+      id = slip.kind == NotationSlip::Kind::kInfixComparison ? FindingId::kInfixComparison
+                                                             : FindingId::kSignForComma;
+    }
+    // What relalg makes of it ends the first line, in what is left of its 120 characters.
+    args.emplace_back();
+    const size_t head = FillTemplate(RuleOf(id).message, args).size();
+    args.back() = ReadingAt(lint, select.second, slip.place.begin, head < 120 ? 120 - head : 0);
+    const size_t added = lint.Report(id, slip.place, std::move(args), std::move(extra));
+    if (added != Finding::kRootCause) lint.slipFindings.emplace_back(added, slip.piece);
+  }
+}
+
+void FoldUnderSlips(QueryLint& lint) {
+  for (const auto& [cause, piece] : lint.slipFindings) {
+    for (size_t i = cause + 1; i < lint.findings.size(); ++i) {
+      Finding& finding = lint.findings[i];
+      if (finding.line != 1 || finding.followsFrom != Finding::kRootCause) continue;
+      const size_t begin = finding.column - 1, end = begin + finding.length;
+      if (begin < piece.end && piece.begin < end) finding.followsFrom = cause;
+    }
+  }
+}

@@ -1,0 +1,110 @@
+// Table names and operator names: a piece that names no table, an operator that is no keyword
+// (one of another notation among them).
+#include <cctype>
+
+#include "check/lint_families.h"
+#include "check/written_by_meaning.h"
+#include "query/operators.h"
+
+namespace {
+
+// The application `node` from its name to its closing ")", which a fix that writes it anew
+// replaces; empty when that ")" is missing.
+std::optional<TextSpan> ApplicationSpan(const QueryTree& tree, const QueryNode& node) {
+  if (node.right.end >= tree.Text().size() || tree.Text()[node.right.end] != ')') {
+    return std::nullopt;
+  }
+  return TextSpan(node.name.begin, node.right.end + 1);
+}
+
+void OperatorByMeaning(QueryLint& lint, const QueryNode& node, OperatorMeaning meaning,
+                       Extra& extra) {
+  OperatorRewrite rewrite = RewriteOperator(
+      meaning, lint.Text(node.left), lint.Text(node.right),
+      [&](std::string_view name) { return lint.LoadedTable(name); },
+      [&](std::string_view condition, const TableHeader& header) {
+        return lint.CompilesAgainst(condition, header);
+      });
+  extra.notes = std::move(rewrite.notes);
+  const std::optional<TextSpan> whole = ApplicationSpan(lint.tree, node);
+  if (rewrite.replaces == OperatorRewrite::Replaces::kName) {
+    extra.fixes.push_back(QueryFix(node.name, std::move(rewrite.replacement)));
+  } else if (rewrite.replaces == OperatorRewrite::Replaces::kApplication && whole) {
+    extra.fixes.push_back(QueryFix(*whole, std::move(rewrite.replacement)));
+  }
+}
+
+}  // namespace
+
+void LintNoTable(QueryLint& lint, const QueryNode& node) {
+  std::string_view text = lint.Text(node.span);
+  if (text.empty()) {
+    lint.ReportFailing(node, true, FindingId::kEmptyArgument, node.span, {});
+    return;
+  }
+  Extra extra;
+  std::string_view trimmed = TrimSpaceLike(text);
+  if (trimmed != text &&
+      std::find(lint.tableNames.begin(), lint.tableNames.end(), trimmed) != lint.tableNames.end()) {
+    extra.notes.push_back(std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
+                          " beside the name is part of it");
+    extra.fixes.push_back(QueryFix(node.span, std::string(trimmed)));
+  } else if (std::string match = OnlyCaseMatch(trimmed, lint.tableNames);
+             !match.empty() && trimmed == text) {
+    extra.fixes.push_back(QueryFix(node.span, match));
+  } else if (std::vector<std::string> near = lint.Nearest(trimmed, lint.tableNames);
+             !near.empty()) {
+    extra.notes.push_back("did you mean " + QuotedList(near) + "?");
+  } else if (!lint.tableNames.empty()) {
+    std::vector<std::string> names(
+        lint.tableNames.begin(),
+        lint.tableNames.begin() + std::min<size_t>(lint.tableNames.size(), 10));
+    extra.notes.push_back("the tables are " + QuotedList(names));
+  }
+  if (trimmed.find('(') != std::string_view::npos) {
+    extra.notes.push_back("an operator application needs two arguments separated by a comma");
+  }
+  lint.ReportFailing(node, true, FindingId::kUnknownTable, node.span, {Quoted(text)},
+                     std::move(extra));
+}
+
+void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
+  std::string_view name = lint.Text(node.name);
+  Extra extra;
+  std::vector<std::string> operators(kOperatorKeywords.begin(), kOperatorKeywords.end());
+  const OperatorMeaning meaning = MeaningOfOperator(name);
+  if (std::string match = OnlyCaseMatch(name, operators); !match.empty()) {
+    extra.fixes.push_back(QueryFix(node.name, match));
+  } else if (meaning != OperatorMeaning::kNone) {
+    OperatorByMeaning(lint, node, meaning, extra);
+  } else {
+    std::vector<std::string> near = lint.Nearest(name, operators, 1);
+    if (near.empty()) {
+      // "join", "intersect": not a slip of one keyword; name the closest anyway.
+      size_t best = 0;
+      for (size_t i = 1; i < operators.size(); ++i) {
+        if (EditDistance(name, operators[i]) < EditDistance(name, operators[best])) best = i;
+      }
+      near.push_back(operators[best]);
+    }
+    extra.notes.push_back("did you mean " + Quoted(near.front()) + "?");
+    // From the table of operators, so that the note names every one.
+    extra.notes.push_back("the operators are " + ListInWords(operators) + ", in lower case");
+  }
+  static constexpr std::pair<std::string_view, std::string_view> kOtherLanguages[] = {
+      {"join", "a join is select(product(R, S), EQ(a,b))"},
+      {"intersect", "an intersection is minus(R, minus(R, S))"},
+      {"intersection", "an intersection is minus(R, minus(R, S))"},
+      {"except", "a difference is minus(R, S)"},
+      {"difference", "a difference is minus(R, S)"},
+      {"where", "a selection is select(R, EQ(a,1))"}};
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& [word, hint] : kOtherLanguages) {
+    if (lower == word && meaning == OperatorMeaning::kNone)
+      extra.notes.push_back(std::string(hint));
+  }
+  lint.ReportFailing(node, true, FindingId::kUnknownOperator,
+                     node.name.size() > 0 ? node.name : node.span, {Quoted(name)},
+                     std::move(extra));
+}

@@ -1,0 +1,234 @@
+// Operators of relational algebra written as other notations spell them (join, intersect, divide,
+// sigma, pi, rho and their Greek letters), and the query that writes them in this language.
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "check/written_by_meaning.h"
+#include "eval/row_algorithms.h"
+#include "query/operators.h"
+
+namespace {
+
+std::string Upper(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+}  // namespace
+
+OperatorMeaning MeaningOfOperator(std::string_view name) {
+  if (name == "\xCF\x83") return OperatorMeaning::kSelect;   // σ
+  if (name == "\xCF\x80") return OperatorMeaning::kProject;  // π
+  if (name == "\xCF\x81") return OperatorMeaning::kRename;   // ρ
+  const std::string upper = Upper(name);
+  if (upper == "SIGMA") return OperatorMeaning::kSelect;
+  if (upper == "PI") return OperatorMeaning::kProject;
+  if (upper == "RHO") return OperatorMeaning::kRename;
+  if (upper == "JOIN" || upper == "NATURAL_JOIN" || upper == "NATURALJOIN") {
+    return OperatorMeaning::kJoin;
+  }
+  if (upper == "THETA_JOIN" || upper == "THETAJOIN") return OperatorMeaning::kThetaJoin;
+  if (upper == "INTERSECT" || upper == "INTERSECTION") return OperatorMeaning::kIntersect;
+  if (upper == "DIVIDE" || upper == "DIVISION") return OperatorMeaning::kDivide;
+  return OperatorMeaning::kNone;
+}
+
+namespace {
+
+// Whether a name can be written in a rename target and read back as itself.
+bool WritableName(std::string_view name) {
+  return !name.empty() && name.front() != ' ' && name.back() != ' ' &&
+         name.find_first_of(",()'") == std::string_view::npos;
+}
+
+bool HasTwoOfOneName(const TableHeader& header) {
+  std::set<std::string_view> names;
+  for (const Table::attrData& attribute : header) {
+    if (!names.insert(attribute.name).second) return true;
+  }
+  return false;
+}
+
+// The natural join of the tables named `left` and `right` written in this language:
+// product(left, right) when they share no attribute name; otherwise the product with `right`
+// renamed so that every name is distinct, selected where the shared attributes are equal.
+// `condition` and `header` are the selection's condition (empty for a bare product) and the
+// product's header, for the caller to check that it compiles. Empty when names cannot be written
+// in a rename target (a name with a space at its edge, a comma or a parenthesis, an empty name) or
+// a table has two attributes of one name.
+struct WrittenJoin {
+  std::string query;
+  std::string condition;
+  std::vector<Table::attrData> header;
+};
+
+std::optional<WrittenJoin> NaturalJoin(std::string_view left, const TableHeader& leftHeader,
+                                       std::string_view right, const TableHeader& rightHeader) {
+  if (HasTwoOfOneName(leftHeader) || HasTwoOfOneName(rightHeader)) return std::nullopt;
+  std::set<std::string> taken;
+  for (const auto* header : {&leftHeader, &rightHeader}) {
+    for (const Table::attrData& attribute : *header) taken.insert(attribute.name);
+  }
+  WrittenJoin join;
+  join.header = leftHeader.ToVector();
+  std::vector<std::string> renamed;
+  std::vector<std::pair<std::string, std::string>> equal;  // (left name, renamed right name)
+  for (const Table::attrData& attribute : rightHeader) {
+    std::string name = attribute.name;
+    const bool shared = std::any_of(leftHeader.begin(), leftHeader.end(),
+                                    [&](const Table::attrData& a) { return a.name == name; });
+    if (shared) {
+      // Loan_isbn, the qualified name Loan.isbn written as one name; a digit when that is taken.
+      std::string fresh = std::string(right) + "_" + name;
+      for (int n = 2; taken.contains(fresh); ++n) {
+        fresh = std::string(right) + "_" + name + std::to_string(n);
+      }
+      taken.insert(fresh);
+      equal.emplace_back(name, fresh);
+      name = fresh;
+    }
+    if (!WritableName(name)) return std::nullopt;
+    renamed.push_back(name);
+    join.header.push_back({name, attribute.type});
+  }
+  if (equal.empty()) {
+    join.query = "product(" + std::string(left) + ", " + std::string(right) + ")";
+    return join;
+  }
+  if (!WritableName(right) || right.find(' ') != std::string_view::npos) return std::nullopt;
+  std::string target = std::string(right) + "(";
+  for (size_t i = 0; i < renamed.size(); ++i) target += (i == 0 ? "" : ", ") + renamed[i];
+  target += ")";
+  // EQ(a,Loan_a), AND(EQ(a,Loan_a),EQ(b,Loan_b)), ... nested to the right.
+  std::string condition = "EQ(" + equal.back().first + "," + equal.back().second + ")";
+  for (size_t i = equal.size() - 1; i-- > 0;) {
+    condition = "AND(EQ(" + equal[i].first + "," + equal[i].second + ")," + condition + ")";
+  }
+  join.condition = condition;
+  join.query = "select(product(" + std::string(left) + ", rename(" + std::string(right) + ", " +
+               target + ")), " + condition + ")";
+  return join;
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(
+    std::string_view text) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      auto trim = [](std::string_view part) {
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        return part;
+      };
+      return std::pair{trim(text.substr(0, i)), trim(text.substr(i + 1))};
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether `text` is KEYWORD(... with one of the condition keywords: a condition, not a table.
+bool StartsAsCondition(std::string_view text) {
+  const size_t open = text.find('(');
+  return open != std::string_view::npos &&
+         std::find(kConditionKeywords.begin(), kConditionKeywords.end(), text.substr(0, open)) !=
+             kConditionKeywords.end();
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
+                                std::string_view right, const TableHeaderLookup& table,
+                                const ConditionCompiles& compiles) {
+  OperatorRewrite rewrite;
+  auto writeAnew = [&](std::string text) {
+    rewrite.replaces = OperatorRewrite::Replaces::kApplication;
+    rewrite.replacement = std::move(text);
+  };
+  const TableHeader* first = table(left);
+  switch (meaning) {
+    case OperatorMeaning::kSelect:
+    case OperatorMeaning::kProject:
+    case OperatorMeaning::kRename: {
+      const std::string_view keyword = meaning == OperatorMeaning::kSelect    ? "select"
+                                       : meaning == OperatorMeaning::kProject ? "project"
+                                                                              : "rename";
+      const std::string_view form = meaning == OperatorMeaning::kSelect    ? "CONDITION"
+                                    : meaning == OperatorMeaning::kProject ? "NAMES"
+                                                                           : "NEWNAME(NAMES)";
+      rewrite.notes.push_back("this language writes it " + std::string(keyword) + "(TABLE, " +
+                              std::string(form) + "), with the table first");
+      // σ(EQ(a,1), R): the condition first, as a subscript is read.
+      if (meaning == OperatorMeaning::kSelect && StartsAsCondition(Trimmed(left))) {
+        if (table(right) != nullptr) {
+          writeAnew("select(" + std::string(right) + ", " + std::string(Trimmed(left)) + ")");
+        }
+        return rewrite;
+      }
+      rewrite.replaces = OperatorRewrite::Replaces::kName;
+      rewrite.replacement = std::string(keyword);
+      return rewrite;
+    }
+    case OperatorMeaning::kJoin:
+    case OperatorMeaning::kThetaJoin: {
+      rewrite.notes.push_back("a join is select(product(R, S), EQ(a,b))");
+      const auto split = SplitAtTopComma(right);
+      const TableHeader* second = table(split ? split->first : right);
+      if (first == nullptr || second == nullptr) return rewrite;
+      if (split) {
+        // join(R, S, CONDITION): the product selected by the condition, when the names it uses
+        // are the tables' own and tell the sides apart.
+        std::vector<Table::attrData> header = first->ToVector();
+        header.insert(header.end(), second->begin(), second->end());
+        std::set<std::string_view> names;
+        for (const Table::attrData& attribute : header) {
+          if (!names.insert(attribute.name).second) return rewrite;
+        }
+        if (!compiles(split->second, header)) return rewrite;
+        writeAnew("select(product(" + std::string(left) + ", " + std::string(split->first) + "), " +
+                  std::string(split->second) + ")");
+        return rewrite;
+      }
+      if (meaning == OperatorMeaning::kThetaJoin) return rewrite;  // no condition to write
+      std::optional<WrittenJoin> join = NaturalJoin(left, *first, right, *second);
+      if (!join) return rewrite;
+      if (!join->condition.empty()) {
+        if (!compiles(join->condition, join->header)) return rewrite;
+        rewrite.notes.push_back(
+            "a natural join: the shared names made distinct by rename, then compared with EQ");
+      }
+      writeAnew(join->query);
+      return rewrite;
+    }
+    case OperatorMeaning::kIntersect: {
+      rewrite.notes.push_back("an intersection is minus(R, minus(R, S))");
+      const TableHeader* second = table(right);
+      if (first != nullptr && second != nullptr && HaveSameKinds(*first, *second)) {
+        writeAnew("minus(" + std::string(left) + ", minus(" + std::string(left) + ", " +
+                  std::string(right) + "))");
+      }
+      return rewrite;
+    }
+    case OperatorMeaning::kDivide:
+      rewrite.notes.push_back(
+          "there is no division: R divided by S is minus(project(R, A), project(minus(product("
+          "project(R, A), S), R), A)), with A the attributes of R that S lacks, first in R");
+      return rewrite;
+    case OperatorMeaning::kNone:
+      return rewrite;
+  }
+  return rewrite;
+}

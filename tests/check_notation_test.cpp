@@ -1,0 +1,139 @@
+// Conditions and operators written by their meaning, as on paper or in another notation.
+#include <gtest/gtest.h>
+
+#include "check_cases.h"
+
+namespace relalg_test {
+
+// Conditions and operators written by their meaning: on paper (infix), or in another language.
+std::vector<CheckCase> MeaningCases() {
+  const std::string library =
+      "\n\nBook(isbn int, title char(30), genre char(10), year int)\n"
+      "1,'Dune','scifi',1965\n2,'It','horror',1986\n3,'Emma','classic',1815\n\n"
+      "Loan(isbn int, reader char(10), town char(10))\n1,'Anna','Szeged'\n2,'Bela','Budapest'\n";
+  return {
+      // Correct queries that hold signs and connective words only inside literals.
+      {"correct_sign_in_literal",
+       WithQuery("select(Employee, OR(EQ(name,'a = b'),NEQ(city,'x OR y')))"),
+       {},
+       {},
+       0},
+      // relalg reads "1980) OR EQ(genre,'horror'" as the number 1980 and runs.
+      {"infix_or_after_comparison",
+       "select(Book, GT(year,1980) OR EQ(genre,'horror'))" + library,
+       {"1:28: warning [infix-logic] fix 1:14+35=OR(GT(year,1980),EQ(genre,'horror'))"},
+       {"relalg reads \"1980) OR EQ(genre,'horror'\" as the number 1980"},
+       1},
+      {"infix_or_after_and",
+       WithQuery("select(Employee, AND(EQ(dept,10),GT(salary,2600)) OR EQ(city,'Budapest'))"),
+       {"1:51: warning [infix-logic] fix 1:18+55=OR(AND(EQ(dept,10),GT(salary,2600)),"
+        "EQ(city,'Budapest'))"},
+       {},
+       1},
+      {"infix_or_before_parentheses",
+       WithQuery("select(Employee, GT(salary,3000) OR (city = 'Szeged' AND dept = 10))"),
+       {"1:34: warning [infix-logic] fix 1:18+50=OR(GT(salary,3000),AND(EQ(city,'Szeged'),"
+        "EQ(dept,10)))"},
+       {},
+       1},
+      {"infix_or_after_text_comparison",
+       WithQuery("select(Employee, EQ(city,'Budapest') OR GT(salary,2600))"),
+       {"1:38: warning [infix-logic] fix 1:18+38=OR(EQ(city,'Budapest'),GT(salary,2600))"},
+       {"as one text literal"},
+       1},
+      {"infix_and_of_infix_comparisons",
+       WithQuery("select(Employee, salary > 2000 AND city = 'Szeged')"),
+       {"1:32: error [infix-logic] fix 1:18+33=AND(GT(salary,2000),EQ(city,'Szeged'))"},
+       {"so relalg fails at 1:18"},
+       2},
+      {"infix_not",
+       WithQuery("select(Employee, NOT EQ(city,'Szeged'))"),
+       {"1:18: warning [infix-logic] fix 1:18+21=NOT(EQ(city,'Szeged'))"},
+       {"as an unknown keyword: every row passes"},
+       1},
+      // AND and OR side by side: the nesting meant is not certain.
+      {"infix_and_or_mixed",
+       WithQuery("select(Employee, dept = 10 OR dept = 20 AND salary > 3000)"),
+       {"1:28: error [infix-logic]"},
+       {"nest them as meant"},
+       2},
+      // The prefix form would fail (no attribute nmae): named, with no fix.
+      {"infix_or_without_fix",
+       WithQuery("select(Employee, EQ(nmae,'x') OR EQ(city,'y'))"),
+       {"1:31: error [infix-logic]"},
+       {"in prefix form it is OR(EQ(nmae,'x'),EQ(city,'y'))"},
+       2},
+      {"infix_comparison",
+       "select(Loan, town > 'Szeged')" + library,
+       {"1:19: error [infix-comparison] fix 1:14+15=GT(town,'Szeged')"},
+       {"note: write GT(town,'Szeged')"},
+       2},
+      {"infix_comparisons_in_prefix_and",
+       WithQuery("select(Employee, AND(dept <> 10, id == 2))"),
+       // Either alone leaves the other to fail on the rows it lets through: both fixes write both.
+       {"1:27: error [infix-comparison] fix 1:22+10=NEQ(dept,10) & 1:34+7=EQ(id,2)",
+        "1:37: warning [infix-comparison] fix 1:34+7=EQ(id,2) & 1:22+10=NEQ(dept,10)"},
+       {},
+       2},
+      {"infix_comparison_unreached",
+       WithQuery("select(Empty, name = 'x')"),
+       {"1:20: warning [infix-comparison] fix 1:15+10=EQ(name,'x')"},
+       {},
+       1},
+      {"sign_for_comma",
+       WithQuery("select(Employee, EQ(city='Szeged'))"),
+       {"1:25: error [sign-for-comma] fix 1:18+17=EQ(city,'Szeged')"},
+       {},
+       2},
+      // Keywords of other languages.
+      {"keyword_ge",
+       WithQuery("select(Employee, AND(GE(salary,2800),LEQ(id,3)))"),
+       {"1:22: warning [unknown-condition-keyword] fix 1:22+2=GTE",
+        "1:38: warning [unknown-condition-keyword] fix 1:38+3=LTE"},
+       {},
+       1},
+      {"keyword_ne", WithQuery("select(Employee, NE(dept,10))"),
+       {"1:18: warning [unknown-condition-keyword] fix 1:18+2=NEQ"}, {}, 1},
+      {"keyword_neq_is_right", WithQuery("select(Employee, NEQ(dept,10))"), {}, {}, 0},
+      // Operators of relational algebra by their meaning.
+      {"operator_natural_join",
+       "natural_join(Book, Loan)" + library,
+       {"1:1: error [unknown-operator] fix 1:1+24=select(product(Book, rename(Loan, "
+        "Loan(Loan_isbn, reader, town))), EQ(isbn,Loan_isbn))"},
+       {},
+       2},
+      {"operator_theta_join",
+       "theta_join(Book, Reader, EQ(isbn,loaned))\n\nBook(isbn int, title char(30))\n1,'Dune'\n"
+       "\nReader(name char(10), loaned int)\n'Anna',1\n",
+       {"1:1: error [unknown-operator] fix 1:1+41=select(product(Book, Reader), EQ(isbn,loaned))"},
+       {},
+       2},
+      {"operator_intersect_of_other_shapes",
+       WithQuery("intersect(Employee, Department)"),
+       {"1:1: error [unknown-operator]"},
+       {"minus(R, minus(R, S))"},
+       2},
+      {"operator_divide",
+       WithQuery("divide(Employee, Department)"),
+       {"1:1: error [unknown-operator]"},
+       {"there is no division"},
+       2},
+      {"operator_sigma", WithQuery("sigma(Employee, EQ(id,1))"),
+       {"1:1: error [unknown-operator] fix 1:1+5=select"}, {}, 2},
+      {"operator_greek_pi", WithQuery("\xCF\x80(Employee, name)"),
+       {"1:1: error [unknown-operator] fix 1:1+2=project"}, {}, 2},
+      {"operator_rho", WithQuery("rho(Department, D(did, title))"),
+       {"1:1: error [unknown-operator] fix 1:1+3=rename"}, {}, 2},
+      {"operator_greek_sigma_condition_first",
+       WithQuery("\xCF\x83(EQ(id,1), Employee)"),
+       {"1:1: error [unknown-operator] fix 1:1+22=select(Employee, EQ(id,1))"},
+       {},
+       2},
+  };
+}
+
+TEST(Check, WrittenByMeaning) {
+  for (const CheckCase& c : MeaningCases()) RunCheckCase(c);
+}
+
+}  // namespace relalg_test

@@ -1,0 +1,175 @@
+// The query's text slips: quotes and parentheses paired, commas between names, each operator
+// with its arguments; relalg-check's findings run through the real binary.
+#include <gtest/gtest.h>
+
+#include "check_cases.h"
+
+namespace relalg_test {
+
+// Parentheses that do not balance, and text after the query.
+std::vector<CheckCase> QueryTextCases() {
+  return {
+      {"unmatched_close",
+       WithQuery("select(Employee, EQ(id,1)))"),
+       {"1:27: warning [unmatched-close-parenthesis] fix 1:27+1="},
+       {"remove this \")\""},
+       1},
+      {"unclosed_open",
+       WithQuery("select(project(Employee, id, EQ(id,1))"),
+       {"1:15: error [unclosed-parenthesis] fix 1:28+0=)"},
+       {"add \")\" after 'id'", "so relalg fails at 1:1:"},
+       2},
+      {"text_after_last_close",
+       WithQuery("select(Employee, EQ(id,1)) x"),
+       {"1:28: warning [text-after-query]"},
+       {},
+       1},
+      {"missing_final_close",
+       WithQuery("select(Employee, EQ(id,1)"),
+       {"1:26: note [missing-final-parenthesis] fix 1:26+0=)"},
+       {},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(id,1))")},
+  };
+}
+
+TEST(Check, QueryTextFindings) {
+  for (const CheckCase& c : QueryTextCases()) RunCheckCase(c);
+}
+
+// The query's text as a student reads it: quotes and parentheses paired, commas between names,
+// each operator with its arguments. The slips of a library homework.
+std::vector<CheckCase> SyntaxCases() {
+  const std::string library =
+      "Book(isbn int, title char(30), genre char(10), year int)\n"
+      "1,'Dune','scifi',1965\n"
+      "2,'It','horror',1986\n"
+      "3,'Emma','classic',1815\n"
+      "\n"
+      "Loan(isbn int, reader char(10), town char(10))\n"
+      "1,'Anna','Szeged'\n"
+      "2,'Bela','Budapest'\n";
+  auto with = [&](const std::string& query) { return query + "\n\n" + library; };
+  return {
+      // Correct queries: nothing to say, an apostrophe inside a text included.
+      {"correct_lists",
+       with("project(rename(product(Book, Loan), L(a,b,c,d,e,f,g)), b, c)"),
+       {},
+       {},
+       0},
+      {"correct_apostrophe",
+       "select(P, EQ(name,'O'Brien'))\n\nP(name char(10))\n'O'Brien'\n",
+       {},
+       {},
+       0},
+      // Quotes.
+      {"quote_missing_before_text",
+       with("select(Loan, EQ(town,Szeged'))"),
+       {"1:28: warning [unpaired-quote] fix 1:22+7='Szeged'"},
+       {"note: write 'Szeged'\n"},
+       1},
+      {"quote_missing_after_text",
+       with("select(Loan, EQ(town,'Szeged))"),
+       {"1:22: warning [unpaired-quote] fix 1:22+7='Szeged'"},
+       {"note: write 'Szeged'\n"},
+       1},
+      {"quote_missing_in_first_condition",
+       with("select(Loan, AND(EQ(town,Szeged'),EQ(reader,'Anna')))"),
+       {"1:32: error [unpaired-quote] fix 1:26+7='Szeged'"},
+       {"so relalg fails at 1:14: AND is given one condition"},
+       2},
+      {"quote_inside_text_of_first_condition",
+       "select(P, AND(EQ(name,'O'Brien'),EQ(name,'Anna')))\n\nP(name char(10))\n'O'Brien'\n",
+       {"1:25: error [quote-inside-text]"},
+       {"so relalg fails at 1:11: AND is given one condition"},
+       2},
+      // Parentheses.
+      {"close_too_early",
+       with("project(select(Book, EQ(genre,'scifi'))), title)"),
+       {"1:40: error [early-close-parenthesis] fix 1:40+1="},
+       {"closes 'project(' before its last argument", "so relalg fails at 1:1:"},
+       2},
+      {"close_too_early_in_select",
+       with("select(Book), EQ(genre,'scifi'))"),
+       {"1:12: error [early-close-parenthesis] fix 1:12+1="},
+       {},
+       2},
+      {"close_too_many_after_names",
+       with("project(select(Book, EQ(genre,'scifi')), title))"),
+       {"1:48: error [unmatched-close-parenthesis] fix 1:48+1="},
+       {"so relalg fails at 1:42: project asks for 'title)'"},
+       2},
+      {"close_too_many_after_text",
+       with("select(Loan, EQ(town,'Szeged')))"),
+       {"1:32: warning [unmatched-close-parenthesis] fix 1:32+1="},
+       {},
+       1},
+      {"semicolon_after_query",
+       with("select(Book, EQ(genre,'scifi'));"),
+       {"1:32: warning [text-after-query] fix 1:32+1="},
+       {"note: remove it\n"},
+       1},
+      // Commas.
+      {"project_names_without_comma",
+       with("project(Book, title genre)"),
+       {"1:15: error [missing-comma] fix 1:15+11=title, genre"},
+       {"a comma is missing between 'title' and 'genre'"},
+       2},
+      {"rename_names_without_commas",
+       with("rename(Loan, L(a b c))"),
+       {"1:16: error [missing-comma] fix 1:16+5=a,b,c"},
+       {},
+       2},
+      {"conditions_without_comma",
+       with("select(Book, AND(GT(year,1980) EQ(genre,'horror')))"),
+       {"1:30: error [missing-comma] fix 1:30+4=), EQ"},
+       {"a comma is missing between the \")\" and 'EQ'"},
+       2},
+      {"arguments_without_comma",
+       with("project(select(Book, EQ(genre,'scifi')) title)"),
+       {"1:39: error [missing-comma] fix 1:39+7=), title"},
+       {},
+       2},
+      // Arguments.
+      {"select_without_condition",
+       with("select(Book)"),
+       {"1:7: error [argument-count]"},
+       {"select is given 1 argument: its form is select(TABLE, CONDITION)"},
+       2},
+      {"project_without_names",
+       with("project(Book)"),
+       {"1:8: error [argument-count]"},
+       {"its form is project(TABLE, name, ...)"},
+       2},
+      {"union_of_one",
+       with("union(Book)"),
+       {"1:6: error [argument-count]"},
+       {"its form is union(TABLE, TABLE)"},
+       2},
+      // Quotes in the rows of a table.
+      {"texts_glued_in_a_row",
+       with("Loan") + "3,'Cili''Pecs'\n4,'Dani' 'Gyor'\n",
+       {"11:9: warning [texts-without-comma] fix 11:9+0=,",
+        "12:9: warning [texts-without-comma] fix 12:9+1=,"},
+       {"put a comma between them"},
+       1},
+      {"quote_missing_in_a_row",
+       with("Loan") + "3,'Cili',Pecs'\n",
+       {"11:14: warning [lone-quote] fix 11:10+5='Pecs'"},
+       {"write 'Pecs'"},
+       1},
+      {"product_of_three",
+       with("product(Book,Loan,Book)"),
+       {"1:8: error [argument-count] fix 1:1+23=product(product(Book,Loan),Book)"},
+       {"product is given 3 arguments"},
+       2},
+  };
+}
+
+TEST(Check, SyntaxFindings) {
+  for (const CheckCase& c : SyntaxCases()) RunCheckCase(c);
+}
+
+}  // namespace relalg_test
