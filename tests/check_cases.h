@@ -33,6 +33,7 @@ void RunCheckCase(const CheckCase& c);
 
 // Each family's table of cases, for the tests that apply every case's fixes (check_test.cpp).
 std::vector<CheckCase> FileCases();
+std::vector<CheckCase> StructureCases();
 std::vector<CheckCase> NearCases();
 std::vector<CheckCase> MeaningCases();
 std::vector<CheckCase> SyntaxCases();

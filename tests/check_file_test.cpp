@@ -8,11 +8,11 @@ namespace relalg_test {
 std::vector<CheckCase> FileCases() {
   const std::string header = "Employee\n\nEmployee(id int, name char(20))\n";
   return {
+      // The query fails only because the table is lost: its error is said under the slip.
       {"line_two_header",
        "Employee\nEmployee(id int, name char(20))\n1,'x'\n",
-       {"1:1: error [unknown-table]", "2:1: warning [table-on-line-two] fix 2:1+0=\n",
-        "3:1: warning [header-without-parenthesis]"},
-       {"leave line 2 empty and start the table on line 3"},
+       {"2:1: error [table-on-line-two] fix 2:1+0=\n", "3:1: warning [header-without-parenthesis]"},
+       {"leave line 2 empty and start the table on line 3", "so relalg fails at 1:1: 'Employee'"},
        2},
       {"line_two_continues_query",
        "project(Employee,\nid)\n\nEmployee(id int)\n1\n",
@@ -103,6 +103,119 @@ std::vector<CheckCase> FileCases() {
        {},
        "Employee\r\n\r\nEmployee(id int, name char(20))\r\n1,'Kiss'\r\n"},
   };
+}
+
+// Slips of the file's structure that explain what follows them: the query's error and what the
+// rows after them say are folded under them, and only their own fix is offered.
+std::vector<CheckCase> StructureCases() {
+  const std::string club = "Club(id int, name char(30), founded int)\n1,'Ferencvaros',1899\n";
+  const std::string player = "Player(id int, name char(30), born int)\n1,'Varga',2003\n";
+  return {
+      {"header_without_empty_line_explains_the_query",
+       "project(Player, name)\n\n" + club + player,
+       {"5:1: error [header-read-as-row] fix 5:1+0=\n"},
+       {"so relalg fails at 1:9: 'Player'"},
+       2,
+       "input.txt",
+       {},
+       "project(Player, name)\n\n" + club + "\n" + player},
+      // The rows after a misread header are the next table's: their cells are not mended as
+      // this table's ('Varga' as a number, 2003 as a text).
+      {"rows_of_a_misread_header_follow_from_it",
+       "project(Player, name)\n\n" + club + "   \nPlayer(name char(30), born int)\n'Varga',2003\n",
+       {"5:1: error [spaces-for-empty-line] fix 5:1+3="},
+       {"so at 6:1: with no empty line before it", "so at 7:9: a text cell without single quotes",
+        "so relalg fails at 1:9"},
+       2,
+       "input.txt",
+       {},
+       "project(Player, name)\n\n" + club + "\nPlayer(name char(30), born int)\n'Varga',2003\n"},
+      // Among rows, an empty line would cut the table in two: no fix.
+      {"spaces_line_among_rows",
+       "Club\n\n" + club + "  \n2,'Ujpest',1885\n",
+       {"5:1: warning [spaces-for-empty-line]"},
+       {"remove the line, or write the row it was meant to hold"},
+       1},
+      // A cell left out: the text column gets the year, which is no text slip of its own.
+      {"cell_left_out",
+       "select(Club, GT(founded,1890))\n\n" + club + "2,1885\n",
+       {"5:7: warning [too-few-cells]"},
+       {"so at 5:3: a text cell without single quotes"},
+       1},
+      // A text cell without quotes in a short row is still its own slip.
+      {"short_row_with_a_text_slip",
+       "Club\n\n" + club + "2,Ujpest\n",
+       {"5:3: warning [unquoted-text-cell] fix 5:3+6='Ujpest'", "5:9: warning [too-few-cells]"},
+       {},
+       1},
+      {"carriage_returns_alone",
+       "project(Club, name)\r\rClub(id int, name char(30))\r1,'Fradi'\r",
+       {"1:20: error [carriage-return-line-ends] fix 1:20+1=\n & 1:21+1=\n & 1:49+1=\n & "
+        "1:59+1=\n"},
+       {"end every line with LF", "so relalg fails at 1:9"},
+       2,
+       "input.txt",
+       {},
+       "project(Club, name)\n\nClub(id int, name char(30))\n1,'Fradi'\n"},
+      {"header_missing_comma",
+       "project(Club, nev)\n\nClub(id int nev char(30))\n1,'Fradi'\n2,'Ujpest'\n",
+       {"3:13: error [header-missing-comma] fix 3:12+0=,"},
+       {"put a comma before 'nev'", "so at 4:3: the row has more cells",
+        "so relalg fails at 1:15"},
+       2,
+       "input.txt",
+       {},
+       "project(Club, nev)\n\nClub(id int, nev char(30))\n1,'Fradi'\n2,'Ujpest'\n"},
+      {"semicolons_in_header_and_rows",
+       "project(Club, name)\n\nClub(id int; name char(30))\n1;'Fradi'\n2;'Ujpest'\n",
+       {"3:12: error [semicolon-separator] fix 3:12+1=, & 4:2+1=, & 5:2+1=,"},
+       {"1 attribute where 2 are declared", "so relalg fails at 1:15"},
+       2,
+       "input.txt",
+       {},
+       "project(Club, name)\n\nClub(id int, name char(30))\n1,'Fradi'\n2,'Ujpest'\n"},
+      {"semicolons_in_rows",
+       "select(Club, EQ(id,2))\n\nClub(id int, name char(30))\n1;'Fradi'\n2;'Ujpest;Dozsa'\n",
+       {"4:2: warning [semicolon-separator] fix 4:2+1=, & 5:2+1=,"},
+       {"1 cell where 'Club' has 2"},
+       1,
+       "input.txt",
+       {},
+       "select(Club, EQ(id,2))\n\nClub(id int, name char(30))\n1,'Fradi'\n2,'Ujpest;Dozsa'\n"},
+      // Types of SQL: integer is a number and varchar(20) a text, as meant; a colon joins the
+      // name, and year holds texts where the column holds numbers.
+      {"types_of_sql",
+       "select(Club, GT(founded,1890))\n\nClub(id integer, name: text, founded year, city "
+       "varchar(20))\n1,'Fradi',1899,'Budapest'\n2,'Ujpest',1885,'Budapest'\n",
+       {"3:22: warning [colon-after-attribute] fix 3:22+1=",
+        "3:38: warning [numeric-looking-type] fix 3:38+4=int"},
+       {"so at 1:25: '1890' is not an attribute"},
+       1,
+       "input.txt",
+       {},
+       "select(Club, GT(founded,1890))\n\nClub(id integer, name text, founded int, city "
+       "varchar(20))\n1,'Fradi',1899,'Budapest'\n2,'Ujpest',1885,'Budapest'\n"},
+      {"colon_explains_the_query",
+       "project(Club, name)\n\nClub(id int, name: char(30))\n1,'Fradi'\n",
+       {"3:18: error [colon-after-attribute] fix 3:18+1="},
+       {"so relalg fails at 1:15"},
+       2,
+       "input.txt",
+       {},
+       "project(Club, name)\n\nClub(id int, name char(30))\n1,'Fradi'\n"},
+      // Correct as written: a year of texts, SQL's words for numbers and texts, a ";" in a text,
+      // a declaration that goes on after its type.
+      {"correct_types_and_separators",
+       "project(Season, label)\n\nSeason(id integer, label year, note varchar(20), tag char(5) "
+       "not null)\n1,'2003/04','a;b','x'\n",
+       {},
+       {},
+       0},
+  };
+}
+
+TEST(Check, FileStructure) {
+  for (const CheckCase& c : StructureCases()) RunCheckCase(c);
 }
 
 TEST(Check, FileFindings) {

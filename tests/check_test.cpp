@@ -677,7 +677,7 @@ TEST(Check, NoFixMakesARunThatSucceededFail) {
 
 // Every table of end-to-end cases.
 std::vector<std::vector<CheckCase>> EndToEndTables() {
-  return {QueryCases(),       FileCases(),       CommandLineCases(), NearCases(),
+  return {QueryCases(),       FileCases(),       StructureCases(),   CommandLineCases(), NearCases(),
           MeaningCases(),     SyntaxCases(),     ProofCases(),       QueryTextCases(),
           TableNamesCases(),  ShapesCases(),     ProjectionCases(),  RenameCases(),
           ComparisonsCases(), LiteralsCases()};

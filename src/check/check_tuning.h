@@ -17,6 +17,8 @@ struct CheckTuning {
   size_t mostQueryFindings = 50;
   size_t rowsShownPerKind = 3;
   size_t mostQuotesInside = 16;
+  // Edits of one fix that mends a file's line ends (a CR alone) or its cells' separators (";").
+  size_t mostLineEndEdits = 10000;
   // The costly guesses of the query's findings, each for the first pieces that ask: the nearest
   // names, the rename that qualified names call for, and conditions compiled again for a fix.
   size_t mostSuggestions = 100;

@@ -190,6 +190,74 @@ bool IsTypeCause(const FileFacts& file, size_t finding) {
                      [&](const TypeCause& cause) { return cause.finding == finding; });
 }
 
+// How relalg's evaluation of `input` ends: nothing when it succeeds, its error otherwise (an
+// unknown operator included), or an error of no reason when it runs out of memory.
+std::optional<QueryError> FailureOf(const std::string& input) {
+  std::optional<QueryError> failure;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    LineReader reader(input);
+    const DataBase database(reader, nullptr, DataBase::Loading{.onlyNameable = true});
+    try {
+      const QueryTree tree(database.Query(),
+                           [&](std::string_view name) { return database.GetTable(name); });
+      database.Evaluate(tree);
+    } catch (const QueryError& error) {
+      failure = error;
+    }
+  });
+  if (outOfMemory) return QueryError::Undefined("");
+  return failure;
+}
+
+bool SameFailure(const QueryError& a, const QueryError& b) {
+  return a.kind() == b.kind() && a.text() == b.text() && a.span() == b.span() &&
+         a.reason() == b.reason();
+}
+
+// In a run that fails, a fix of the file's lines is tried with a whole evaluation. When the query
+// then succeeds, the slip of the file is why it failed: the query's errors follow from it and are
+// said under it. When it fails as before, the slip has nothing to do with the failure and its fix
+// stands on its own. Otherwise the fix changes the failure in a way no run has proven, and is not
+// offered. A CR alone that relalg reads past makes the rest of the file part of the query line:
+// whatever the query's findings say of the text after it is said of other lines.
+void TryFileFixesOfAFailure(std::vector<Finding>& findings, const FileFacts& file,
+                            const QueryCheck& query, const std::string* input,
+                            const CheckTuning& tuning) {
+  const size_t queryBegin = std::min(file.findingsEnd, findings.size());
+  size_t runsLeft = tuning.lineFixRuns;
+  for (size_t i = 0; i < queryBegin; ++i) {
+    Finding& finding = findings[i];
+    if (finding.rule == FindingId::kCarriageReturnLineEnds && finding.line == 1) {
+      for (size_t j = queryBegin; j < findings.size(); ++j) {
+        if (findings[j].line == 1 && findings[j].column > finding.column &&
+            findings[j].followsFrom == Finding::kRootCause) {
+          findings[j].followsFrom = i;
+        }
+      }
+    }
+    if (finding.fixes.empty() || FixesQueryLineAlone(finding) || MendsCellsOnly(finding) ||
+        IsTypeCause(file, i) || finding.followsFrom != Finding::kRootCause) {
+      continue;
+    }
+    if (runsLeft == 0 || input == nullptr) {
+      DropFix(finding);
+      continue;
+    }
+    --runsLeft;
+    const std::optional<QueryError> failure = FailureOf(ApplyFixes(*input, finding.fixes));
+    if (!failure) {
+      for (size_t j = queryBegin; j < findings.size(); ++j) {
+        if (findings[j].severity == Finding::Severity::kError &&
+            findings[j].followsFrom == Finding::kRootCause) {
+          findings[j].followsFrom = i;
+        }
+      }
+    } else if (!query.failure || !SameFailure(*failure, *query.failure)) {
+      DropFix(finding);
+    }
+  }
+}
+
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput,
                          const CheckTuning& tuning) {
@@ -211,7 +279,15 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runsWith(finding);
     if (!certain) DropFix(finding);
   }
-  if (!Succeeds(query)) return;
+  if (!Succeeds(query)) {
+    if (query.outOfMemory) return;
+    if (!inputRead) {
+      input = wholeInput();
+      inputRead = true;
+    }
+    TryFileFixesOfAFailure(findings, file, query, input ? &*input : nullptr, tuning);
+    return;
+  }
   if (FailsIfReached(findings)) {
     for (Finding& finding : findings) {
       if (!finding.fixes.empty() && !runsWith(finding)) DropFix(finding);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <optional>
 #include <unordered_map>
 
 #include "check/finding_table.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
+// A type whose finding waits for the column's cells (see NumericOnlyByData).
+constexpr size_t kPendingType = Finding::kRootCause - 1;
 
 // The kinds of per-row findings, each capped separately in each table.
 enum RowProblem {
@@ -87,28 +90,111 @@ bool LooksLikeRow(std::string_view line) {
   return c == '\'' || c == '-' || c == '+' || (c >= '0' && c <= '9');
 }
 
+// Whether `word`, lower-cased, is a type a student writes in a header: a type word of SQL, or a
+// name with a length in parentheses such as char(30). A word that is no type ("null", "key")
+// says the declaration goes on, not that a new attribute starts.
+bool IsTypeWord(std::string_view word) {
+  while (word.size() > 1 && word.back() == ')' &&
+         std::count(word.begin(), word.end(), '(') < std::count(word.begin(), word.end(), ')')) {
+    word.remove_suffix(1);  // the header line's own ")"
+  }
+  std::string lower;
+  for (char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static constexpr std::string_view kTypeWords[] = {
+      "int",  "integer", "smallint", "bigint", "text",    "date",   "year",  "real",
+      "float", "double", "number",   "numeric", "decimal", "string", "bool", "boolean"};
+  for (std::string_view type : kTypeWords) {
+    if (lower == type) return true;
+  }
+  const size_t open = lower.find('(');
+  if (open == 0 || open == npos || lower.back() != ')') return false;
+  std::string_view length = std::string_view(lower).substr(open + 1, lower.size() - open - 2);
+  return !length.empty() && length.find_first_not_of("0123456789, ") == npos &&
+         std::all_of(lower.begin(), lower.begin() + static_cast<std::ptrdiff_t>(open),
+                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// Whether `word` can be an attribute's name: letters, digits and underscores, not a type.
+bool IsNameWord(std::string_view word) {
+  return !word.empty() && !IsTypeWord(word) &&
+         std::all_of(word.begin(), word.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
+                  static_cast<unsigned char>(c) >= 0x80;
+         });
+}
+
+// The words of `text` separated by spaces, as views into it.
+std::vector<std::string_view> WordsOf(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < text.size();) {
+    size_t begin = text.find_first_not_of(' ', at);
+    if (begin == npos) break;
+    size_t end = std::min(text.find(' ', begin), text.size());
+    words.push_back(text.substr(begin, end - begin));
+    at = end;
+  }
+  return words;
+}
+
+// Whether a declaration's only numeric-looking word is one a column of texts may well have, such
+// as "year" ('2003/04'): it is a slip only where the column holds numbers written without quotes.
+bool NumericOnlyByData(std::string_view declaration) {
+  std::string lower;
+  for (char c : declaration) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("year") != npos && !LooksNumericButIsNot(lower.substr(0, lower.find("year"))) &&
+         !LooksNumericButIsNot(lower.substr(lower.find("year") + 4));
+}
+
+// The positions of the semicolons of `line` outside single quotes, and its commas there.
+struct Separators {
+  std::vector<size_t> semicolons;
+  size_t commas = 0;
+};
+Separators SeparatorsOutsideQuotes(std::string_view line) {
+  Separators found;
+  bool inText = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\'') inText = !inText;
+    if (inText) continue;
+    if (line[i] == ';') found.semicolons.push_back(i);
+    if (line[i] == ',') ++found.commas;
+  }
+  return found;
+}
+
 // The file's findings, from what the loader reads: its events for the first two lines, each
 // block's header line, each row line and each of its cells (with the kind its attribute gives it
 // and the form it is written in), and the empty lines.
 class FileLinter : public InputEvents {
  public:
   FileLinter(std::vector<Finding>& findings, FileFacts* facts, const CheckTuning& tuning)
-      : findings_(findings), facts_(facts), shownPerKind_(tuning.rowsShownPerKind) {}
+      : findings_(findings),
+        facts_(facts),
+        shownPerKind_(tuning.rowsShownPerKind),
+        mostLineEndEdits_(tuning.mostLineEndEdits) {}
 
   Detail RowDetail() const override { return Detail::kCells; }
-  void QueryLine(std::string_view line) override { query_ = std::string(line); }
+  void QueryLine(std::string_view line) override {
+    query_ = std::string(line);
+    lineNumber_ = 1;
+    LoneCarriageReturns(line);
+  }
   void SeparatorLine(std::string_view line) override {
     lineNumber_ = 2;
+    LoneCarriageReturns(line);
     FirstLines(query_, line);
   }
   void BlockStart(std::string_view line, const HeaderLine& header, size_t lineNumber,
                   const InputPlace& /*place*/) override {
+    EndSpacesLine(false);
     lineNumber_ = lineNumber;
+    LoneCarriageReturns(line);
     HeaderLineFound(line, header, afterEmptyLine_);
     afterEmptyLine_ = false;
   }
   void RowLine(std::string_view line, size_t lineNumber) override {
     lineNumber_ = lineNumber;
+    LoneCarriageReturns(line);
     StartRow(line);
   }
   void Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) override;
@@ -116,12 +202,17 @@ class FileLinter : public InputEvents {
   // The row's line is a view into the reader's bytes, valid only until here.
   void RowEnd() override { FinishRow(); }
   void BlankLine(size_t lineNumber) override {
+    EndSpacesLine(true);
     lineNumber_ = lineNumber;
     EndBlock();
     emptyLineBefore_ = lineNumber_;
     afterEmptyLine_ = true;
   }
-  void End() override { EndBlock(); }
+  void End() override {
+    EndSpacesLine(true);
+    EndBlock();
+    if (facts_ != nullptr) facts_->findingsEnd = findings_.size();
+  }
 
  private:
   struct Block {
@@ -132,6 +223,19 @@ class FileLinter : public InputEvents {
     // Per attribute: the index of the finding on its numeric-looking type, or kRootCause.
     std::vector<size_t> typeFinding;
     std::vector<size_t> numbersAsText;  // per attribute: its plain numbers read as texts
+    std::vector<bool> numeric;          // per attribute: whether it holds numbers
+    // A type that looks numeric only where the column holds numbers ("year"): said at the end.
+    struct PendingType {
+      size_t attribute, line, column, length;
+      std::string name, type;
+      std::vector<Fix> fixes;
+    };
+    std::vector<PendingType> pendingTypes;
+    // The finding of rows written with ";" between their cells, whose fix mends them all.
+    size_t semicolonRows = Finding::kRootCause;
+    size_t rowsWithSemicolons = 0;
+    bool semicolonEditsFull = false;
+    size_t meantAttributes = 0;  // the attributes a header with ";" meant, or 0
   };
 
   // Adds a finding of rule `name` at `column` of the current line; returns its index.
@@ -145,6 +249,7 @@ class FileLinter : public InputEvents {
                   std::vector<Fix> fixes = {}) {
     findings_.push_back(
         NewFinding(name, {line, column, length}, args, std::move(notes), std::move(fixes)));
+    findings_.back().followsFrom = explainedBy_;
     return findings_.size() - 1;
   }
   // The edit that replaces `part`, a view into the current `line`, by `replacement`.
@@ -153,6 +258,7 @@ class FileLinter : public InputEvents {
   }
   // Whether the next per-row finding of `kind` in the current block is shown; counts it.
   bool Shown(RowProblem kind) {
+    if (row_.open) row_.counted.push_back(kind);
     size_t count = block_.counts[kind]++;
     if (count == shownPerKind_) block_.firstHidden[kind] = lineNumber_;
     return count < shownPerKind_;
@@ -166,9 +272,30 @@ class FileLinter : public InputEvents {
     bool checkRest = true;          // false after a cell that cuts the row: the rest are shifted
     size_t cells = 0;               // cells the line has, up to the attributes
     std::string_view surplus = {};  // the text after the last attribute's cell
+    size_t firstFinding = 0;        // the index of the row's first finding
+    std::vector<RowProblem> counted = {};  // the kinds its findings were counted as
+    // The row's findings that a cell left out explains: each cell's text fits the attribute after
+    // its own, as when the row's cells have moved one place to the left.
+    std::vector<size_t> shifted = {};
   };
+  // Makes the row's findings from `first` on follow from `cause`, and takes them out of the
+  // counts of shown rows: they are said under it, not as rows of their kind.
+  void FoldRowUnder(size_t cause, size_t first, const std::vector<RowProblem>& counted);
 
   void FirstLines(std::string_view query, std::string_view second);
+  // A CR inside a line: the line ends of an editor that writes CR alone, which relalg reads as
+  // one long line. Named once, at the first; its fix makes every such CR a LF.
+  void LoneCarriageReturns(std::string_view line);
+  // A line of spaces among a table's rows: what it is, and whether an empty line was meant,
+  // shows with the next line (`atEnd`: an empty line or the end of the input).
+  void EndSpacesLine(bool atEnd);
+  // Missing commas, semicolons and colons among a header's declarations.
+  // Returns the first such finding: the rows' cells are counted against a header that was meant
+  // otherwise, and what they say follows from it.
+  size_t HeaderSeparators(std::string_view line, const HeaderLine& header);
+  bool SemicolonRow(std::string_view line);
+  // Whether a cell of `attribute` that does not fit it is of the kind of the attribute after it.
+  bool FitsNextAttribute(size_t attribute, std::string_view cell, bool numeric) const;
   void HeaderLineFound(std::string_view line, const HeaderLine& header, bool afterEmptyLine);
   void StartRow(std::string_view line);
   void FinishRow();
@@ -189,8 +316,21 @@ class FileLinter : public InputEvents {
   Row row_;
   size_t emptyLineBefore_ = 0;  // the last empty line seen, 0 for none
   std::unordered_map<std::string, size_t> firstTableLine_;
+  // The finding that the findings reported now follow from: the slip that makes the rows being
+  // read another table's (a header line read as a row), or kRootCause.
+  size_t explainedBy_ = Finding::kRootCause;
+  size_t lostRowsFrom_ = 0;  // the line of the header read as a row
+  size_t carriageReturns_ = Finding::kRootCause;  // the finding of lone CRs
+  bool lineEndEditsFull_ = false;
+  struct SpacesLine {
+    size_t line = 0, length = 0;
+    size_t explainedBy = Finding::kRootCause;
+  };
+  std::optional<SpacesLine> spacesLine_;  // a line of spaces among rows, not yet said
+  size_t spacesFinding_ = Finding::kRootCause;  // its finding, when the next line is a header
   FileFacts* facts_;
   const size_t shownPerKind_;  // rows of one kind shown in a block, before the rest are counted
+  const size_t mostLineEndEdits_;  // edits of one fix of line ends or separators
 };
 
 void FileLinter::FirstLines(std::string_view query, std::string_view second) {
@@ -213,14 +353,119 @@ void FileLinter::FirstLines(std::string_view query, std::string_view second) {
   }
 }
 
+void FileLinter::LoneCarriageReturns(std::string_view line) {
+  size_t at = line.find('\r');
+  if (at == npos) return;
+  if (carriageReturns_ == Finding::kRootCause) {
+    const size_t cause = explainedBy_;
+    explainedBy_ = Finding::kRootCause;
+    carriageReturns_ = Report(FindingId::kCarriageReturnLineEnds, at + 1, 1, {}, {}, {});
+    explainedBy_ = cause;
+    findings_[carriageReturns_].notes.push_back("end every line with LF");
+  }
+  Finding& finding = findings_[carriageReturns_];
+  for (; at != npos && !lineEndEditsFull_; at = line.find('\r', at + 1)) {
+    if (finding.fixes.size() == mostLineEndEdits_) {
+      // Too many to list as edits: the note says what to do.
+      finding.fixes.clear();
+      finding.notes.front() = "convert the file's line ends to LF, as most editors can";
+      lineEndEditsFull_ = true;
+      return;
+    }
+    finding.fixes.push_back(Fix{lineNumber_, at + 1, 1, "\n"});
+  }
+}
+
+void FileLinter::EndSpacesLine(bool atEnd) {
+  if (!spacesLine_) return;
+  const SpacesLine spaces = *spacesLine_;
+  spacesLine_.reset();
+  const size_t cause = explainedBy_;
+  explainedBy_ = spaces.explainedBy;
+  std::vector<Fix> fixes;
+  std::vector<std::string> notes;
+  // Among rows, an empty line would cut the table in two: only where the table ends is it meant.
+  if (atEnd) {
+    fixes.push_back(Fix{spaces.line, 1, spaces.length, ""});
+  } else {
+    notes.push_back("remove the line, or write the row it was meant to hold");
+  }
+  const size_t added = ReportAt(FindingId::kSpacesForEmptyLine, spaces.line, 1, spaces.length,
+                                {Quoted(block_.name)}, std::move(notes), std::move(fixes));
+  explainedBy_ = cause;
+  if (atEnd) spacesFinding_ = added;
+}
+
+size_t FileLinter::HeaderSeparators(std::string_view line, const HeaderLine& header) {
+  if (!header.hasOpen) return Finding::kRootCause;
+  const size_t open = line.find('(');
+  // Semicolons between declarations: every piece between them declares a name and a type.
+  const Separators separators = SeparatorsOutsideQuotes(line.substr(open + 1));
+  if (!separators.semicolons.empty()) {
+    std::string_view body = line.substr(open + 1);
+    if (!body.empty() && body.back() == ')') body.remove_suffix(1);
+    bool declarations = true;
+    size_t pieces = 0;
+    for (size_t at = 0; at <= body.size(); ++pieces) {
+      size_t end = std::min(body.find_first_of(",;", at), body.size());
+      std::vector<std::string_view> words = WordsOf(body.substr(at, end - at));
+      declarations = declarations && words.size() >= 2 && IsTypeWord(words[1]);
+      at = end + 1;
+    }
+    if (declarations) {
+      std::vector<Fix> fixes;
+      for (size_t at : separators.semicolons) fixes.push_back(Fix{lineNumber_, open + 2 + at, 1, ","});
+      const size_t attributes = header.attributes.size();
+      block_.meantAttributes = pieces;
+      block_.semicolonRows = Report(FindingId::kSemicolonSeparator, open + 2 + separators.semicolons.front(), 1,
+             {"attribute declarations",
+              std::to_string(attributes) + (attributes == 1 ? " attribute" : " attributes") +
+                  " where " + std::to_string(pieces) + " are declared"},
+             {}, std::move(fixes));
+      return block_.semicolonRows;
+    }
+  }
+  size_t first = Finding::kRootCause;
+  for (const DeclaredAttribute& attribute : header.attributes) {
+    // name: type, where the colon becomes part of the name.
+    if (attribute.name.size() > 1 && attribute.name.back() == ':' && !attribute.declaration.empty() &&
+        IsTypeWord(WordsOf(attribute.declaration).front())) {
+      std::string_view colon = attribute.name.substr(attribute.name.size() - 1);
+      Report(FindingId::kColonAfterAttribute, ColumnOf(line, colon), 1, {Quoted(attribute.name)},
+             {}, {Replace(line, colon, "")});
+      continue;
+    }
+    // id int name char(30): a type, a name and a type again, where a comma was left out.
+    const std::vector<std::string_view> words = WordsOf(attribute.declaration);
+    std::string_view owner = attribute.name;
+    for (size_t i = 0; i + 2 < words.size(); ++i) {
+      if (!IsTypeWord(words[i]) || !IsNameWord(words[i + 1]) || !IsTypeWord(words[i + 2])) continue;
+      const size_t after = ColumnOf(line, words[i]) - 1 + words[i].size();
+      const size_t added =
+          Report(FindingId::kHeaderMissingComma, ColumnOf(line, words[i + 1]),
+                 words[i + 1].size(), {Quoted(words[i + 1]), Quoted(owner)}, {},
+                 {Fix{lineNumber_, after + 1, 0, ","}});
+      first = std::min(first, added);
+      owner = words[i + 1];
+      ++i;
+    }
+  }
+  return first;
+}
+
 void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header,
                                  bool afterEmptyLine) {
   inBlock_ = true;
   block_ = Block();
+  explainedBy_ = Finding::kRootCause;
   block_.name = std::string(header.name);
   block_.attributes = header.attributes.size();
   block_.typeFinding.assign(header.attributes.size(), Finding::kRootCause);
   block_.numbersAsText.assign(header.attributes.size(), 0);
+  for (const DeclaredAttribute& attribute : header.attributes) {
+    block_.numeric.push_back(attribute.type == "int");
+  }
+  const size_t headerSlip = HeaderSeparators(line, header);
   if (OnlySpaces(line)) {
     Report(FindingId::kLineOfSpaces, 1, line.size(), {Quoted(line)}, {}, {Replace(line, line, "")});
   } else if (afterEmptyLine && LooksLikeRow(line) && !LooksLikeHeader(line)) {
@@ -263,11 +508,19 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
       std::string_view word = declaration.substr(0, declaration.find_first_of(" ()"));
       std::vector<Fix> fixes;
       if (!word.empty()) fixes.push_back(Replace(line, word, "int"));
-      size_t added = Report(
-          FindingId::kNumericLookingType, ColumnOf(line, declaration),
+      const size_t length =
           std::min(declaration.size(), declaration.find_first_of(" )") == npos
                                            ? declaration.size()
-                                           : std::max<size_t>(declaration.find_first_of(" )"), 1)),
+                                           : std::max<size_t>(declaration.find_first_of(" )"), 1));
+      if (NumericOnlyByData(declaration)) {
+        block_.typeFinding[i] = kPendingType;
+        block_.pendingTypes.push_back({i, lineNumber_, ColumnOf(line, declaration), length,
+                                       std::string(attribute.name), attribute.type,
+                                       std::move(fixes)});
+        continue;
+      }
+      size_t added = Report(
+          FindingId::kNumericLookingType, ColumnOf(line, declaration), length,
           {Quoted(attribute.type), Quoted(attribute.name), std::string(attribute.name)}, {},
           std::move(fixes));
       block_.typeFinding[i] = added;
@@ -276,14 +529,32 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
       }
     }
   }
+  explainedBy_ = headerSlip;
+  lostRowsFrom_ = lineNumber_;
 }
 
 void FileLinter::StartRow(std::string_view line) {
-  if (LooksLikeHeader(line)) {
+  const bool header = LooksLikeHeader(line);
+  if (spacesLine_) {
+    // The line of spaces ended the table where a header line follows it.
+    EndSpacesLine(header);
+  }
+  if (header) {
     if (Shown(kHeaderAsRow)) {
-      Report(FindingId::kHeaderReadAsRow, 1, line.size(), {Quoted(block_.name)}, {},
-             {Fix{lineNumber_, 1, 0, "\n"}});
+      // Its own slip, or the line of spaces before it that was meant to be empty.
+      explainedBy_ = spacesFinding_;
+      const size_t added = Report(FindingId::kHeaderReadAsRow, 1, line.size(),
+                                  {Quoted(block_.name)}, {}, {Fix{lineNumber_, 1, 0, "\n"}});
+      // The rows after it are the next table's: what they say of this table follows from it.
+      explainedBy_ = added;
+      lostRowsFrom_ = lineNumber_;
     }
+    spacesFinding_ = Finding::kRootCause;
+    return;
+  }
+  spacesFinding_ = Finding::kRootCause;
+  if (!line.empty() && OnlySpaces(line) && block_.attributes > 0) {
+    spacesLine_ = SpacesLine{lineNumber_, line.size(), explainedBy_};
     return;
   }
   if (block_.attributes == 0) {
@@ -294,33 +565,70 @@ void FileLinter::StartRow(std::string_view line) {
     return;
   }
   row_ = Row{line, true};
+  row_.firstFinding = findings_.size();
 }
 
 void FileLinter::Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) {
   if (!row_.open || cell.data() == nullptr) return;  // a line not read by cells, or ran out
   ++row_.cells;
   if (!row_.checkRest) return;
+  const size_t before = findings_.size();
   if (numeric) {
     NumericCell(row_.line, cell, form);
   } else {
     row_.checkRest = TextCell(row_.line, attribute, cell, form);
   }
+  if (findings_.size() > before && FitsNextAttribute(attribute, cell, numeric)) {
+    row_.shifted.push_back(before);
+  }
+}
+
+bool FileLinter::FitsNextAttribute(size_t attribute, std::string_view cell, bool numeric) const {
+  if (attribute + 1 >= block_.attributes || block_.numeric[attribute + 1] == numeric) return false;
+  std::string_view trimmed = cell.substr(std::min(cell.find_first_not_of(' '), cell.size()));
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+  if (numeric) {
+    return trimmed.size() >= 2 && trimmed.front() == '\'' && trimmed.back() == '\'' &&
+           !IsPlainNumber(trimmed.substr(1, trimmed.size() - 2));
+  }
+  return IsPlainNumber(trimmed);
 }
 
 void FileLinter::FinishRow() {
   if (!row_.open) return;
   const Row row = row_;
-  row_ = Row{};
-  // The cells after a cut are shifted: counting them says nothing new.
-  if (!row.checkRest) return;
   const std::string_view line = row.line;
   const size_t attributes = block_.attributes;
   const size_t cells = row.cells;
+  if ((cells < attributes || block_.meantAttributes > 0) && SemicolonRow(line)) {
+    row_ = Row{};
+    return;
+  }
+  // The cells after a cut are shifted: counting them says nothing new.
+  if (!row.checkRest) {
+    row_ = Row{};
+    return;
+  }
   const size_t next = row.surplus.data() == nullptr
                           ? line.size()
                           : static_cast<size_t>(row.surplus.data() - line.data());
   if (cells < attributes && GluedTexts(line, attributes - cells)) {
     // Named where the comma is missing.
+  } else if (cells < attributes && !row.shifted.empty() && block_.counts[kCellCount] < shownPerKind_) {
+    // A cell left out: the cells after it stand one place to the left, and what they say of
+    // the attributes they fall under follows from it.
+    const std::vector<RowProblem> counted = row_.counted;
+    row_.open = false;
+    Shown(kCellCount);
+    Finding cause = NewFinding(FindingId::kTooFewCells, {lineNumber_, line.size() + 1, 1},
+                               {std::to_string(cells) + (cells == 1 ? " cell" : " cells"),
+                                Quoted(block_.name), std::to_string(attributes)},
+                               {"a cell seems left out before the cells that do not fit their "
+                                "attributes; give one cell per attribute"});
+    cause.followsFrom = explainedBy_;
+    findings_.insert(findings_.begin() + static_cast<std::ptrdiff_t>(row.firstFinding),
+                     std::move(cause));
+    FoldRowUnder(row.firstFinding, row.firstFinding + 1, counted);
   } else if (cells < attributes && Shown(kCellCount)) {
     Report(FindingId::kTooFewCells, line.size() + 1, 1,
            {std::to_string(cells) + (cells == 1 ? " cell" : " cells"), Quoted(block_.name),
@@ -330,6 +638,59 @@ void FileLinter::FinishRow() {
     Report(FindingId::kTooManyCells, next + 1, line.size() - next,
            {Quoted(block_.name), std::to_string(attributes)}, {"give one cell per attribute"});
   }
+  row_ = Row{};
+}
+
+void FileLinter::FoldRowUnder(size_t cause, size_t first, const std::vector<RowProblem>& counted) {
+  for (size_t i = first; i < findings_.size(); ++i) findings_[i].followsFrom = cause;
+  for (RowProblem kind : counted) {
+    if (block_.counts[kind] > 0) --block_.counts[kind];
+  }
+}
+
+bool FileLinter::SemicolonRow(std::string_view line) {
+  const Separators separators = SeparatorsOutsideQuotes(line);
+  const size_t attributes =
+      block_.meantAttributes > 0 ? block_.meantAttributes : block_.attributes;
+  if (separators.semicolons.empty() ||
+      separators.commas + separators.semicolons.size() + 1 != attributes) {
+    return false;
+  }
+  const std::vector<RowProblem> counted = row_.counted;
+  const size_t first = row_.firstFinding;
+  row_.open = false;
+  size_t cause = block_.semicolonRows;
+  if (cause == Finding::kRootCause) {
+    // Said once for the table, before the row's own findings, which follow from it.
+    Finding finding = NewFinding(
+        FindingId::kSemicolonSeparator, {lineNumber_, separators.semicolons.front() + 1, 1},
+        {"cells", std::to_string(separators.commas + 1) +
+                      (separators.commas == 0 ? " cell where " : " cells where ") +
+                      Quoted(block_.name) + " has " + std::to_string(block_.attributes)},
+        {}, {Fix{0, 0, 0, ","}});
+    finding.followsFrom = explainedBy_;
+    finding.fixes.clear();
+    findings_.insert(findings_.begin() + static_cast<std::ptrdiff_t>(first), std::move(finding));
+    cause = block_.semicolonRows = first;
+    FoldRowUnder(cause, first + 1, counted);
+  } else {
+    FoldRowUnder(cause, first, counted);
+  }
+  ++block_.rowsWithSemicolons;
+  Finding& finding = findings_[cause];
+  if (block_.semicolonEditsFull) return true;
+  if (finding.fixes.size() + separators.semicolons.size() > mostLineEndEdits_) {
+    // Too many to list as edits: the note says what to do.
+    finding.fixes.clear();
+    finding.notes.front() = "write a comma for each \";\" between the cells of " +
+                            Quoted(block_.name);
+    block_.semicolonEditsFull = true;
+    return true;
+  }
+  for (size_t at : separators.semicolons) {
+    finding.fixes.push_back(Fix{lineNumber_, at + 1, 1, ","});
+  }
+  return true;
 }
 
 bool FileLinter::GluedTexts(std::string_view line, size_t missing) {
@@ -486,6 +847,19 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
 void FileLinter::EndBlock() {
   if (!inBlock_) return;
   inBlock_ = false;
+  const size_t rowsCause = explainedBy_;
+  explainedBy_ = Finding::kRootCause;
+  for (Block::PendingType& pending : block_.pendingTypes) {
+    if (block_.numbersAsText[pending.attribute] == 0) {
+      block_.typeFinding[pending.attribute] = Finding::kRootCause;
+      continue;
+    }
+    const size_t added = ReportAt(
+        FindingId::kNumericLookingType, pending.line, pending.column, pending.length,
+        {Quoted(pending.type), Quoted(pending.name), pending.name}, {}, std::move(pending.fixes));
+    block_.typeFinding[pending.attribute] = added;
+    if (facts_ != nullptr) facts_->typeCauses.push_back(TypeCause{pending.name, pending.type, added});
+  }
   for (size_t i = 0; i < block_.typeFinding.size(); ++i) {
     if (block_.typeFinding[i] == Finding::kRootCause || block_.numbersAsText[i] == 0) continue;
     size_t count = block_.numbersAsText[i];
@@ -497,10 +871,12 @@ void FileLinter::EndBlock() {
   for (size_t kind = 0; kind < kRowProblemCount; ++kind) {
     size_t hidden = block_.counts[kind] > shownPerKind_ ? block_.counts[kind] - shownPerKind_ : 0;
     if (hidden == 0) continue;
+    explainedBy_ = block_.firstHidden[kind] > lostRowsFrom_ ? rowsCause : Finding::kRootCause;
     ReportAt(FindingId::kMoreRowsOfKind, block_.firstHidden[kind], 1, 1,
              {std::to_string(hidden), hidden == 1 ? "row" : "rows", Quoted(block_.name),
               kProblemNames[kind], std::to_string(shownPerKind_)});
   }
+  explainedBy_ = Finding::kRootCause;
 }
 
 }  // namespace
@@ -510,7 +886,7 @@ bool LooksNumericButIsNot(std::string_view declaration) {
   for (char c : declaration)
     lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   static constexpr std::string_view kNumericWords[] = {"int",     "float",   "double", "real",
-                                                       "decimal", "numeric", "number"};
+                                                       "decimal", "numeric", "number",  "year"};
   for (std::string_view word : kNumericWords) {
     if (lower.find(word) != npos) return true;
   }

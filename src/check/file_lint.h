@@ -33,6 +33,8 @@ struct FileFacts {
   // the tables the query can name, and a fix may name others (join(R, S) written out).
   std::vector<TableHeader> tableHeaders;
   std::vector<TypeCause> typeCauses;
+  // The index past the file's last finding: the query's come after it.
+  size_t findingsEnd = 0;
 };
 
 // Whether a type's author very likely meant a number though it reads as text ("INT", "float").
