@@ -24,6 +24,13 @@ std::vector<CheckCase> ComparisonsCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, EQ(id,1))")},
+      // In a query that fails, no part holds for every row: no row comes out.
+      {"keyword_lower_case_in_a_query_that_fails",
+       WithQuery("project(select(Employee, eq(id,1)), nam)"),
+       {"1:26: warning [unknown-condition-keyword] fix 1:26+2=EQ",
+        "1:37: error [project-unknown-attribute]"},
+       {"takes this part as true [unknown-condition-keyword]"},
+       2},
       {"keyword_space_before_parenthesis",
        WithQuery("select(Employee, EQ (id,1))"),
        {"1:18: warning [unknown-condition-keyword] fix 1:18+3=EQ"},

@@ -1,7 +1,14 @@
 // The file's structure: line 1 and 2, headers, rows and their cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 #include "check_cases.h"
+#include "eval/driver.h"
+#include "run_binary.h"
 
 namespace relalg_test {
 
@@ -216,6 +223,67 @@ std::vector<CheckCase> StructureCases() {
 
 TEST(Check, FileStructure) {
   for (const CheckCase& c : StructureCases()) RunCheckCase(c);
+}
+
+// The byte where a SARIF position (1-based line, 1-based column in code points) stands in `text`,
+// whose lines end at "\n" as relalg reads them.
+size_t OffsetOfCodePoint(const std::string& text, size_t line, size_t column) {
+  size_t at = 0;
+  for (size_t l = 1; l < line; ++l) at = text.find('\n', at) + 1;
+  for (size_t c = 1; c < column && at < text.size() && text[at] != '\n'; ++c) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at;
+}
+
+// `input` with every replacement of the SARIF document's fixes applied, as an editor applies
+// them: by line and code-point column, from the last to the first.
+std::string AppliedFromSarif(const std::string& input, const nlohmann::json& sarif) {
+  struct Edit {
+    size_t begin, end;
+    std::string text;
+  };
+  std::vector<Edit> edits;
+  for (const nlohmann::json& result : sarif["runs"][0]["results"]) {
+    if (!result.contains("fixes")) continue;
+    for (const nlohmann::json& change : result["fixes"][0]["artifactChanges"]) {
+      for (const nlohmann::json& replacement : change["replacements"]) {
+        const nlohmann::json& region = replacement["deletedRegion"];
+        edits.push_back({OffsetOfCodePoint(input, region["startLine"], region["startColumn"]),
+                         OffsetOfCodePoint(input, region["endLine"], region["endColumn"]),
+                         replacement["insertedContent"]["text"]});
+      }
+    }
+  }
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+  std::string text = input;
+  for (const Edit& edit : edits) text.replace(edit.begin, edit.end - edit.begin, edit.text);
+  return text;
+}
+
+// The result table at the end of a report: the text after its last empty line.
+std::string ResultOf(const std::string& report) {
+  const size_t gap = report.rfind("\n\n");
+  return gap == std::string::npos ? report : report.substr(gap + 2);
+}
+
+// The fixes of the structural slips, taken from relalg-check's SARIF and applied by their
+// columns: relalg then gives the rows the author meant.
+TEST(Check, StructureFixesFromSarifGiveTheMeantRows) {
+  for (const CheckCase& c : StructureCases()) {
+    if (c.meant.empty()) continue;
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "input.txt", c.input);
+    const RunResult run = RunProgram(dir, RELALG_CHECK_BINARY, "--format=sarif input.txt");
+    const std::string fixed = AppliedFromSarif(c.input, nlohmann::json::parse(run.console));
+    EXPECT_EQ(fixed, c.meant);
+    std::string report, meantReport, console;
+    EXPECT_EQ(RunInMemory(fixed, report, console), 0) << fixed;
+    ASSERT_EQ(RunInMemory(c.meant, meantReport, console), 0);
+    EXPECT_EQ(ResultOf(report), ResultOf(meantReport));
+  }
 }
 
 TEST(Check, FileFindings) {

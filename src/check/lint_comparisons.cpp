@@ -84,8 +84,9 @@ size_t UnknownKeyword(QueryLint& lint, const QueryNode& node) {
     extra.notes.push_back("the keywords are " + ListInWords(keywords) +
                           ", in capitals, each followed at once by \"(\"");
   }
-  return lint.Report(FindingId::kUnknownConditionKeyword, span, {Quoted(keyword)},
-                     std::move(extra));
+  // Where the query fails, no row comes out of this part: it holds, but for no row that counts.
+  return lint.Report(FindingId::kUnknownConditionKeyword, span,
+                     {Quoted(keyword), lint.failure ? "" : " for every row"}, std::move(extra));
 }
 
 TextSpan MeantAsName(const QueryLint& lint, const QueryNode& node) {
