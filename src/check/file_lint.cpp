@@ -192,9 +192,11 @@ class FileLinter : public InputEvents {
     HeaderLineFound(line, header, afterEmptyLine_);
     afterEmptyLine_ = false;
   }
+  // A row line is searched for a CR only when something in it is said: a CR alone joins two
+  // rows, which shows as cells of a wrong form or count, and a row that says nothing costs no
+  // search.
   void RowLine(std::string_view line, size_t lineNumber) override {
     lineNumber_ = lineNumber;
-    LoneCarriageReturns(line);
     StartRow(line);
   }
   void Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) override;
@@ -277,6 +279,19 @@ class FileLinter : public InputEvents {
     // The row's findings that a cell left out explains: each cell's text fits the attribute after
     // its own, as when the row's cells have moved one place to the left.
     std::vector<size_t> shifted = {};
+
+    // Reuses the lists' room from row to row: a million rows cost no allocation each.
+    void Start(std::string_view rowLine, size_t findings) {
+      line = rowLine;
+      open = true;
+      checkRest = true;
+      cells = 0;
+      surplus = {};
+      firstFinding = findings;
+      counted.clear();
+      shifted.clear();
+    }
+    void Close() { open = false; }
   };
   // Makes the row's findings from `first` on follow from `cause`, and takes them out of the
   // counts of shown rows: they are said under it, not as rows of their kind.
@@ -285,7 +300,9 @@ class FileLinter : public InputEvents {
   void FirstLines(std::string_view query, std::string_view second);
   // A CR inside a line: the line ends of an editor that writes CR alone, which relalg reads as
   // one long line. Named once, at the first; its fix makes every such CR a LF.
-  void LoneCarriageReturns(std::string_view line);
+  // `insertAt`: where among the findings the first is put, before those it explains. Returns
+  // whether the line has such a CR.
+  bool LoneCarriageReturns(std::string_view line, size_t insertAt = Finding::kRootCause);
   // A line of spaces among a table's rows: what it is, and whether an empty line was meant,
   // shows with the next line (`atEnd`: an empty line or the end of the input).
   void EndSpacesLine(bool atEnd);
@@ -353,15 +370,16 @@ void FileLinter::FirstLines(std::string_view query, std::string_view second) {
   }
 }
 
-void FileLinter::LoneCarriageReturns(std::string_view line) {
+bool FileLinter::LoneCarriageReturns(std::string_view line, size_t insertAt) {
   size_t at = line.find('\r');
-  if (at == npos) return;
+  if (at == npos) return false;
   if (carriageReturns_ == Finding::kRootCause) {
-    const size_t cause = explainedBy_;
-    explainedBy_ = Finding::kRootCause;
-    carriageReturns_ = Report(FindingId::kCarriageReturnLineEnds, at + 1, 1, {}, {}, {});
-    explainedBy_ = cause;
-    findings_[carriageReturns_].notes.push_back("end every line with LF");
+    Finding finding =
+        NewFinding(FindingId::kCarriageReturnLineEnds, {lineNumber_, at + 1, 1}, {}, {}, {});
+    finding.notes.push_back("end every line with LF");
+    carriageReturns_ = std::min(insertAt, findings_.size());
+    findings_.insert(findings_.begin() + static_cast<std::ptrdiff_t>(carriageReturns_),
+                     std::move(finding));
   }
   Finding& finding = findings_[carriageReturns_];
   for (; at != npos && !lineEndEditsFull_; at = line.find('\r', at + 1)) {
@@ -370,10 +388,11 @@ void FileLinter::LoneCarriageReturns(std::string_view line) {
       finding.fixes.clear();
       finding.notes.front() = "convert the file's line ends to LF, as most editors can";
       lineEndEditsFull_ = true;
-      return;
+      return true;
     }
     finding.fixes.push_back(Fix{lineNumber_, at + 1, 1, "\n"});
   }
+  return true;
 }
 
 void FileLinter::EndSpacesLine(bool atEnd) {
@@ -553,7 +572,7 @@ void FileLinter::StartRow(std::string_view line) {
     return;
   }
   spacesFinding_ = Finding::kRootCause;
-  if (!line.empty() && OnlySpaces(line) && block_.attributes > 0) {
+  if (!line.empty() && line.front() == ' ' && OnlySpaces(line) && block_.attributes > 0) {
     spacesLine_ = SpacesLine{lineNumber_, line.size(), explainedBy_};
     return;
   }
@@ -564,14 +583,14 @@ void FileLinter::StartRow(std::string_view line) {
     }
     return;
   }
-  row_ = Row{line, true};
-  row_.firstFinding = findings_.size();
+  row_.Start(line, findings_.size());
 }
 
 void FileLinter::Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) {
   if (!row_.open || cell.data() == nullptr) return;  // a line not read by cells, or ran out
   ++row_.cells;
-  if (!row_.checkRest) return;
+  // The forms that print as read say nothing, whatever the attribute.
+  if (!row_.checkRest || form == CellForm::kPlainNumber || form == CellForm::kQuoted) return;
   const size_t before = findings_.size();
   if (numeric) {
     NumericCell(row_.line, cell, form);
@@ -596,17 +615,27 @@ bool FileLinter::FitsNextAttribute(size_t attribute, std::string_view cell, bool
 
 void FileLinter::FinishRow() {
   if (!row_.open) return;
-  const Row row = row_;
+  if (!row_.counted.empty() || row_.cells != block_.attributes ||
+      row_.surplus.data() != nullptr) {
+    const bool first = carriageReturns_ == Finding::kRootCause;
+    if (LoneCarriageReturns(row_.line, row_.firstFinding)) {
+      // The CR joins two rows: what the line says as one row follows from it.
+      FoldRowUnder(carriageReturns_, row_.firstFinding + (first ? 1 : 0), row_.counted);
+      row_.Close();
+      return;
+    }
+  }
+  const Row& row = row_;
   const std::string_view line = row.line;
   const size_t attributes = block_.attributes;
   const size_t cells = row.cells;
   if ((cells < attributes || block_.meantAttributes > 0) && SemicolonRow(line)) {
-    row_ = Row{};
+    row_.Close();
     return;
   }
   // The cells after a cut are shifted: counting them says nothing new.
   if (!row.checkRest) {
-    row_ = Row{};
+    row_.Close();
     return;
   }
   const size_t next = row.surplus.data() == nullptr
@@ -638,7 +667,7 @@ void FileLinter::FinishRow() {
     Report(FindingId::kTooManyCells, next + 1, line.size() - next,
            {Quoted(block_.name), std::to_string(attributes)}, {"give one cell per attribute"});
   }
-  row_ = Row{};
+  row_.Close();
 }
 
 void FileLinter::FoldRowUnder(size_t cause, size_t first, const std::vector<RowProblem>& counted) {
