@@ -575,10 +575,16 @@ std::string FormatFindings(std::string_view name, const std::map<size_t, std::st
 }
 
 std::string ApplyFixes(std::string_view input, std::vector<Fix> fixes) {
-  // The byte where each line begins.
+  // The byte where each line begins, up to the last line an edit is on: a fix of a line near the
+  // top of a large input reads no further.
+  size_t lastLine = 0;
+  for (const Fix& fix : fixes) lastLine = std::max(lastLine, fix.line);
   std::vector<size_t> lineStarts = {0};
-  for (size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '\n') lineStarts.push_back(i + 1);
+  for (size_t at = 0; lineStarts.size() < lastLine;) {
+    const size_t end = input.find('\n', at);
+    if (end == std::string_view::npos) break;
+    lineStarts.push_back(end + 1);
+    at = end + 1;
   }
   auto offsetOf = [&](const Fix& fix) {
     if (fix.line == 0 || fix.line > lineStarts.size()) return input.size();
