@@ -8,6 +8,21 @@ namespace relalg_test {
 // A comparison's literal operands: spaces, quotes, numbers.
 std::vector<CheckCase> LiteralsCases() {
   return {
+      // After rename(Department, D(did, dtitle)), D.did is did; D.id is no name of D, and the
+      // id there is Employee's, so it gets no fix.
+      {"qualified_by_rename_target",
+       WithQuery("select(product(Employee, rename(Department, D(did, dtitle))), EQ(dept,D.did))"),
+       {"1:71: warning [name-read-as-number] fix 1:71+5=did"},
+       {"qualified names are not supported"},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(product(Employee, rename(Department, D(did, dtitle))), EQ(dept,did))")},
+      {"qualified_by_rename_target_not_its_name",
+       WithQuery("select(product(Employee, rename(Department, D(did, dtitle))), EQ(dept,D.id))"),
+       {"1:71: warning [name-read-as-number]"},
+       {"qualified names are not supported"},
+       1},
       {"space_before_text_literal",
        WithQuery("select(Employee, EQ(city, 'Szeged'))"),
        {"1:27: warning [space-in-literal] fix 1:18+18=EQ(city,'Szeged')"},

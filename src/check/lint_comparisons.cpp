@@ -128,6 +128,7 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   // The operand that names nothing though it was meant to; for "and(" the whole comparison.
   const TextSpan at = logicalKeyword ? node.span : MeantAsName(lint, node);
   Extra extra;
+  bool unmended = false;  // a qualified operand whose attribute is not certain
   for (TextSpan span : {node.left, node.right}) {
     if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
     std::string_view operand = TrimSpaceLike(lint.Text(span));
@@ -136,8 +137,12 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
       if (renamed) continue;  // the rename below says it for every qualified name
       extra.notes.push_back("qualified names such as " + std::string(operand) +
                             " are not supported");
-      if (CountNamed(header, operand.substr(dot + 1)) == 1) {
+      if (CountNamed(header, operand.substr(dot + 1)) == 1 &&
+          lint.QualifierNamesItsSource(lint.tree.Node(lint.renamingSelect).first,
+                                       operand.substr(0, dot), operand.substr(dot + 1))) {
         extra.fixes.push_back(QueryFix(span, std::string(operand.substr(dot + 1))));
+      } else {
+        unmended = true;
       }
     } else if (CountNamed(header, operand) > 0) {
       extra.notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
@@ -154,6 +159,8 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
       extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
     }
   }
+  // Mending one operand of EQ(R.a,S.b) and leaving the other compares with a literal.
+  if (unmended) extra.fixes.clear();
   const bool carriesRenaming = renamed && lint.renamingFinding == Finding::kRootCause;
   if (carriesRenaming) {
     // After the product both sides have a name the operands qualify: the fix renames one side,

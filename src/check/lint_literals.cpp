@@ -133,7 +133,9 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   if (size_t dot = trimmed.rfind('.');
       dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
     extra.notes.push_back("qualified names are not supported");
-    if (CountNamed(header, trimmed.substr(dot + 1)) == 1) {
+    if (CountNamed(header, trimmed.substr(dot + 1)) == 1 &&
+        lint.QualifierNamesItsSource(lint.tree.Node(lint.renamingSelect).first,
+                                     trimmed.substr(0, dot), trimmed.substr(dot + 1))) {
       extra.fixes.push_back(QueryFix(trimmedSpan, std::string(trimmed.substr(dot + 1))));
     }
   } else if (std::vector<std::string> near = lint.Nearest(trimmed, AttributeNames(header));
