@@ -8,6 +8,15 @@ namespace relalg_test {
 std::vector<CheckCase> FileCases() {
   const std::string header = "Employee\n\nEmployee(id int, name char(20))\n";
   return {
+      // A comma missing in the header shifts every cell: 1942 stands under genre only as read,
+      // so quoting it is no certain fix.
+      {"cells_of_a_row_that_does_not_line_up",
+       "project(F, genre)\n\nF(id int, title char(40) year int, genre char(12))\n"
+       "1,'Casablanca',1942,'drama'\n",
+       {"4:3: warning [quoted-number-cell]", "4:16: warning [unquoted-text-cell]",
+        "4:21: warning [too-many-cells]"},
+       {},
+       1},
       {"line_two_header",
        "Employee\nEmployee(id int, name char(20))\n1,'x'\n",
        {"1:1: error [unknown-table]", "2:1: warning [table-on-line-two] fix 2:1+0=\n",

@@ -166,6 +166,7 @@ class FileLinter : public InputEvents {
     bool checkRest = true;          // false after a cell that cuts the row: the rest are shifted
     size_t cells = 0;               // cells the line has, up to the attributes
     std::string_view surplus = {};  // the text after the last attribute's cell
+    size_t firstFinding = 0;        // the first finding of its cells
   };
 
   void FirstLines(std::string_view query, std::string_view second);
@@ -294,6 +295,7 @@ void FileLinter::StartRow(std::string_view line) {
     return;
   }
   row_ = Row{line, true};
+  row_.firstFinding = findings_.size();
 }
 
 void FileLinter::Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) {
@@ -319,6 +321,16 @@ void FileLinter::FinishRow() {
   const size_t next = row.surplus.data() == nullptr
                           ? line.size()
                           : static_cast<size_t>(row.surplus.data() - line.data());
+  // A row that does not line up with its header (a comma missing there, a cell left out here):
+  // which attribute a cell stands under is in doubt, and so is every fix of its cells.
+  if (cells < attributes || next < line.size()) {
+    for (size_t i = row.firstFinding; i < findings_.size(); ++i) {
+      Finding& finding = findings_[i];
+      if (finding.fixes.empty()) continue;
+      finding.fixes.clear();
+      finding.notes.erase(finding.notes.begin());  // the note that words the fix
+    }
+  }
   if (cells < attributes && GluedTexts(line, attributes - cells)) {
     // Named where the comma is missing.
   } else if (cells < attributes && Shown(kCellCount)) {
