@@ -1,6 +1,7 @@
 // Conditions and comparisons: keywords, operands that name no attribute, kinds that differ,
 // conditions relalg cannot read.
 #include <algorithm>
+#include <cctype>
 
 #include "check/lint_families.h"
 #include "check/written_by_meaning.h"
@@ -108,6 +109,12 @@ std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan op
   std::string_view word = lint.Text(operand);
   std::vector<std::string> near = lint.Nearest(word, AttributeNames(header), 2);
   if (near.size() != 1 || EditDistance(word, near.front()) != 1) return {};
+  // 'year' against an attribute 'year:' (a header written "year: int"): the header's spelling is
+  // the slip, and writing it into the query mends this comparison alone.
+  if (near.front().size() == word.size() + 1 && near.front().starts_with(word) &&
+      std::ispunct(static_cast<unsigned char>(near.front().back()))) {
+    return {};
+  }
   const std::string corrected =
       std::string(lint.Text(node.name)) + "(" +
       std::string(operand == node.left ? std::string_view(near.front()) : lint.Text(node.left)) +
