@@ -208,6 +208,11 @@ void FileLinter::FirstLines(std::string_view query, std::string_view second) {
              std::count(query.begin(), query.end(), ')')) {
     ReportAt(FindingId::kQueryContinuesOnLineTwo, 2, 1, second.size(), {},
              {"write the whole query on line 1"});
+  } else if (LooksLikeHeader(query) && LooksLikeRow(second)) {
+    // A header line and its first row: the tables start on line 1, and emptying line 2 would
+    // delete a row.
+    ReportAt(FindingId::kLineTwoNotEmpty, 2, 1, second.size(), {},
+             {"write the query on line 1, leave line 2 empty and start the tables on line 3"});
   } else {
     ReportAt(FindingId::kLineTwoNotEmpty, 2, 1, second.size(), {}, {},
              {Fix{2, 1, second.size(), ""}});
