@@ -70,6 +70,17 @@ std::vector<CheckCase> FileCases() {
         "6:3: warning [text-outside-quotes]"},
        {"write 'Kiss Anna'"},
        1},
+      // Only the outer pair of marks stands for the single quotes: inner ones are the text's.
+      {"other_quotes_around_inner_quotes",
+       "select(E, EQ(name,'Kiss \"Bogi\" Anna'))\n\nE(id int, name char(20))\n"
+       "1,\"Kiss \"Bogi\" Anna\"\n",
+       {"4:3: warning [other-quotes-in-cell] fix 4:3+18='Kiss \"Bogi\" Anna'"},
+       {},
+       1,
+       "input.txt",
+       {},
+       "select(E, EQ(name,'Kiss \"Bogi\" Anna'))\n\nE(id int, name char(20))\n"
+       "1,'Kiss \"Bogi\" Anna'\n"},
       {"numeric_cells",
        header + "'8','a'\n12abc,'b'\n4200.5,'c'\n99999999999,'d'\n",
        {"4:1: warning [quoted-number-cell] fix 4:1+3=8", "5:1: warning [not-a-plain-integer]",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cctype>
 #include <string>
 #include <unordered_map>
@@ -62,6 +63,21 @@ bool StartsWithOtherQuote(std::string_view text) {
   return text.starts_with("\"") || text.starts_with("\xE2\x80\x98") ||
          text.starts_with("\xE2\x80\x99") || text.starts_with("\xE2\x80\x9C") ||
          text.starts_with("\xE2\x80\x9D");
+}
+
+// `text` without the quote mark it starts with and the one it ends with, when it has both: the
+// quotes the writer meant as the cell's own ("Kiss "Bogi" Anna" is Kiss "Bogi" Anna).
+std::optional<std::string_view> InsideOtherQuotes(std::string_view text) {
+  constexpr std::string_view kMarks[] = {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C",
+                                         "\xE2\x80\x9D"};
+  for (std::string_view open : kMarks) {
+    if (!text.starts_with(open)) continue;
+    const std::string_view rest = text.substr(open.size());
+    for (std::string_view close : kMarks) {
+      if (rest.ends_with(close)) return rest.substr(0, rest.size() - close.size());
+    }
+  }
+  return std::nullopt;
 }
 
 // Where `part`, a view into `line`, begins, as a 1-based column.
@@ -437,15 +453,12 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     if (StartsWithOtherQuote(trimmed)) {
       if (Shown(kDoubleQuotedText)) {
-        std::string inner(trimmed);
-        for (std::string_view quote :
-             {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D"}) {
-          for (size_t at; (at = inner.find(quote)) != std::string::npos;) {
-            inner.erase(at, quote.size());
-          }
+        std::vector<Fix> fixes;
+        if (const std::optional<std::string_view> inner = InsideOtherQuotes(trimmed)) {
+          fixes.push_back(Replace(line, trimmed, "'" + std::string(*inner) + "'"));
         }
         Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(),
-               {std::string(trimmed)}, {}, {Replace(line, trimmed, "'" + inner + "'")});
+               {std::string(trimmed)}, {}, std::move(fixes));
       }
     } else if (block_.typeFinding[attribute] != Finding::kRootCause && LooksLikeRow(trimmed)) {
       // A number in a column whose type looks numeric: the type is the slip, and its finding
