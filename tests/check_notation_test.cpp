@@ -138,6 +138,17 @@ std::vector<CheckCase> MeaningCases() {
        "input.txt",
        {},
        WithQuery("rename(Department, D(did, title))")},
+      // Neither a table nor a target first: renaming the operator alone would still fail.
+      {"operator_greek_rho_condition_first",
+       WithQuery("\xCF\x81(EQ(id,1), Department)"),
+       {"1:1: error [unknown-operator]"},
+       {"with the table first"},
+       2},
+      {"operator_greek_pi_names_first",
+       WithQuery("\xCF\x80(name, Employee)"),
+       {"1:1: error [unknown-operator]"},
+       {"with the table first"},
+       2},
       // ... and no fix where the table is no table's name: "write rename" alone would leave the
       // arguments in an order rename cannot read.
       {"operator_greek_rho_target_first_of_a_query",

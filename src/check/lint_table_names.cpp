@@ -75,8 +75,9 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
   const OperatorMeaning meaning = MeaningOfOperator(name);
   // SELECT name FROM R: SQL, where the keyword is no application; re-casing it alone would
   // leave a query relalg cannot read either.
-  const bool applied = node.name.end < lint.tree.Text().size() &&
-                       lint.tree.Text()[node.name.end] == '(';
+  const std::string_view text = lint.tree.Text();
+  const size_t open = text.find_first_not_of(' ', node.name.end);
+  const bool applied = open != std::string_view::npos && text[open] == '(';
   if (std::string match = OnlyCaseMatch(name, operators); !match.empty() && !applied) {
     extra.notes.push_back(Quoted(match) + " takes its arguments in parentheses: " + match +
                           "(...)");
