@@ -145,8 +145,8 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
       extra.notes.push_back("qualified names such as " + std::string(operand) +
                             " are not supported");
       if (CountNamed(header, operand.substr(dot + 1)) == 1 &&
-          lint.QualifierNamesItsSource(lint.tree.Node(lint.renamingSelect).first,
-                                       operand.substr(0, dot), operand.substr(dot + 1))) {
+          lint.QualifierNamesItsSource(lint.SelectedTable(), operand.substr(0, dot),
+                                       operand.substr(dot + 1))) {
         extra.fixes.push_back(QueryFix(span, std::string(operand.substr(dot + 1))));
       } else {
         unmended = true;

@@ -162,6 +162,10 @@ struct QueryLint {
   // rename(R, R2(a2, b2)), "R2.a" meant a2, not the other side's a.
   bool QualifierNamesItsSource(NodeId under, std::string_view qualifier,
                                std::string_view attribute) const;
+  // The table expression the selection being looked at selects from; kNoNode outside one.
+  NodeId SelectedTable() const {
+    return renamingSelect == kNoNode ? kNoNode : tree.Node(renamingSelect).first;
+  }
   // The header of the file's first table named exactly `name`, or nullptr.
   const TableHeader* LoadedTable(std::string_view name) const {
     auto found = std::find(tableNames.begin(), tableNames.end(), name);

@@ -8,13 +8,11 @@
 
 namespace {
 
-// A literal operand of a textual comparison: a literal matches only in its quoted form.
 // The marks students write around a text for its quotes: ", `, and the typographic ones
 // (‘ ’ “ ” „ ‚).
-constexpr std::string_view kQuoteMarks[] = {"\"",           "`",
-                                            "\xE2\x80\x98", "\xE2\x80\x99",
-                                            "\xE2\x80\x9C", "\xE2\x80\x9D",
-                                            "\xE2\x80\x9E", "\xE2\x80\x9A"};
+constexpr std::string_view kQuoteMarks[] = {
+    "\"",           "`",           "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
+    "\xE2\x80\x9E", "\xE2\x80\x9A"};
 
 // The text between a quote mark at the start of `text` and one at its end.
 std::optional<std::string_view> InsideOtherQuotes(std::string_view text) {
@@ -29,10 +27,12 @@ std::optional<std::string_view> InsideOtherQuotes(std::string_view text) {
 }
 
 bool HasQuoteMark(std::string_view text) {
-  return std::any_of(std::begin(kQuoteMarks), std::end(kQuoteMarks),
-                     [&](std::string_view mark) { return text.find(mark) != std::string_view::npos; });
+  return std::any_of(std::begin(kQuoteMarks), std::end(kQuoteMarks), [&](std::string_view mark) {
+    return text.find(mark) != std::string_view::npos;
+  });
 }
 
+// A literal operand of a textual comparison: a literal matches only in its quoted form.
 void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
                  int attribute) {
   const TableHeader& header = table.header;
@@ -162,8 +162,8 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
       dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
     extra.notes.push_back("qualified names are not supported");
     if (CountNamed(header, trimmed.substr(dot + 1)) == 1 &&
-        lint.QualifierNamesItsSource(lint.tree.Node(lint.renamingSelect).first,
-                                     trimmed.substr(0, dot), trimmed.substr(dot + 1))) {
+        lint.QualifierNamesItsSource(lint.SelectedTable(), trimmed.substr(0, dot),
+                                     trimmed.substr(dot + 1))) {
       extra.fixes.push_back(QueryFix(trimmedSpan, std::string(trimmed.substr(dot + 1))));
     }
   } else if (std::vector<std::string> near = lint.Nearest(trimmed, AttributeNames(header));
