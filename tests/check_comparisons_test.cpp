@@ -8,6 +8,24 @@ namespace relalg_test {
 // Condition keywords, operands that name no attribute, kinds that differ.
 std::vector<CheckCase> ComparisonsCases() {
   return {
+      // "year: int" declares 'year:': the header is the slip, and "write year:" would mend
+      // this comparison alone.
+      // The header's colons are the slip: the comparison's error is said under them.
+      {"attribute_with_the_header_colon",
+       "select(F, GT(year,1950))\n\nF(id: int, year: int)\n1,1942\n",
+       {"3:5: error [colon-after-attribute] fix 3:5+1= & 3:16+1="},
+       {"so relalg fails at 1:14"},
+       2,
+       "input.txt",
+       {},
+       "select(F, GT(year,1950))\n\nF(id int, year int)\n1,1942\n"},
+      // A qualified name of a table the selection does not read: its attribute of the same
+      // name is another table's, so dropping the qualifier is no certain fix.
+      {"qualified_by_another_table",
+       WithQuery("select(Employee, EQ(Department.id,1))"),
+       {"1:21: error [no-attribute-in-comparison]"},
+       {"qualified names such as Department.id are not supported"},
+       2},
       {"space_before_attribute",
        WithQuery("select(Employee, EQ(dept, id))"),
        {"1:26: warning [space-makes-literal] fix 1:18+12=EQ(dept,id)"},

@@ -15,6 +15,32 @@ namespace relalg_test {
 std::vector<CheckCase> FileCases() {
   const std::string header = "Employee\n\nEmployee(id int, name char(20))\n";
   return {
+      // A comma missing in the header shifts every cell: 1942 stands under genre only as read.
+      // The header's comma is the slip, and what the row says is said under it.
+      {"cells_of_a_row_that_does_not_line_up",
+       "project(F, genre)\n\nF(id int, title char(40) year int, genre char(12))\n"
+       "1,'Casablanca',1942,'drama'\n",
+       {"3:26: warning [header-missing-comma] fix 3:25+0=,"},
+       {"so at 4:16: a text cell without single quotes"},
+       1,
+       "input.txt",
+       {},
+       "project(F, genre)\n\nF(id int, title char(40), year int, genre char(12))\n"
+       "1,'Casablanca',1942,'drama'\n"},
+      // Without the header's slip, the cell left out is: the cells after it have moved one place
+      // to the left, and what they say under the attributes they fall under is said under it.
+      {"cells_of_a_short_row",
+       "project(F, genre)\n\nF(id int, title char(40), year int, genre char(12))\n"
+       "1,1942,'drama'\n",
+       {"4:15: warning [too-few-cells]"},
+       {"so at 4:3: a text cell without single quotes", "so at 4:8: a numeric cell in quotes"},
+       1},
+      {"tables_from_line_one",
+       "Employee(id int, name char(20))\n1,'x'\n2,'y'\n",
+       {"1:1: error [unknown-operator]", "2:1: warning [line-two-not-empty]",
+        "3:1: warning [header-without-parenthesis]"},
+       {"start the tables on line 3"},
+       2},
       // The query fails only because the table is lost: its error is said under the slip.
       {"line_two_header",
        "Employee\nEmployee(id int, name char(20))\n1,'x'\n",
@@ -62,6 +88,17 @@ std::vector<CheckCase> FileCases() {
         "6:3: warning [text-outside-quotes]"},
        {"write 'Kiss Anna'"},
        1},
+      // Only the outer pair of marks stands for the single quotes: inner ones are the text's.
+      {"other_quotes_around_inner_quotes",
+       "select(E, EQ(name,'Kiss \"Bogi\" Anna'))\n\nE(id int, name char(20))\n"
+       "1,\"Kiss \"Bogi\" Anna\"\n",
+       {"4:3: warning [other-quotes-in-cell] fix 4:3+18='Kiss \"Bogi\" Anna'"},
+       {},
+       1,
+       "input.txt",
+       {},
+       "select(E, EQ(name,'Kiss \"Bogi\" Anna'))\n\nE(id int, name char(20))\n"
+       "1,'Kiss \"Bogi\" Anna'\n"},
       {"numeric_cells",
        header + "'8','a'\n12abc,'b'\n4200.5,'c'\n99999999999,'d'\n",
        {"4:1: warning [quoted-number-cell] fix 4:1+3=8", "5:1: warning [not-a-plain-integer]",
@@ -149,10 +186,11 @@ std::vector<CheckCase> StructureCases() {
        {"5:7: warning [too-few-cells]"},
        {"so at 5:3: a text cell without single quotes"},
        1},
-      // A text cell without quotes in a short row is still its own slip.
+      // A text cell without quotes in a short row is still its own slip, though its fix is in
+      // doubt there.
       {"short_row_with_a_text_slip",
        "Club\n\n" + club + "2,Ujpest\n",
-       {"5:3: warning [unquoted-text-cell] fix 5:3+6='Ujpest'", "5:9: warning [too-few-cells]"},
+       {"5:3: warning [unquoted-text-cell]", "5:9: warning [too-few-cells]"},
        {},
        1},
       {"carriage_returns_alone",

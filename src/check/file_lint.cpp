@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <optional>
 #include <unordered_map>
@@ -67,6 +68,21 @@ bool StartsWithOtherQuote(std::string_view text) {
          text.starts_with("\xE2\x80\x9D");
 }
 
+// `text` without the quote mark it starts with and the one it ends with, when it has both: the
+// quotes the writer meant as the cell's own ("Kiss "Bogi" Anna" is Kiss "Bogi" Anna).
+std::optional<std::string_view> InsideOtherQuotes(std::string_view text) {
+  constexpr std::string_view kMarks[] = {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C",
+                                         "\xE2\x80\x9D"};
+  for (std::string_view open : kMarks) {
+    if (!text.starts_with(open)) continue;
+    const std::string_view rest = text.substr(open.size());
+    for (std::string_view close : kMarks) {
+      if (rest.ends_with(close)) return rest.substr(0, rest.size() - close.size());
+    }
+  }
+  return std::nullopt;
+}
+
 // Where `part`, a view into `line`, begins, as a 1-based column.
 size_t ColumnOf(std::string_view line, std::string_view part) {
   return static_cast<size_t>(part.data() - line.data()) + 1;
@@ -114,9 +130,10 @@ bool IsTypeWord(std::string_view word) {
                      [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
-// Whether `word` can be an attribute's name: letters, digits and underscores, not a type.
+// Whether `word` can be an attribute's name: letters, digits and underscores (a type's word too,
+// such as year, when a type follows it).
 bool IsNameWord(std::string_view word) {
-  return !word.empty() && !IsTypeWord(word) &&
+  return !word.empty() &&
          std::all_of(word.begin(), word.end(), [](char c) {
            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
                   static_cast<unsigned char>(c) >= 0x80;
@@ -364,6 +381,11 @@ void FileLinter::FirstLines(std::string_view query, std::string_view second) {
              std::count(query.begin(), query.end(), ')')) {
     ReportAt(FindingId::kQueryContinuesOnLineTwo, 2, 1, second.size(), {},
              {"write the whole query on line 1"});
+  } else if (LooksLikeHeader(query) && LooksLikeRow(second)) {
+    // A header line and its first row: the tables start on line 1, and emptying line 2 would
+    // delete a row.
+    ReportAt(FindingId::kLineTwoNotEmpty, 2, 1, second.size(), {},
+             {"write the query on line 1, leave line 2 empty and start the tables on line 3"});
   } else {
     ReportAt(FindingId::kLineTwoNotEmpty, 2, 1, second.size(), {}, {},
              {Fix{2, 1, second.size(), ""}});
@@ -445,13 +467,22 @@ size_t FileLinter::HeaderSeparators(std::string_view line, const HeaderLine& hea
     }
   }
   size_t first = Finding::kRootCause;
+  // name: type, where the colon becomes part of the name: one finding for the header, since the
+  // names are written alike, and one fix for them all.
+  size_t colons = Finding::kRootCause;
+  std::vector<std::string> others;
   for (const DeclaredAttribute& attribute : header.attributes) {
-    // name: type, where the colon becomes part of the name.
     if (attribute.name.size() > 1 && attribute.name.back() == ':' && !attribute.declaration.empty() &&
         IsTypeWord(WordsOf(attribute.declaration).front())) {
       std::string_view colon = attribute.name.substr(attribute.name.size() - 1);
-      Report(FindingId::kColonAfterAttribute, ColumnOf(line, colon), 1, {Quoted(attribute.name)},
-             {}, {Replace(line, colon, "")});
+      if (colons == Finding::kRootCause) {
+        colons = Report(FindingId::kColonAfterAttribute, ColumnOf(line, colon), 1,
+                        {Quoted(attribute.name)}, {}, {Replace(line, colon, "")});
+        first = std::min(first, colons);
+      } else {
+        findings_[colons].fixes.push_back(Replace(line, colon, ""));
+        others.push_back(Quoted(attribute.name));
+      }
       continue;
     }
     // id int name char(30): a type, a name and a type again, where a comma was left out.
@@ -468,6 +499,13 @@ size_t FileLinter::HeaderSeparators(std::string_view line, const HeaderLine& hea
       owner = words[i + 1];
       ++i;
     }
+  }
+  if (!others.empty()) {
+    std::string names;
+    for (size_t i = 0; i < others.size(); ++i) {
+      names += (i == 0 ? "" : i + 1 == others.size() ? " and " : ", ") + others[i];
+    }
+    findings_[colons].notes.push_back("so are " + names);
   }
   return first;
 }
@@ -641,6 +679,16 @@ void FileLinter::FinishRow() {
   const size_t next = row.surplus.data() == nullptr
                           ? line.size()
                           : static_cast<size_t>(row.surplus.data() - line.data());
+  // A row that does not line up with its header (a comma missing there, a cell left out here):
+  // which attribute a cell stands under is in doubt, and so is every fix of its cells.
+  if (cells < attributes || next < line.size()) {
+    for (size_t i = row.firstFinding; i < findings_.size(); ++i) {
+      Finding& finding = findings_[i];
+      if (finding.fixes.empty()) continue;
+      finding.fixes.clear();
+      finding.notes.erase(finding.notes.begin());  // the note that words the fix
+    }
+  }
   if (cells < attributes && GluedTexts(line, attributes - cells)) {
     // Named where the comma is missing.
   } else if (cells < attributes && !row.shifted.empty() && block_.counts[kCellCount] < shownPerKind_) {
@@ -810,15 +858,12 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     if (StartsWithOtherQuote(trimmed)) {
       if (Shown(kDoubleQuotedText)) {
-        std::string inner(trimmed);
-        for (std::string_view quote :
-             {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D"}) {
-          for (size_t at; (at = inner.find(quote)) != std::string::npos;) {
-            inner.erase(at, quote.size());
-          }
+        std::vector<Fix> fixes;
+        if (const std::optional<std::string_view> inner = InsideOtherQuotes(trimmed)) {
+          fixes.push_back(Replace(line, trimmed, "'" + std::string(*inner) + "'"));
         }
         Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(),
-               {std::string(trimmed)}, {}, {Replace(line, trimmed, "'" + inner + "'")});
+               {std::string(trimmed)}, {}, std::move(fixes));
       }
     } else if (block_.typeFinding[attribute] != Finding::kRootCause && LooksLikeRow(trimmed)) {
       // A number in a column whose type looks numeric: the type is the slip, and its finding
