@@ -52,8 +52,18 @@ std::vector<CheckCase> FileCases() {
        {"1:8: error [unclosed-parenthesis]", "2:1: warning [query-continues-on-line-two]"},
        {},
        2},
+      // The query one line down: it moves up, and the empty query's error is said under that.
       {"line_one_empty",
        "\nEmployee\n\nEmployee(id int)\n1\n",
+       {"1:1: error [query-not-on-line-one] fix 1:1+0=Employee & 2:1+8="},
+       {"move the query to line 1", "so relalg fails at 1:1"},
+       2,
+       "input.txt",
+       {},
+       "Employee\n\n\nEmployee(id int)\n1\n"},
+      // What is on line 2 is no query there: moved up, it would fail otherwise, so it is not.
+      {"line_one_empty_before_a_row",
+       "\n1,'x'\n\nEmployee(id int)\n1\n",
        {"1:1: error [empty-argument]", "1:1: warning [query-not-on-line-one]"},
        {},
        2},

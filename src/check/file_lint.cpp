@@ -370,9 +370,17 @@ class FileLinter : public InputEvents {
 void FileLinter::FirstLines(std::string_view query, std::string_view second) {
   if (OnlySpaces(second)) return;  // an empty or blank separator is harmless
   if (query.empty() || IsLineComment(query)) {
+    // An empty line 1 before the query: the query moves up, and line 2 is left empty. A comment
+    // is the author's, and a table on line 2 is no query: neither is moved.
+    std::vector<Fix> fixes;
+    std::vector<std::string> notes;
+    if (query.empty() && !LooksLikeHeader(second)) {
+      fixes = {Fix{1, 1, 0, std::string(second)}, Fix{2, 1, second.size(), ""}};
+    } else {
+      notes.push_back("write the query on line 1 and leave line 2 empty");
+    }
     ReportAt(FindingId::kQueryNotOnLineOne, 1, 1, query.size(),
-             {query.empty() ? "empty" : "a comment"},
-             {"write the query on line 1 and leave line 2 empty"});
+             {query.empty() ? "empty" : "a comment"}, std::move(notes), std::move(fixes));
     return;
   }
   if (LooksLikeHeader(second)) {
