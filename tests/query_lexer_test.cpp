@@ -1,0 +1,143 @@
+// The query line's tokens under both readings of its quotes: a table of lines and their tokens.
+#include "check/query_lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Each token as a letter and, where it has more than one spelling, its text in braces:
+// N name, K keyword, L literal, U unclosed literal, Q lone quote, S stray, _ space, and the
+// comma and parentheses as themselves.
+std::string Dump(std::string_view text, QuoteReading reading, size_t base = 0) {
+  std::string dump;
+  size_t expected = base;
+  QueryLexer(text, reading, base).ForEach([&](const QueryToken& token) {
+    // The tokens tile the text: each begins where the one before ended.
+    EXPECT_EQ(token.span.begin, expected) << text;
+    expected = token.span.end;
+    const std::string_view spelled = text.substr(token.span.begin - base, token.span.size());
+    if (!dump.empty()) dump += ' ';
+    switch (token.kind) {
+      case TokenKind::kComma:
+        dump += ',';
+        return true;
+      case TokenKind::kOpen:
+        dump += '(';
+        return true;
+      case TokenKind::kClose:
+        dump += ')';
+        return true;
+      case TokenKind::kSpace:
+        dump += '_';
+        return true;
+      case TokenKind::kName:
+        dump += 'N';
+        break;
+      case TokenKind::kKeyword:
+        dump += 'K';
+        break;
+      case TokenKind::kLiteral:
+        dump += 'L';
+        break;
+      case TokenKind::kUnclosedLiteral:
+        dump += 'U';
+        break;
+      case TokenKind::kLoneQuote:
+        dump += 'Q';
+        break;
+      case TokenKind::kStray:
+        dump += 'S';
+        break;
+    }
+    dump += '{';
+    dump += spelled;
+    dump += '}';
+    return true;
+  });
+  EXPECT_EQ(expected, base + text.size()) << text;
+  return dump;
+}
+
+struct LexCase {
+  const char* line;
+  const char* relalg;  // every quote opens or closes a literal
+  const char* writer;  // as a student writes
+};
+
+TEST(QueryLexer, TokensOfLines) {
+  const LexCase cases[] = {
+      {"", "", ""},
+      {"select(R, EQ(a,'x'))", "K{select} ( N{R} , _ K{EQ} ( N{a} , L{'x'} ) )",
+       "K{select} ( N{R} , _ K{EQ} ( N{a} , L{'x'} ) )"},
+      // Keywords are spelled exactly; other spellings are names.
+      {"Select(r) and", "N{Select} ( N{r} ) _ N{and}", "N{Select} ( N{r} ) _ N{and}"},
+      {"AND OR NOT project", "K{AND} _ K{OR} _ K{NOT} _ K{project}",
+       "K{AND} _ K{OR} _ K{NOT} _ K{project}"},
+      // Parentheses and commas in a literal are the literal's.
+      {"EQ(a,'(x, y)')", "K{EQ} ( N{a} , L{'(x, y)'} )", "K{EQ} ( N{a} , L{'(x, y)'} )"},
+      // An apostrophe inside a word: relalg's reading flips at it, a writer's keeps it.
+      {"EQ(n,'O'Brien')", "K{EQ} ( N{n} , L{'O'} N{Brien} U{')}", "K{EQ} ( N{n} , L{'O'Brien'} )"},
+      {"O'Brien", "N{O} U{'Brien}", "N{O'Brien}"},
+      // Unclosed quotes: relalg's runs to the end; a writer's up to the next quote that opens.
+      {"EQ(a,'x)", "K{EQ} ( N{a} , U{'x)}", "K{EQ} ( N{a} , U{'x)}"},
+      {"EQ(a,'x, 'y')", "K{EQ} ( N{a} , L{'x, '} N{y} U{')}", "K{EQ} ( N{a} , U{'x, } L{'y'} )"},
+      // A quote after a word that closes nothing.
+      {"EQ(a,x')", "K{EQ} ( N{a} , N{x} U{')}", "K{EQ} ( N{a} , N{x} Q{'} )"},
+      {"'", "U{'}", "U{'}"},
+      // Runs of white space of any ASCII kind are one token.
+      {"R \t\r\n S", "N{R} _ N{S}", "N{R} _ N{S}"},
+      // Stray characters are one code point each, however many bytes they take.
+      {"R \xE2\x88\xAA S", "N{R} _ S{\xE2\x88\xAA} _ N{S}", "N{R} _ S{\xE2\x88\xAA} _ N{S}"},
+      {"EQ(a,\xE2\x80\x9Ex\xE2\x80\x9C)", "K{EQ} ( N{a} , S{\xE2\x80\x9E} N{x} S{\xE2\x80\x9C} )",
+       "K{EQ} ( N{a} , S{\xE2\x80\x9E} N{x} S{\xE2\x80\x9C} )"},
+      {"R,\xC2\xA0S", "N{R} , S{\xC2\xA0} N{S}", "N{R} , S{\xC2\xA0} N{S}"},
+      {"a\xE2\x88\xAA\xE2\x88\xA9"
+       "b",
+       "N{a} S{\xE2\x88\xAA} S{\xE2\x88\xA9} N{b}", "N{a} S{\xE2\x88\xAA} S{\xE2\x88\xA9} N{b}"},
+      // Letters beyond ASCII are a name's; signs of ASCII are strays.
+      {"M\xC3\xBCller", "N{M\xC3\xBCller}", "N{M\xC3\xBCller}"},
+      {"a=\"b\";", "N{a} S{=} S{\"} N{b} S{\"} S{;}", "N{a} S{=} S{\"} N{b} S{\"} S{;}"},
+      // Bytes that start no valid sequence, cut sequences and encoded surrogates: a byte each.
+      {"a\xFF"
+       "b",
+       "N{a} S{\xFF} N{b}", "N{a} S{\xFF} N{b}"},
+      {"a\xE2\x88", "N{a} S{\xE2} S{\x88}", "N{a} S{\xE2} S{\x88}"},
+      {"\xED\xA0\x80", "S{\xED} S{\xA0} S{\x80}", "S{\xED} S{\xA0} S{\x80}"},
+      // A writer's apostrophe after a stray that is a byte of a word.
+      {"\xE2\x88\xAA'x", "S{\xE2\x88\xAA} U{'x}", "S{\xE2\x88\xAA} N{'x}"},
+  };
+  for (const LexCase& c : cases) {
+    EXPECT_EQ(Dump(c.line, QuoteReading::kRelalg), c.relalg) << c.line;
+    EXPECT_EQ(Dump(c.line, QuoteReading::kWriter), c.writer) << c.line;
+  }
+}
+
+TEST(QueryLexer, PieceTokensStandWhereThePieceDoes) {
+  const QueryLine line("select(R, EQ(a,'x'))");
+  std::vector<TextSpan> spans;
+  line.Tokens(TextSpan(10, 19), QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    spans.push_back(token.span);
+    return true;
+  });
+  const std::vector<TextSpan> expected = {{10, 12}, {12, 13}, {13, 14},
+                                          {14, 15}, {15, 18}, {18, 19}};
+  EXPECT_EQ(spans, expected);
+}
+
+TEST(QueryLexer, ParenthesisOutsideQuotes) {
+  const struct {
+    const char* text;
+    bool outside;
+  } cases[] = {
+      {"a", false}, {"'(a)'", false}, {"a)", true}, {"'x'(", true}, {"'x(", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParenthesisOutsideQuotes(QueryLexer(c.text, QuoteReading::kRelalg)), c.outside)
+        << c.text;
+  }
+}
+
+}  // namespace
