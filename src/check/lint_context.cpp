@@ -95,15 +95,6 @@ bool StartsWithOtherQuote(std::string_view text) {
          text.starts_with("\xE2\x80\x9D");
 }
 
-bool ParenthesisOutsideQuotes(std::string_view text) {
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '\'') quoted = !quoted;
-    if (!quoted && (c == '(' || c == ')')) return true;
-  }
-  return false;
-}
-
 Fix QueryFix(TextSpan span, std::string replacement) {
   return Fix{1, span.begin + 1, span.size(), std::move(replacement)};
 }
@@ -134,6 +125,7 @@ QueryLint::QueryLint(const QueryTree& tree, const EvaluationTrace& trace, const 
                      const FileFacts& file, const CheckTuning& tuning,
                      std::vector<Finding>& findings)
     : tree(tree),
+      line(tree.Text()),
       trace(trace),
       near(near),
       tuning(tuning),
@@ -181,7 +173,10 @@ size_t QueryLint::SlipInOperands(const QueryNode& node, const TableHeader& heade
       for (char c : TrimSpaceLike(text)) {
         if (c != '\'' && c != '(' && c != ')') stripped += c;
       }
-      if (CountNamed(header, stripped) > 0 || ParenthesisOutsideQuotes(text)) return cause.finding;
+      if (CountNamed(header, stripped) > 0 ||
+          ParenthesisOutsideQuotes(line.Tokens(operand, QuoteReading::kRelalg))) {
+        return cause.finding;
+      }
     }
   }
   return Finding::kRootCause;

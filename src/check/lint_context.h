@@ -17,6 +17,7 @@
 #include "check/finding_table.h"
 #include "check/near_values.h"
 #include "check/qualified_rename.h"
+#include "check/query_lexer.h"
 #include "eval/evaluation.h"
 #include "query/argument_split.h"
 #include "query/error.h"
@@ -43,7 +44,6 @@ size_t CountNamed(const TableHeader& header, std::string_view name);
 bool IsNumberLiteral(std::string_view text);
 bool IsSingleQuoted(std::string_view text);
 bool StartsWithOtherQuote(std::string_view text);
-bool ParenthesisOutsideQuotes(std::string_view text);
 // A fix on the query line: `span` replaced by `replacement`.
 Fix QueryFix(TextSpan span, std::string replacement);
 // Whether `word` is `keyword` up to the case of its letters.
@@ -164,6 +164,8 @@ struct QueryLint {
   }
 
   const QueryTree& tree;
+  // The query line's tokens, for every reader of its text.
+  const QueryLine line;
   const EvaluationTrace& trace;
   const NearValues& near;
   const CheckTuning& tuning;

@@ -1,5 +1,6 @@
 #include "check/query_reading.h"
 
+#include "check/query_lexer.h"
 #include "query/operators.h"
 
 namespace query_reading {
@@ -47,36 +48,34 @@ Scan ScanText(std::string_view text) {
   Scan scan;
   std::vector<size_t> open;
   bool closedOnce = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (closedOnce && scan.textAfter == npos && !IsSpaceLike(c)) scan.textAfter = i;
-    if (c == '\'') {
-      if (WordBefore(text, i)) {
-        if (!WordAfter(text, i)) scan.closingOnly.push_back(i);
-        continue;  // or an apostrophe in a bare word
-      }
-      size_t close = ClosingQuote(text, i);
-      if (close == npos) {
-        scan.openingOnly.push_back(i);
-        // The text is read on as if it ended before the next quote that opens one.
-        size_t next = i + 1;
-        while (next < text.size() && !(text[next] == '\'' && !WordBefore(text, next))) ++next;
-        i = next - 1;
-        continue;
-      }
-      i = close;
-      continue;
+  QueryLexer(text, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+    const size_t at = token.span.begin;
+    if (closedOnce && scan.textAfter == npos && token.kind != TokenKind::kSpace) {
+      scan.textAfter = at;
     }
-    if (c == '(') open.push_back(i);
-    if (c == ')') {
-      if (open.empty()) {
-        scan.unmatchedCloses.push_back(i);
-      } else {
-        open.pop_back();
-        if (open.empty()) closedOnce = true;
-      }
+    switch (token.kind) {
+      case TokenKind::kLoneQuote:
+        scan.closingOnly.push_back(at);
+        break;
+      case TokenKind::kUnclosedLiteral:
+        scan.openingOnly.push_back(at);
+        break;
+      case TokenKind::kOpen:
+        open.push_back(at);
+        break;
+      case TokenKind::kClose:
+        if (open.empty()) {
+          scan.unmatchedCloses.push_back(at);
+        } else {
+          open.pop_back();
+          if (open.empty()) closedOnce = true;
+        }
+        break;
+      default:
+        break;
     }
-  }
+    return true;
+  });
   scan.unclosedOpens = std::move(open);
   return scan;
 }
