@@ -116,9 +116,9 @@ TEST(QueryLexer, TokensOfLines) {
 }
 
 TEST(QueryLexer, PieceTokensStandWhereThePieceDoes) {
-  const QueryLine line("select(R, EQ(a,'x'))");
+  const QueryTokens tokens("select(R, EQ(a,'x'))");
   std::vector<TextSpan> spans;
-  line.Tokens(TextSpan(10, 19), QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+  tokens.Of(TextSpan(10, 19), QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
     spans.push_back(token.span);
     return true;
   });

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "check/query_lexer.h"
 #include "support/line_reader.h"
 #include "support/output.h"
 #include "values/value_store.h"
@@ -224,19 +225,19 @@ bool WritableName(std::string_view name) {
 bool WholePiece(std::string_view text) {
   if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
   size_t depth = 0;
-  bool quoted = false, opened = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted || (c != '(' && c != ')')) continue;
-    if (c == '(') {
+  bool whole = true, opened = false;
+  QueryLexer(text, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    if (token.kind == TokenKind::kUnclosedLiteral) {
+      whole = false;
+    } else if (token.kind == TokenKind::kOpen) {
       ++depth;
       opened = true;
-    } else if (depth == 0 || (--depth == 0 && i + 1 != text.size())) {
-      return false;
+    } else if (token.kind == TokenKind::kClose) {
+      whole = depth > 0 && (--depth > 0 || token.span.end == text.size());
     }
-  }
-  return !quoted && depth == 0 && (opened ? text.back() == ')' : true);
+    return whole;
+  });
+  return whole && depth == 0 && (opened ? text.back() == ')' : true);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ QueryLint::QueryLint(const QueryTree& tree, const EvaluationTrace& trace, const 
                      const FileFacts& file, const CheckTuning& tuning,
                      std::vector<Finding>& findings)
     : tree(tree),
-      line(tree.Text()),
+      tokens(tree.Text()),
       trace(trace),
       near(near),
       tuning(tuning),
@@ -174,7 +174,7 @@ size_t QueryLint::SlipInOperands(const QueryNode& node, const TableHeader& heade
         if (c != '\'' && c != '(' && c != ')') stripped += c;
       }
       if (CountNamed(header, stripped) > 0 ||
-          ParenthesisOutsideQuotes(line.Tokens(operand, QuoteReading::kRelalg))) {
+          ParenthesisOutsideQuotes(tokens.Of(operand, QuoteReading::kRelalg))) {
         return cause.finding;
       }
     }

@@ -165,7 +165,7 @@ struct QueryLint {
 
   const QueryTree& tree;
   // The query line's tokens, for every reader of its text.
-  const QueryLine line;
+  const QueryTokens tokens;
   const EvaluationTrace& trace;
   const NearValues& near;
   const CheckTuning& tuning;

@@ -81,12 +81,12 @@ class QueryLexer {
 
 // The query line of one check, made once and held by the lint context: its readers take their
 // tokens from here, of the whole line or of one piece.
-class QueryLine {
+class QueryTokens {
  public:
-  explicit QueryLine(std::string_view text) : text_(text) {}
+  explicit QueryTokens(std::string_view text) : text_(text) {}
   std::string_view Text() const { return text_; }
-  QueryLexer Tokens(QuoteReading reading) const { return QueryLexer(text_, reading); }
-  QueryLexer Tokens(TextSpan piece, QuoteReading reading) const {
+  QueryLexer Of(QuoteReading reading) const { return QueryLexer(text_, reading); }
+  QueryLexer Of(TextSpan piece, QuoteReading reading) const {
     return QueryLexer(text_.substr(piece.begin, piece.size()), reading, piece.begin);
   }
 
