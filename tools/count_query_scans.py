@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Counts the hand-written scans of text in a folder of C++ sources: functions with a loop whose
-body tests a byte against a quote or a parenthesis. Prints each as file:function and the total.
+head or body tests a byte against a quote or a parenthesis. Prints each as file:function and the total.
 
     python3 tools/count_query_scans.py src/check
 """
@@ -55,10 +55,11 @@ def loop_bodies(body):
         head_end = matching(body, m.end() - 1, "(", ")")
         rest = body[head_end + 1:].lstrip()
         offset = len(body) - len(body[head_end + 1:]) + (len(body[head_end + 1:]) - len(rest))
+        head = body[m.start():head_end + 1]
         if rest.startswith("{"):
-            yield body[offset:matching(body, offset, "{", "}") + 1]
+            yield head + body[offset:matching(body, offset, "{", "}") + 1]
         else:
-            yield rest.split(";", 1)[0]
+            yield head + rest.split(";", 1)[0]
 
 
 def main():

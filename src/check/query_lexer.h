@@ -59,6 +59,12 @@ class QueryLexer {
   QueryLexer(std::string_view text, QuoteReading reading, size_t base = 0)
       : text_(text), reading_(reading), base_(base) {}
 
+  // Reads on from byte `at` of the text, which is read around it as before: a quote's reading
+  // still sees the bytes on both sides of it.
+  QueryLexer& From(size_t at) {
+    at_ = at;
+    return *this;
+  }
   // The next token, into `token`; false at the end of the text.
   bool Next(QueryToken& token);
   // Calls `visit(token)` for each token left; stops early when it returns false.

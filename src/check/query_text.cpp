@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "check/query_lexer.h"
 #include "check/query_reading.h"
 #include "query/operators.h"
 
@@ -28,14 +29,15 @@ std::optional<ParenthesisEdit> OnlyMend(std::string_view text, size_t longest) {
   if (text.size() > longest) return std::nullopt;
   // The bytes outside texts in quotes, where a ")" may be removed or added.
   std::vector<bool> outside(text.size(), true);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\'' || WordBefore(text, i)) continue;
-    size_t close = ClosingQuote(text, i);
-    if (close == npos) return std::nullopt;
-    std::fill(outside.begin() + static_cast<std::ptrdiff_t>(i),
-              outside.begin() + static_cast<std::ptrdiff_t>(close) + 1, false);
-    i = close;
-  }
+  bool paired = true;
+  QueryLexer(text, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+    paired = token.kind != TokenKind::kUnclosedLiteral;
+    if (token.kind == TokenKind::kLiteral) {
+      std::fill(outside.begin() + token.span.begin, outside.begin() + token.span.end, false);
+    }
+    return paired;
+  });
+  if (!paired) return std::nullopt;
   std::vector<ParenthesisEdit> candidates;
   for (size_t i = 0; i < text.size(); ++i) {
     if (!outside[i]) continue;
@@ -77,37 +79,51 @@ std::optional<ParenthesisEdit> OnlyMend(std::string_view text, size_t longest) {
 size_t OpenClosedBy(std::string_view text, size_t at) {
   std::string edited = ApplyEdit(text, {at, at}, ")");
   std::vector<size_t> open;
-  for (size_t i = 0; i < edited.size(); ++i) {
-    if (edited[i] == '\'' && !WordBefore(edited, i)) {
-      size_t close = ClosingQuote(edited, i);
-      if (close == npos) break;
-      i = close;
-      continue;
-    }
-    if (edited[i] == '(') open.push_back(i);
-    if (edited[i] == ')' && !open.empty()) {
-      if (i == at) return open.back();
+  size_t closed = npos;
+  QueryLexer(edited, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+    if (token.kind == TokenKind::kUnclosedLiteral) return false;
+    if (token.kind == TokenKind::kOpen) open.push_back(token.span.begin);
+    if (token.kind == TokenKind::kClose && !open.empty()) {
+      if (token.span.begin == at) closed = open.back();
       open.pop_back();
     }
-  }
-  return npos;
+    return closed == npos;
+  });
+  return closed;
+}
+
+// Calls `comma(at)` for each "," in [begin, end) outside parentheses opened there, as a writer
+// reads quotes; stops at a text that runs past `end` or is never closed.
+template <typename Comma>
+void ForEachTopComma(std::string_view text, size_t begin, size_t end, Comma&& comma) {
+  int depth = 0;
+  QueryLexer(text, QuoteReading::kWriter).From(begin).ForEach([&](const QueryToken& token) {
+    if (token.span.begin >= end) return false;
+    switch (token.kind) {
+      case TokenKind::kLiteral:
+        return token.span.end <= end;
+      case TokenKind::kUnclosedLiteral:
+        return false;
+      case TokenKind::kOpen:
+        ++depth;
+        break;
+      case TokenKind::kClose:
+        --depth;
+        break;
+      case TokenKind::kComma:
+        if (depth == 0) comma(token.span.begin);
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
 }
 
 // The last argument of the application whose "(" stands at `open`, up to `end`, trimmed.
 std::string LastArgument(std::string_view text, size_t open, size_t end) {
   size_t begin = open + 1;
-  int depth = 0;
-  for (size_t i = open + 1; i < end; ++i) {
-    if (text[i] == '\'' && !WordBefore(text, i)) {
-      const size_t close = ClosingQuote(text, i);
-      if (close == npos || close >= end) break;
-      i = close;
-      continue;
-    }
-    if (text[i] == '(') ++depth;
-    if (text[i] == ')') --depth;
-    if (text[i] == ',' && depth == 0) begin = i + 1;
-  }
+  ForEachTopComma(text, open + 1, end, [&](size_t comma) { begin = comma + 1; });
   while (begin < end && IsSpaceLike(text[begin])) ++begin;
   return std::string(text.substr(begin, end - begin));
 }
@@ -116,27 +132,16 @@ std::string LastArgument(std::string_view text, size_t open, size_t end) {
 std::vector<std::string> ArgumentsOf(std::string_view text, size_t open, size_t close) {
   std::vector<std::string> arguments;
   size_t begin = open + 1;
-  int depth = 0;
   auto add = [&](size_t end) {
     std::string_view argument = text.substr(begin, end - begin);
     while (!argument.empty() && IsSpaceLike(argument.front())) argument.remove_prefix(1);
     while (!argument.empty() && IsSpaceLike(argument.back())) argument.remove_suffix(1);
     arguments.emplace_back(argument);
   };
-  for (size_t i = open + 1; i < close; ++i) {
-    if (text[i] == '\'' && !WordBefore(text, i)) {
-      const size_t end = ClosingQuote(text, i);
-      if (end == npos || end >= close) break;
-      i = end;
-      continue;
-    }
-    if (text[i] == '(') ++depth;
-    if (text[i] == ')') --depth;
-    if (text[i] == ',' && depth == 0) {
-      add(i);
-      begin = i + 1;
-    }
-  }
+  ForEachTopComma(text, open + 1, close, [&](size_t comma) {
+    add(comma);
+    begin = comma + 1;
+  });
   add(close);
   return arguments;
 }
@@ -284,14 +289,12 @@ TextSlip MendedSlip(std::string_view query, const Scan& scan, const ParenthesisE
       slip.kind = TextSlipKind::kEarlyClose;
       // The application it closes: the "(" it matches.
       std::vector<size_t> open;
-      for (size_t i = 0; i < mend.span.begin; ++i) {
-        if (query[i] == '\'' && !WordBefore(query, i)) {
-          i = ClosingQuote(query, i);
-          continue;
-        }
-        if (query[i] == '(') open.push_back(i);
-        if (query[i] == ')' && !open.empty()) open.pop_back();
-      }
+      QueryLexer(query, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+        if (token.span.begin >= mend.span.begin) return false;
+        if (token.kind == TokenKind::kOpen) open.push_back(token.span.begin);
+        if (token.kind == TokenKind::kClose && !open.empty()) open.pop_back();
+        return true;
+      });
       if (!open.empty()) {
         slip.operatorName = HeadBefore(query, open.back());
         // Every piece relalg cuts from that application on is cut in the wrong place.
@@ -347,15 +350,19 @@ void UnmendedSlips(std::string_view query, const Scan& scan, bool application,
 
 std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
   std::vector<size_t> inside;
-  for (size_t i = 0; i < query.size() && inside.size() < most; ++i) {
-    if (query[i] != '\'' || WordBefore(query, i)) continue;
-    const size_t close = ClosingQuote(query, i);
-    if (close == npos) return {};
-    for (size_t j = i + 1; j < close && inside.size() < most; ++j) {
-      if (query[j] == '\'') inside.push_back(j);
+  bool paired = true;
+  QueryLexer(query, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+    if (inside.size() >= most) return false;
+    paired = token.kind != TokenKind::kUnclosedLiteral;
+    if (token.kind != TokenKind::kLiteral) return paired;
+    for (size_t at = token.span.begin + 1; at + 1 < token.span.end && inside.size() < most; ++at) {
+      at = query.find('\'', at);
+      if (at + 1 >= token.span.end) break;
+      inside.push_back(at);
     }
-    i = close;
-  }
+    return true;
+  });
+  if (!paired) return {};
   return inside;
 }
 
