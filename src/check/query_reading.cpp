@@ -177,18 +177,17 @@ Reading ReadGroups(std::string_view text) {
     if (!Admits(roleOf(frame), frame.held)) reading.wellFormed = false;
     if (frame.group != npos) ++reading.groups[frame.group].arguments;
   };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+  QueryLexer lexer(text, QuoteReading::kWriter);
+  for (QueryToken token; lexer.Next(token);) {
+    const size_t i = token.span.begin;
     Frame& frame = frames.back();
-    if (IsSpaceLike(c)) continue;
-    if (c == '\'' && !WordBefore(text, i)) {
-      size_t close = ClosingQuote(text, i);
-      if (close == npos) return {false, {}, {}};
-      take(frame, i, close + 1, Held::kLiteral);
-      i = close;
+    if (token.kind == TokenKind::kSpace) continue;
+    if (token.kind == TokenKind::kUnclosedLiteral) return {false, {}, {}};
+    if (token.kind == TokenKind::kLiteral) {
+      take(frame, i, token.span.end, Held::kLiteral);
       continue;
     }
-    if (c == '(') {
+    if (token.kind == TokenKind::kOpen) {
       const Role role = roleOf(frame);
       if (frame.held != Held::kWord || !(role == Role::kExpression || role == Role::kCondition ||
                                          role == Role::kTarget || role == Role::kAny)) {
@@ -207,10 +206,10 @@ Reading ReadGroups(std::string_view text) {
       frames.push_back({reading.groups.size() - 1});
       continue;
     }
-    if (c == ')' || c == ',') {
+    if (token.kind == TokenKind::kClose || token.kind == TokenKind::kComma) {
       if (frames.size() == 1) return {false, {}, {}};
       finishArgument(frame);
-      if (c == ',') {
+      if (token.kind == TokenKind::kComma) {
         const size_t index = frame.index + 1;
         frame = Frame{frame.group, index};
         continue;
@@ -225,7 +224,7 @@ Reading ReadGroups(std::string_view text) {
       frames.back().end = i + 1;
       continue;
     }
-    take(frame, i, i + 1, Held::kWord);
+    take(frame, i, token.span.end, Held::kWord);  // a name, a keyword, a stray or a lone quote
   }
   if (frames.size() != 1) return {false, {}, {}};
   if (!Admits(Role::kExpression, frames.back().held)) reading.wellFormed = false;
