@@ -21,6 +21,18 @@ bool IsKeyword(std::string_view word) {
          word == kAndKeyword || word == kOrKeyword || word == kNotKeyword;
 }
 
+// The quote that closes the text opened by the quote at `open`, or npos when none does before
+// the end or before a quote that opens another text: the writer's reading of a quote.
+size_t ClosingQuote(std::string_view text, size_t open) {
+  for (size_t j = open + 1; j < text.size(); ++j) {
+    if (text[j] != '\'') continue;
+    if (!query_reading::WordAfter(text, j)) return j;
+    if (query_reading::WordBefore(text, j)) continue;  // an apostrophe inside the text
+    return npos;  // a quote that opens a text: this one was never closed
+  }
+  return npos;
+}
+
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
@@ -65,7 +77,7 @@ size_t QueryLexer::QuoteEnd(size_t at, TokenKind& kind) const {
     kind = TokenKind::kLoneQuote;
     return at + 1;
   }
-  const size_t close = query_reading::ClosingQuote(text_, at);
+  const size_t close = ClosingQuote(text_, at);
   if (close != npos) {
     kind = TokenKind::kLiteral;
     return close + 1;

@@ -32,18 +32,6 @@ bool WordAfter(std::string_view text, size_t i) {
   return i + 1 < text.size() && IsWordByte(text[i + 1]);
 }
 
-// The quote that closes the text opened by the quote at `open`, or npos when none does before
-// the end or before a quote that opens another text.
-size_t ClosingQuote(std::string_view text, size_t open) {
-  for (size_t j = open + 1; j < text.size(); ++j) {
-    if (text[j] != '\'') continue;
-    if (!WordAfter(text, j)) return j;
-    if (WordBefore(text, j)) continue;  // an apostrophe inside the text
-    return npos;                        // a quote that opens a text: this one was never closed
-  }
-  return npos;
-}
-
 Scan ScanText(std::string_view text) {
   Scan scan;
   std::vector<size_t> open;

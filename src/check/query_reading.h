@@ -21,9 +21,6 @@ bool IsWordByte(char c);
 // Whether a byte of a word stands right before (after) position `i`.
 bool WordBefore(std::string_view text, size_t i);
 bool WordAfter(std::string_view text, size_t i);
-// The quote that closes the text opened by the quote at `open`, or npos when none does before
-// the end or before a quote that opens another text.
-size_t ClosingQuote(std::string_view text, size_t open);
 
 // What one pass over the text finds, as a student reads it.
 struct Scan {

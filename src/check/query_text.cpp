@@ -162,11 +162,8 @@ TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing, size_t lon
   TextSpan literal;
   if (closing) {
     // The text it closes starts after the "(" or "," before it.
-    size_t begin = quote;
-    while (begin > 0 && text[begin - 1] != '(' && text[begin - 1] != ',' &&
-           text[begin - 1] != '\'' && text[begin - 1] != ')') {
-      --begin;
-    }
+    const size_t before = quote == 0 ? npos : text.find_last_of("(,')", quote - 1);
+    size_t begin = before == npos ? 0 : before + 1;
     if (begin > 0 && (text[begin - 1] == '\'' || text[begin - 1] == ')')) return slip;
     while (begin < quote && IsSpaceLike(text[begin])) ++begin;
     if (begin == quote) return slip;
@@ -180,8 +177,7 @@ TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing, size_t lon
     slip.replacement = "'" + std::string(body) + "'";
   } else {
     // The text it opens ends before the first ")" or "," after it.
-    size_t end = quote + 1;
-    while (end < text.size() && text[end] != ')' && text[end] != ',' && text[end] != '\'') ++end;
+    size_t end = std::min(text.find_first_of("),'", quote + 1), text.size());
     if (end < text.size() && text[end] == '\'') return slip;
     while (end > quote + 1 && IsSpaceLike(text[end - 1])) --end;
     if (end == quote + 1) return slip;
