@@ -5,8 +5,6 @@
 
 #include "query/condition.h"
 
-bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 std::string_view TrimSpaceLike(std::string_view text) {
   while (!text.empty() && IsSpaceLike(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpaceLike(text.back())) text.remove_suffix(1);
@@ -69,11 +67,6 @@ std::string AttributeList(const TableHeader& header, size_t listed) {
   std::string text = "attributes " + Joined(names, ", ");
   if (header.size() > listed) text += ", ...";
   return text;
-}
-
-size_t CountNamed(const TableHeader& header, std::string_view name) {
-  return static_cast<size_t>(std::count_if(
-      header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
 }
 
 bool IsNumberLiteral(std::string_view text) {

@@ -24,7 +24,6 @@
 #include "query/tree.h"
 #include "support/edit_distance.h"
 
-bool IsSpaceLike(char c);
 std::string_view TrimSpaceLike(std::string_view text);
 // White space other than the space, which the reading never skips.
 bool HasOtherWhiteSpace(std::string_view text);
@@ -39,7 +38,6 @@ std::string QuotedList(const std::vector<std::string>& names);
 std::vector<std::string> AttributeNames(const TableHeader& header);
 // "attributes a, b, c", the first `listed` of them and "..." for more.
 std::string AttributeList(const TableHeader& header, size_t listed);
-size_t CountNamed(const TableHeader& header, std::string_view name);
 // Whether a text reads as a number: optional spaces, a sign, digits.
 bool IsNumberLiteral(std::string_view text);
 bool IsSingleQuoted(std::string_view text);

@@ -103,7 +103,7 @@ size_t QueryLexer::NameEnd(size_t at) const {
       continue;
     }
     const CodePoint code = ReadCodePoint(text_.substr(end));
-    if (code.stray || query_reading::IsSpaceLike(text_[end])) break;
+    if (code.stray || IsSpaceLike(text_[end])) break;
     end += code.size;
   }
   return end;
@@ -117,9 +117,9 @@ bool QueryLexer::Next(QueryToken& token) {
   size_t end = begin + 1;
   if (c == '(' || c == ')' || c == ',') {
     kind = c == '(' ? TokenKind::kOpen : c == ')' ? TokenKind::kClose : TokenKind::kComma;
-  } else if (query_reading::IsSpaceLike(c)) {
+  } else if (IsSpaceLike(c)) {
     kind = TokenKind::kSpace;
-    while (end < text_.size() && query_reading::IsSpaceLike(text_[end])) ++end;
+    while (end < text_.size() && IsSpaceLike(text_[end])) ++end;
   } else if (c == '\'') {
     end = QuoteEnd(begin, kind);
     if (kind == TokenKind::kLoneQuote && query_reading::WordAfter(text_, begin)) {

@@ -22,6 +22,9 @@
 
 #include "support/text_span.h"
 
+// ASCII white space: the bytes of a kSpace token.
+constexpr bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 enum class TokenKind : uint8_t {
   kName,             // a run of word bytes that is no keyword
   kKeyword,          // an operator, a comparison, AND, OR or NOT, spelled exactly

@@ -5,8 +5,6 @@
 
 namespace query_reading {
 
-bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
 // comparisons and logic written infix.
 bool IsWordByte(char c) {

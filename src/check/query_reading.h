@@ -14,7 +14,6 @@ namespace query_reading {
 
 inline constexpr size_t npos = std::string_view::npos;
 
-bool IsSpaceLike(char c);
 // A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
 // comparisons and logic written infix.
 bool IsWordByte(char c);
