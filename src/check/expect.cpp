@@ -7,6 +7,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "check/check_tuning.h"
 #include "check/query_lexer.h"
 #include "support/line_reader.h"
 #include "support/output.h"
@@ -80,7 +81,7 @@ namespace {
 
 // Longest projection that would match written out over the query; a longer one shows the query
 // as "...", so that the line that says so stays short.
-constexpr size_t kShownProjection = 50;
+constexpr size_t kShownProjection = kDefaultCheckTuning.longestReorderedQuery;
 
 // Each expected row and how many times it occurs.
 using RowCounts = std::unordered_map<std::string_view, size_t>;
@@ -153,7 +154,7 @@ bool MatchesInOrder(const RowCounts& expected, const ResultRows& actual,
 // hold the same values).
 std::vector<size_t> MatchingColumnOrder(const ResultRows& expected, const ResultRows& actual,
                                         const RowCounts& expectedCounts) {
-  constexpr size_t kMostTried = 16;
+  constexpr size_t kMostTried = kDefaultCheckTuning.columnOrdersTried;
   const size_t width = expected.numeric.size();
   if (width < 2 || actual.numeric.size() != width || expected.rows.size() != actual.rows.size() ||
       expected.rows.empty()) {

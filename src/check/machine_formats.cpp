@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "check/check_tuning.h"
 #include "check/checker.h"
 #include "check/finding_table.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr size_t kListedRows = 100;  // missing and surplus rows given in JSON
+constexpr size_t kListedRows = kDefaultCheckTuning.listedRows;
 
 // Texts are bytes; a document holds UTF-8, so a byte that is not part of one becomes U+FFFD.
 std::string Dump(const Json& json) {
