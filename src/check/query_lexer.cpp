@@ -1,6 +1,5 @@
 #include "check/query_lexer.h"
 
-#include "check/query_reading.h"
 #include "query/operators.h"
 
 namespace {
@@ -26,8 +25,8 @@ bool IsKeyword(std::string_view word) {
 size_t ClosingQuote(std::string_view text, size_t open) {
   for (size_t j = open + 1; j < text.size(); ++j) {
     if (text[j] != '\'') continue;
-    if (!query_reading::WordAfter(text, j)) return j;
-    if (query_reading::WordBefore(text, j)) continue;  // an apostrophe inside the text
+    if (!WordAfter(text, j)) return j;
+    if (WordBefore(text, j)) continue;  // an apostrophe inside the text
     return npos;  // a quote that opens a text: this one was never closed
   }
   return npos;
@@ -37,11 +36,36 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 
 }  // namespace
 
+// A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
+// comparisons and logic written infix.
+bool IsWordByte(char c) {
+  switch (c) {
+    case '(':
+    case ')':
+    case ',':
+    case '\'':
+    case '"':
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case ';':
+      return false;
+    default:
+      return !IsSpaceLike(c);
+  }
+}
+
+bool WordBefore(std::string_view text, size_t i) { return i > 0 && IsWordByte(text[i - 1]); }
+bool WordAfter(std::string_view text, size_t i) {
+  return i + 1 < text.size() && IsWordByte(text[i + 1]);
+}
+
 CodePoint ReadCodePoint(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   if (lead < 0x80) {
     const bool control = lead < 0x20 || lead == 0x7F;
-    return {control || !query_reading::IsWordByte(static_cast<char>(lead)), 1};
+    return {control || !IsWordByte(static_cast<char>(lead)), 1};
   }
   size_t size = 0;
   uint32_t code = 0;
@@ -66,8 +90,6 @@ CodePoint ReadCodePoint(std::string_view text) {
 
 // The end of the token that the quote at `at` begins, and its kind.
 size_t QueryLexer::QuoteEnd(size_t at, TokenKind& kind) const {
-  using query_reading::WordAfter;
-  using query_reading::WordBefore;
   if (reading_ == QuoteReading::kRelalg) {
     const size_t close = text_.find('\'', at + 1);
     kind = close == npos ? TokenKind::kUnclosedLiteral : TokenKind::kLiteral;
@@ -95,9 +117,8 @@ size_t QueryLexer::NameEnd(size_t at) const {
   size_t end = at;
   while (end < text_.size()) {
     if (text_[end] == '\'') {
-      const bool apostrophe = reading_ == QuoteReading::kWriter &&
-                              query_reading::WordBefore(text_, end) &&
-                              query_reading::WordAfter(text_, end);
+      const bool apostrophe =
+          reading_ == QuoteReading::kWriter && WordBefore(text_, end) && WordAfter(text_, end);
       if (!apostrophe) break;
       ++end;
       continue;
@@ -122,7 +143,7 @@ bool QueryLexer::Next(QueryToken& token) {
     while (end < text_.size() && IsSpaceLike(text_[end])) ++end;
   } else if (c == '\'') {
     end = QuoteEnd(begin, kind);
-    if (kind == TokenKind::kLoneQuote && query_reading::WordAfter(text_, begin)) {
+    if (kind == TokenKind::kLoneQuote && WordAfter(text_, begin)) {
       kind = TokenKind::kName;  // an apostrophe inside a word, after a stray byte
       end = NameEnd(begin);
     }

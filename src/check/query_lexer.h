@@ -9,7 +9,7 @@
 // - kWriter, as a student writes: an apostrophe between two bytes of a word belongs to the word
 //   ('O'Brien' is one literal, O'Brien one name); a quote with a word before it and none after it
 //   that closes no text is a lone quote; a literal with no closing quote runs up to the next quote
-//   that opens one (see query_reading.h).
+//   that opens one.
 // An unclosed literal is a token of its own kind under both readings.
 //
 // Tokens are made as they are asked for, one pass and no storage: a query line may be hundreds of
@@ -24,6 +24,13 @@
 
 // ASCII white space: the bytes of a kSpace token.
 constexpr bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
+// comparisons and logic written infix.
+bool IsWordByte(char c);
+// Whether a byte of a word stands right before (after) position `i`.
+bool WordBefore(std::string_view text, size_t i);
+bool WordAfter(std::string_view text, size_t i);
 
 enum class TokenKind : uint8_t {
   kName,             // a run of word bytes that is no keyword

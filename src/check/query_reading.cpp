@@ -5,31 +5,6 @@
 
 namespace query_reading {
 
-// A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
-// comparisons and logic written infix.
-bool IsWordByte(char c) {
-  switch (c) {
-    case '(':
-    case ')':
-    case ',':
-    case '\'':
-    case '"':
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case ';':
-      return false;
-    default:
-      return !IsSpaceLike(c);
-  }
-}
-
-bool WordBefore(std::string_view text, size_t i) { return i > 0 && IsWordByte(text[i - 1]); }
-bool WordAfter(std::string_view text, size_t i) {
-  return i + 1 < text.size() && IsWordByte(text[i + 1]);
-}
-
 Scan ScanText(std::string_view text) {
   Scan scan;
   std::vector<size_t> open;

@@ -14,13 +14,6 @@ namespace query_reading {
 
 inline constexpr size_t npos = std::string_view::npos;
 
-// A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
-// comparisons and logic written infix.
-bool IsWordByte(char c);
-// Whether a byte of a word stands right before (after) position `i`.
-bool WordBefore(std::string_view text, size_t i);
-bool WordAfter(std::string_view text, size_t i);
-
 // What one pass over the text finds, as a student reads it.
 struct Scan {
   std::vector<size_t> closingOnly;  // quotes that close a text no quote opened
