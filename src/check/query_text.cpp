@@ -25,45 +25,64 @@ struct ParenthesisEdit {
   std::string_view text;  // ")" or "," added, or "" for a ")" removed
 };
 
-std::optional<ParenthesisEdit> OnlyMend(std::string_view text, size_t longest) {
-  if (text.size() > longest) return std::nullopt;
-  // The bytes outside texts in quotes, where a ")" may be removed or added.
-  std::vector<bool> outside(text.size(), true);
-  bool paired = true;
-  QueryLexer(text, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
-    paired = token.kind != TokenKind::kUnclosedLiteral;
-    if (token.kind == TokenKind::kLiteral) {
-      std::fill(outside.begin() + token.span.begin, outside.begin() + token.span.end, false);
-    }
-    return paired;
-  });
-  if (!paired) return std::nullopt;
+// The edits of a ")" or "," tried on a text whose quotes pair, from its tokens as a writer reads
+// them: parentheses and commas in texts are never edited.
+std::vector<ParenthesisEdit> MendCandidates(std::string_view text,
+                                            const std::vector<QueryToken>& tokens) {
   std::vector<ParenthesisEdit> candidates;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!outside[i]) continue;
-    if (text[i] == ')' && (i + 1 == text.size() || text[i + 1] != ')')) {
-      candidates.push_back({{i, i + 1}, ""});  // the last of a run: any of them reads the same
+  auto kindAt = [&](size_t k) { return k < tokens.size() ? tokens[k].kind : TokenKind::kSpace; };
+  auto beginAt = [&](size_t k) { return k < tokens.size() ? tokens[k].span.begin : text.size(); };
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    // The last ")" of a run: removing any of them reads the same.
+    if (tokens[k].kind == TokenKind::kClose && kindAt(k + 1) != TokenKind::kClose) {
+      candidates.push_back({tokens[k].span, ""});
     }
   }
   std::set<size_t> insertions;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && (!outside[i] || (text[i] != ',' && text[i] != ')'))) continue;
-    size_t at = i;
-    while (at > 0 && IsSpaceLike(text[at - 1])) --at;
-    if (at == 0 || text[at - 1] == '(' || text[at - 1] == ',') continue;
+  for (size_t k = 0; k <= tokens.size(); ++k) {
+    // A ")" added before a "," or ")" or at the end, after the space before it, where an
+    // argument ends.
+    if (k < tokens.size() && tokens[k].kind != TokenKind::kComma &&
+        tokens[k].kind != TokenKind::kClose) {
+      continue;
+    }
+    const size_t before = k > 0 && tokens[k - 1].kind == TokenKind::kSpace ? k - 1 : k;
+    if (before == 0 || tokens[before - 1].kind == TokenKind::kOpen ||
+        tokens[before - 1].kind == TokenKind::kComma) {
+      continue;
+    }
+    size_t at = beginAt(before);
     // Before a run of ")" reads the same as after it: the ")" added closes after the run.
-    while (at < text.size() && text[at] == ')') ++at;
+    if (before == k) {
+      size_t after = k;
+      while (after < tokens.size() && tokens[after].kind == TokenKind::kClose) ++after;
+      at = beginAt(after);
+    }
     if (insertions.insert(at).second) candidates.push_back({{at, at}, ")"});
   }
   // A comma left out after an application: ") title", ") EQ(".
-  for (size_t i = 1; i < text.size(); ++i) {
-    if (!outside[i - 1] || text[i - 1] != ')' || !IsSpaceLike(text[i])) continue;
-    size_t next = i;
-    while (next < text.size() && IsSpaceLike(text[next])) ++next;
-    if (next < text.size() && (IsWordByte(text[next]) || text[next] == '\'')) {
-      candidates.push_back({{i, i}, ","});
+  for (size_t k = 0; k + 2 < tokens.size(); ++k) {
+    if (tokens[k].kind != TokenKind::kClose || tokens[k + 1].kind != TokenKind::kSpace) continue;
+    const char next = text[tokens[k + 2].span.begin];
+    if (IsWordByte(next) || next == '\'') {
+      const size_t at = tokens[k + 1].span.begin;
+      candidates.push_back({{at, at}, ","});
     }
   }
+  return candidates;
+}
+
+std::optional<ParenthesisEdit> OnlyMend(std::string_view text, size_t longest) {
+  if (text.size() > longest) return std::nullopt;
+  std::vector<QueryToken> tokens;
+  bool paired = true;
+  QueryLexer(text, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+    paired = token.kind != TokenKind::kUnclosedLiteral;
+    tokens.push_back(token);
+    return paired;
+  });
+  if (!paired) return std::nullopt;
+  const std::vector<ParenthesisEdit> candidates = MendCandidates(text, tokens);
   std::optional<ParenthesisEdit> found;
   std::set<std::string> mended;
   for (const ParenthesisEdit& edit : candidates) {
