@@ -161,11 +161,8 @@ size_t QueryLint::SlipInOperands(const QueryNode& node, const TableHeader& heade
   for (const QueryLint::SlipCause& cause : causes) {
     for (TextSpan operand : {node.left, node.right}) {
       if (cause.at.begin < operand.begin || cause.at.begin >= operand.end) continue;
-      std::string_view text = Text(operand);
-      std::string stripped;
-      for (char c : TrimSpaceLike(text)) {
-        if (c != '\'' && c != '(' && c != ')') stripped += c;
-      }
+      std::string stripped(TrimSpaceLike(Text(operand)));
+      std::erase_if(stripped, [](char c) { return c == '\'' || c == '(' || c == ')'; });
       if (CountNamed(header, stripped) > 0 ||
           ParenthesisOutsideQuotes(tokens.Of(operand, QuoteReading::kRelalg))) {
         return cause.finding;
