@@ -127,6 +127,23 @@ TEST(QueryLexer, PieceTokensStandWhereThePieceDoes) {
   EXPECT_EQ(spans, expected);
 }
 
+// Read on from inside a text, a quote still sees the byte before it: after a word it closes
+// nothing, where the same bytes cut out as a text of their own open a literal.
+TEST(QueryLexer, ReadingOnFromAPlaceSeesTheBytesAroundIt) {
+  const std::string_view text = "EQ(x',y)";
+  auto first = [](QueryLexer lexer) {
+    QueryToken token;
+    EXPECT_TRUE(lexer.Next(token));
+    return token;
+  };
+  const QueryToken readOn = first(QueryLexer(text, QuoteReading::kWriter).From(4));
+  EXPECT_EQ(readOn.kind, TokenKind::kLoneQuote);
+  EXPECT_EQ(readOn.span, TextSpan(4, 5));
+  const QueryToken cut = first(QueryLexer(text.substr(4), QuoteReading::kWriter, 4));
+  EXPECT_EQ(cut.kind, TokenKind::kUnclosedLiteral);
+  EXPECT_EQ(cut.span, TextSpan(4, 8));
+}
+
 TEST(QueryLexer, ParenthesisOutsideQuotes) {
   const struct {
     const char* text;
