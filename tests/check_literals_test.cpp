@@ -8,6 +8,51 @@ namespace relalg_test {
 // A comparison's literal operands: spaces, quotes, numbers.
 std::vector<CheckCase> LiteralsCases() {
   return {
+      // Other quote marks around a text: only the outer pair becomes single quotes, so a text
+      // with quotes of its own keeps them.
+      {"other_quotes_around_inner_quotes",
+       "select(P, EQ(name,\"Luis \"Lucho\" Costa\"))\n\nP(id int, name char(30))\n"
+       "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n",
+       {"1:19: warning [other-quotes-in-literal] fix 1:19+20='Luis \"Lucho\" Costa'"},
+       {},
+       1,
+       "input.txt",
+       {},
+       "select(P, EQ(name,'Luis \"Lucho\" Costa'))\n\nP(id int, name char(30))\n"
+       "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n"},
+      // Backticks and low-9 quotes are no quotes here: wrapping the whole in single quotes would
+      // keep them in the text.
+      {"backticks_around_text",
+       WithQuery("select(Employee, EQ(city,`Szeged`))"),
+       {"1:26: warning [unquoted-text-literal] fix 1:26+8='Szeged'"},
+       {},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(city,'Szeged'))")},
+      {"low_quotes_around_text",
+       WithQuery("select(Employee, EQ(city,\xE2\x80\x9ESzeged\xE2\x80\x9D))"),
+       {"1:26: warning [unquoted-text-literal] fix 1:26+12='Szeged'"},
+       {},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(city,'Szeged'))")},
+      // After rename(Department, D(did, dtitle)), D.did is did; D.id is no name of D, and the
+      // id there is Employee's, so it gets no fix.
+      {"qualified_by_rename_target",
+       WithQuery("select(product(Employee, rename(Department, D(did, dtitle))), EQ(dept,D.did))"),
+       {"1:71: warning [name-read-as-number] fix 1:71+5=did"},
+       {"qualified names are not supported"},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(product(Employee, rename(Department, D(did, dtitle))), EQ(dept,did))")},
+      {"qualified_by_rename_target_not_its_name",
+       WithQuery("select(product(Employee, rename(Department, D(did, dtitle))), EQ(dept,D.id))"),
+       {"1:71: warning [name-read-as-number]"},
+       {"qualified names are not supported"},
+       1},
       {"space_before_text_literal",
        WithQuery("select(Employee, EQ(city, 'Szeged'))"),
        {"1:27: warning [space-in-literal] fix 1:18+18=EQ(city,'Szeged')"},

@@ -69,6 +69,31 @@ std::string AttributeList(const TableHeader& header, size_t listed) {
   return text;
 }
 
+bool QueryLint::QualifierNamesItsSource(NodeId under, std::string_view qualifier,
+                                        std::string_view attribute) const {
+  bool qualifierHasIt = false, otherHasIt = false;
+  auto source = [&](std::string_view name, bool hasIt) {
+    if (!hasIt) return;
+    (name == qualifier ? qualifierHasIt : otherHasIt) = true;
+  };
+  tree.Walk(under, QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
+    if (step.leaving) return true;
+    const QueryNode& node = tree.Node(step.node);
+    if (node.kind == NodeKind::kTable) {
+      const TableHeader* header = LoadedTable(Text(node.span));
+      source(Text(node.span), header != nullptr && CountNamed(*header, attribute) > 0);
+    } else if (node.kind == NodeKind::kRename && node.second != kNoNode) {
+      const QueryNode& target = tree.Node(node.second);
+      bool hasIt = false;
+      for (TextSpan name : tree.Names(target)) hasIt = hasIt || Text(name) == attribute;
+      source(Text(target.name), hasIt);
+      return false;  // what it renames is no longer read by its own names
+    }
+    return true;
+  });
+  return qualifierHasIt && !otherHasIt;
+}
+
 bool IsNumberLiteral(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

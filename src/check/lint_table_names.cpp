@@ -73,7 +73,15 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
   Extra extra;
   std::vector<std::string> operators(kOperatorKeywords.begin(), kOperatorKeywords.end());
   const OperatorMeaning meaning = MeaningOfOperator(name);
-  if (std::string match = OnlyCaseMatch(name, operators); !match.empty()) {
+  // SELECT name FROM R: SQL, where the keyword is no application; re-casing it alone would
+  // leave a query relalg cannot read either.
+  const std::string_view text = lint.tree.Text();
+  const size_t open = text.find_first_not_of(' ', node.name.end);
+  const bool applied = open != std::string_view::npos && text[open] == '(';
+  if (std::string match = OnlyCaseMatch(name, operators); !match.empty() && !applied) {
+    extra.notes.push_back(Quoted(match) + " takes its arguments in parentheses: " + match +
+                          "(...)");
+  } else if (!match.empty()) {
     extra.fixes.push_back(QueryFix(node.name, match));
   } else if (meaning != OperatorMeaning::kNone) {
     OperatorByMeaning(lint, node, meaning, extra);
