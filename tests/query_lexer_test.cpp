@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -112,6 +114,60 @@ TEST(QueryLexer, TokensOfLines) {
   for (const LexCase& c : cases) {
     EXPECT_EQ(Dump(c.line, QuoteReading::kRelalg), c.relalg) << c.line;
     EXPECT_EQ(Dump(c.line, QuoteReading::kWriter), c.writer) << c.line;
+  }
+}
+
+// Lines pieced together from the bytes that matter to a reading, cut anywhere, multi-byte
+// characters cut in two included: every token is one of its kind as spelled, and they tile the
+// line with none empty.
+TEST(QueryLexer, EveryLineIsCutIntoWholeTokens) {
+  const std::string_view pieces[] = {
+      "'",    "(",    ")",  ",", " ", "\t", "a", "O'B", "EQ", "\xC2\xA0", "\xE2\x88\xAA",
+      "\xE2", "\xFF", "\"", "=", "x'"};
+  std::mt19937 random(26);
+  for (int line = 0; line < 2000; ++line) {
+    std::string text;
+    for (size_t n = random() % 12; n > 0; --n) text += pieces[random() % std::size(pieces)];
+    for (QuoteReading reading : {QuoteReading::kRelalg, QuoteReading::kWriter}) {
+      size_t end = 0;
+      QueryLexer(text, reading).ForEach([&](const QueryToken& token) {
+        EXPECT_EQ(token.span.begin, end) << text;
+        EXPECT_LT(token.span.begin, token.span.end) << text;
+        end = token.span.end;
+        const std::string_view spelled =
+            std::string_view(text).substr(token.span.begin, token.span.size());
+        switch (token.kind) {
+          case TokenKind::kLiteral:
+            EXPECT_TRUE(spelled.size() >= 2 && spelled.front() == '\'' && spelled.back() == '\'')
+                << text;
+            break;
+          case TokenKind::kUnclosedLiteral:
+            EXPECT_EQ(spelled.front(), '\'') << text;
+            break;
+          case TokenKind::kLoneQuote:
+            EXPECT_EQ(spelled, "'") << text;
+            EXPECT_EQ(reading, QuoteReading::kWriter) << text;
+            break;
+          case TokenKind::kComma:
+          case TokenKind::kOpen:
+          case TokenKind::kClose:
+            EXPECT_EQ(spelled.size(), 1u) << text;
+            break;
+          case TokenKind::kSpace:
+            EXPECT_EQ(spelled.find_first_not_of(" \t"), std::string_view::npos) << text;
+            break;
+          case TokenKind::kStray:
+            EXPECT_LE(spelled.size(), 3u) << text;
+            break;
+          case TokenKind::kName:
+          case TokenKind::kKeyword:
+            EXPECT_EQ(spelled.find_first_of("(), \t\"="), std::string_view::npos) << text;
+            break;
+        }
+        return true;
+      });
+      EXPECT_EQ(end, text.size()) << text;
+    }
   }
 }
 
