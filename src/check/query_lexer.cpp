@@ -27,7 +27,7 @@ size_t ClosingQuote(std::string_view text, size_t open) {
     if (text[j] != '\'') continue;
     if (!WordAfter(text, j)) return j;
     if (WordBefore(text, j)) continue;  // an apostrophe inside the text
-    return npos;  // a quote that opens a text: this one was never closed
+    return npos;                        // a quote that opens a text: this one was never closed
   }
   return npos;
 }
