@@ -54,7 +54,10 @@ struct QueryToken {
 
 // Whether a code point read as UTF-8 at the front of `text` (which is not empty) is a stray
 // character rather than part of a name, and how many bytes it takes. A byte that starts no valid
-// sequence is a stray of one byte.
+// sequence is a stray of one byte. Letters of every script belong to names (σ and π too, which
+// other notations write as operators: their readers look at names); the strays are ASCII's signs
+// and controls, Latin-1's signs and the no-break space, and the blocks of spaces, punctuation,
+// arrows and mathematical signs.
 struct CodePoint {
   bool stray = false;
   size_t size = 1;
