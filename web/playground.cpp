@@ -49,6 +49,7 @@
 #include "query/error.h"
 #include "query/operators.h"
 #include "support/line_reader.h"
+#include "support/out_of_memory.h"
 #include "support/output.h"
 
 namespace {
@@ -272,14 +273,10 @@ val Run(const val& text) {
   std::string report;
   std::string console;
   int status;
-  try {
-    const std::string input = text.as<std::string>();
-    status = RunInMemory(input, report, console);
-  } catch (const std::bad_alloc&) {
-    report.clear();
-    console = std::string(kOutOfMemoryMessage) + '\n';
-    status = 1;
-  } catch (const std::length_error&) {
+  if (RanOutOfMemory([&] {
+        const std::string input = text.as<std::string>();
+        status = RunInMemory(input, report, console);
+      })) {
     report.clear();
     console = std::string(kOutOfMemoryMessage) + '\n';
     status = 1;
@@ -366,10 +363,9 @@ val AnalyseOnce(const std::string& input) {
 }
 
 val Analyse(const val& text) {
-  try {
-    return AnalyseOnce(text.as<std::string>());
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  std::optional<val> analysed;
+  if (!RanOutOfMemory([&] { analysed = AnalyseOnce(text.as<std::string>()); })) {
+    return std::move(*analysed);
   }
   // Out of memory: free what the analysis held and let relalg's own run say what it says then
   // (the report it had written, "Nincs eleg memoria!").
@@ -431,18 +427,18 @@ void KeepForAssist(std::shared_ptr<const std::string> input, std::optional<Query
 
 // The findings alone, for the check while typing.
 std::string Check(const val& text) {
-  try {
-    assistCache.reset();
-    auto input = std::make_shared<const std::string>(text.as<std::string>());
-    CheckResult checked = CheckInput(*input, CheckRequest{.outline = true});
-    KeepForAssist(std::move(input), std::move(checked.outline));
-    return Dump(
-        {{"findings", FindingsJson(checked.findings)}, {"findingCount", checked.findings.size()}});
-  } catch (const std::bad_alloc&) {
-    assistCache.reset();
-  } catch (const std::length_error&) {
-    assistCache.reset();
+  std::string findings;
+  if (!RanOutOfMemory([&] {
+        assistCache.reset();
+        auto input = std::make_shared<const std::string>(text.as<std::string>());
+        CheckResult checked = CheckInput(*input, CheckRequest{.outline = true});
+        KeepForAssist(std::move(input), std::move(checked.outline));
+        findings = Dump({{"findings", FindingsJson(checked.findings)},
+                         {"findingCount", checked.findings.size()}});
+      })) {
+    return findings;
   }
+  assistCache.reset();
   try {
     return Dump({{"findings", FindingsJson({OutOfMemoryFinding()})},
                  {"findingCount", 1},

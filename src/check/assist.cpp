@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "check/query_lexer.h"
 #include "eval/operator_kernels.h"
 #include "query/argument_split.h"
 #include "query/operators.h"
@@ -116,35 +117,30 @@ struct CursorContext {
 CursorContext ScanTo(std::string_view query, size_t cursor) {
   CursorContext context;
   size_t pieceBegin = 0;  // just after the last "(", "," or ")"
-  for (size_t i = 0; i < cursor; ++i) {
-    const char c = query[i];
-    if (c == '\'') {
-      context.inQuotes = !context.inQuotes;
-    } else if (context.inQuotes) {
-      continue;
-    } else if (c == '(') {
+  QueryLexer(query.substr(0, cursor), QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    const size_t i = token.span.begin;
+    context.inQuotes = token.kind == TokenKind::kUnclosedLiteral;
+    if (token.kind == TokenKind::kOpen) {
       Frame frame;
       frame.word = Trimmed(query.substr(pieceBegin, i - pieceBegin));
       frame.open = i;
       context.frames.push_back(frame);
       pieceBegin = i + 1;
-    } else if (c == ',') {
+    } else if (token.kind == TokenKind::kComma) {
       if (!context.frames.empty()) {
         Frame& top = context.frames.back();
         if (top.argument++ == 0) top.firstEnd = i;
       }
       pieceBegin = i + 1;
-    } else if (c == ')') {
+    } else if (token.kind == TokenKind::kClose) {
       if (!context.frames.empty()) context.frames.pop_back();
       pieceBegin = i + 1;
     }
-  }
-  size_t begin = cursor;
-  while (begin > 0 && query[begin - 1] != '(' && query[begin - 1] != ',' &&
-         query[begin - 1] != ')' && query[begin - 1] != ' ' && query[begin - 1] != '\'') {
-    --begin;
-  }
-  context.wordBegin = begin;
+    return true;
+  });
+  // The word being typed ends at the cursor and begins after the last separator, quotes included.
+  const size_t separator = cursor == 0 ? npos : query.find_last_of("(,) '", cursor - 1);
+  context.wordBegin = separator == npos ? 0 : separator + 1;
   return context;
 }
 

@@ -34,6 +34,19 @@ struct CheckTuning {
   // Near values kept for one comparison, and the columns read for them in one check.
   size_t nearValuesKept = 3;
   size_t nearValueScans = 16;
+  // The tree of --tree: a piece wider than this is shortened with "...", a node deeper than this
+  // says its depth instead of indenting more, and a tree longer than this ends with a count.
+  size_t widestTreePiece = 60;
+  size_t deepestTreeIndent = 32;
+  size_t mostTreeLines = 10000;
+  // The nodes of the outline given to the machine formats, the editor and the page.
+  size_t mostOutlineNodes = 10000;
+  // A comparison with the expected result: the longest query a projection that reorders its
+  // columns is written around, the column orders checked row by row, and the missing and
+  // surplus rows listed in JSON.
+  size_t longestReorderedQuery = 50;
+  size_t columnOrdersTried = 16;
+  size_t listedRows = 100;
 };
 
 // The settings the programs use.

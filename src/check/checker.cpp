@@ -309,9 +309,12 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
 
 // The outline of the evaluation `trace` saw; empty when it does not fit, which leaves the findings
 // as they are.
-std::optional<QueryOutline> LayOutGuarded(const DataBase& database, const EvaluationTrace& trace) {
+std::optional<QueryOutline> LayOutGuarded(const DataBase& database, const EvaluationTrace& trace,
+                                          const CheckTuning& tuning) {
   std::optional<QueryOutline> outline;
-  if (RanOutOfMemory([&] { outline = LayOutQuery(database, trace); })) return std::nullopt;
+  if (RanOutOfMemory([&] { outline = LayOutQuery(database, trace, tuning.mostOutlineNodes); })) {
+    return std::nullopt;
+  }
   return outline;
 }
 
@@ -352,7 +355,7 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
         NewFinding(FindingId::kTablesDoNotFit, {1, 1, 1}, {std::string(kOutOfMemoryMessage)}));
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
-    if (asked.outline) check.outline = LayOutGuarded(*database, query.trace);
+    if (asked.outline) check.outline = LayOutGuarded(*database, query.trace, request.tuning);
     DropQueryFixesThatFail(check.findings, query, *database, request.tuning);
     database.reset();  // before a run with a fix applied loads the tables again
     KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput, request.tuning);

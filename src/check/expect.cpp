@@ -7,6 +7,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "check/check_tuning.h"
+#include "check/query_lexer.h"
 #include "support/line_reader.h"
 #include "support/output.h"
 #include "values/value_store.h"
@@ -79,7 +81,7 @@ namespace {
 
 // Longest projection that would match written out over the query; a longer one shows the query
 // as "...", so that the line that says so stays short.
-constexpr size_t kShownProjection = 50;
+constexpr size_t kShownProjection = kDefaultCheckTuning.longestReorderedQuery;
 
 // Each expected row and how many times it occurs.
 using RowCounts = std::unordered_map<std::string_view, size_t>;
@@ -152,7 +154,7 @@ bool MatchesInOrder(const RowCounts& expected, const ResultRows& actual,
 // hold the same values).
 std::vector<size_t> MatchingColumnOrder(const ResultRows& expected, const ResultRows& actual,
                                         const RowCounts& expectedCounts) {
-  constexpr size_t kMostTried = 16;
+  constexpr size_t kMostTried = kDefaultCheckTuning.columnOrdersTried;
   const size_t width = expected.numeric.size();
   if (width < 2 || actual.numeric.size() != width || expected.rows.size() != actual.rows.size() ||
       expected.rows.empty()) {
@@ -224,19 +226,19 @@ bool WritableName(std::string_view name) {
 bool WholePiece(std::string_view text) {
   if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
   size_t depth = 0;
-  bool quoted = false, opened = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted || (c != '(' && c != ')')) continue;
-    if (c == '(') {
+  bool whole = true, opened = false;
+  QueryLexer(text, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    if (token.kind == TokenKind::kUnclosedLiteral) {
+      whole = false;
+    } else if (token.kind == TokenKind::kOpen) {
       ++depth;
       opened = true;
-    } else if (depth == 0 || (--depth == 0 && i + 1 != text.size())) {
-      return false;
+    } else if (token.kind == TokenKind::kClose) {
+      whole = depth > 0 && (--depth > 0 || token.span.end == text.size());
     }
-  }
-  return !quoted && depth == 0 && (opened ? text.back() == ')' : true);
+    return whole;
+  });
+  return whole && depth == 0 && (opened ? text.back() == ')' : true);
 }
 
 }  // namespace

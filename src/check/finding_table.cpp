@@ -31,6 +31,13 @@ constexpr bool InOrder() {
 }
 static_assert(InOrder());
 
+// Every finding has an id, so that renderers show it without asking.
+constexpr bool EveryIdGiven() {
+  return std::none_of(std::begin(kRules), std::end(kRules),
+                      [](const FindingRule& rule) { return rule.id.empty(); });
+}
+static_assert(EveryIdGiven());
+
 Finding::Severity SeverityAt(RuleSeverity severity, AtPiece at) {
   switch (severity) {
     case RuleSeverity::kError:

@@ -10,11 +10,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <new>
-#include <stdexcept>
 #include <system_error>
 
 #include "check/machine_formats.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
@@ -102,11 +101,8 @@ void ComplainOfCheck(std::string_view text, std::string_view more) {
 std::optional<FileBytes> ReadAll(const std::string& path, StreamWait wait,
                                  std::string_view& unreadable) {
   unreadable = {};
-  try {
-    return ReadAllUnguarded(path, wait, unreadable);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
+  std::optional<FileBytes> bytes;
+  if (!RanOutOfMemory([&] { bytes = ReadAllUnguarded(path, wait, unreadable); })) return bytes;
   unreadable = kNoMemory;
   return std::nullopt;
 }

@@ -80,8 +80,7 @@ std::string FindingLine(const InputReport& input, const Finding& finding) {
   std::string line = input.name + ':' + std::to_string(finding.line) + ':' +
                      std::to_string(finding.column) + ": " + SeverityName(finding.severity) + ": " +
                      finding.message;
-  if (!finding.id.empty()) line += " [" + std::string(finding.id) + "]";
-  return line + '\n';
+  return line + " [" + std::string(finding.id) + "]\n";
 }
 
 // Why an input's test case fails, or empty when it passes: with a model answer a result that

@@ -5,8 +5,6 @@
 
 #include "query/condition.h"
 
-bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 std::string_view TrimSpaceLike(std::string_view text) {
   while (!text.empty() && IsSpaceLike(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpaceLike(text.back())) text.remove_suffix(1);
@@ -96,11 +94,6 @@ bool QueryLint::QualifierNamesItsSource(NodeId under, std::string_view qualifier
   return qualifierHasIt && !otherHasIt;
 }
 
-size_t CountNamed(const TableHeader& header, std::string_view name) {
-  return static_cast<size_t>(std::count_if(
-      header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
-}
-
 bool IsNumberLiteral(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -118,15 +111,6 @@ bool StartsWithOtherQuote(std::string_view text) {
   return text.starts_with("\"") || text.starts_with("\xE2\x80\x98") ||
          text.starts_with("\xE2\x80\x99") || text.starts_with("\xE2\x80\x9C") ||
          text.starts_with("\xE2\x80\x9D");
-}
-
-bool ParenthesisOutsideQuotes(std::string_view text) {
-  bool quoted = false;
-  for (char c : text) {
-    if (c == '\'') quoted = !quoted;
-    if (!quoted && (c == '(' || c == ')')) return true;
-  }
-  return false;
 }
 
 Fix QueryFix(TextSpan span, std::string replacement) {
@@ -159,6 +143,7 @@ QueryLint::QueryLint(const QueryTree& tree, const EvaluationTrace& trace, const 
                      const FileFacts& file, const CheckTuning& tuning,
                      std::vector<Finding>& findings)
     : tree(tree),
+      tokens(tree.Text()),
       trace(trace),
       near(near),
       tuning(tuning),
@@ -201,12 +186,12 @@ size_t QueryLint::SlipInOperands(const QueryNode& node, const TableHeader& heade
   for (const QueryLint::SlipCause& cause : causes) {
     for (TextSpan operand : {node.left, node.right}) {
       if (cause.at.begin < operand.begin || cause.at.begin >= operand.end) continue;
-      std::string_view text = Text(operand);
-      std::string stripped;
-      for (char c : TrimSpaceLike(text)) {
-        if (c != '\'' && c != '(' && c != ')') stripped += c;
+      std::string stripped(TrimSpaceLike(Text(operand)));
+      std::erase_if(stripped, [](char c) { return c == '\'' || c == '(' || c == ')'; });
+      if (CountNamed(header, stripped) > 0 ||
+          ParenthesisOutsideQuotes(tokens.Of(operand, QuoteReading::kRelalg))) {
+        return cause.finding;
       }
-      if (CountNamed(header, stripped) > 0 || ParenthesisOutsideQuotes(text)) return cause.finding;
     }
   }
   return Finding::kRootCause;

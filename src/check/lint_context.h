@@ -17,13 +17,13 @@
 #include "check/finding_table.h"
 #include "check/near_values.h"
 #include "check/qualified_rename.h"
+#include "check/query_lexer.h"
 #include "eval/evaluation.h"
 #include "query/argument_split.h"
 #include "query/error.h"
 #include "query/tree.h"
 #include "support/edit_distance.h"
 
-bool IsSpaceLike(char c);
 std::string_view TrimSpaceLike(std::string_view text);
 // White space other than the space, which the reading never skips.
 bool HasOtherWhiteSpace(std::string_view text);
@@ -38,12 +38,10 @@ std::string QuotedList(const std::vector<std::string>& names);
 std::vector<std::string> AttributeNames(const TableHeader& header);
 // "attributes a, b, c", the first `listed` of them and "..." for more.
 std::string AttributeList(const TableHeader& header, size_t listed);
-size_t CountNamed(const TableHeader& header, std::string_view name);
 // Whether a text reads as a number: optional spaces, a sign, digits.
 bool IsNumberLiteral(std::string_view text);
 bool IsSingleQuoted(std::string_view text);
 bool StartsWithOtherQuote(std::string_view text);
-bool ParenthesisOutsideQuotes(std::string_view text);
 // A fix on the query line: `span` replaced by `replacement`.
 Fix QueryFix(TextSpan span, std::string replacement);
 // Whether `word` is `keyword` up to the case of its letters.
@@ -174,6 +172,8 @@ struct QueryLint {
   }
 
   const QueryTree& tree;
+  // The query line's tokens, for every reader of its text.
+  const QueryTokens tokens;
   const EvaluationTrace& trace;
   const NearValues& near;
   const CheckTuning& tuning;

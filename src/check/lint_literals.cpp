@@ -114,7 +114,7 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   // A literal that holds a parenthesis outside quotes was cut from a condition whose parentheses
   // or commas are astray, and one that holds a quote without its partner was named as that; the
   // findings about those say more than one about the literal.
-  if (ParenthesisOutsideQuotes(text)) return;
+  if (ParenthesisOutsideQuotes(lint.tokens.Of(span, QuoteReading::kRelalg))) return;
   if (std::any_of(lint.causes.begin(), lint.causes.end(), [&](const QueryLint::SlipCause& cause) {
         return cause.at.begin >= span.begin && cause.at.begin < span.end;
       })) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "check/check_tuning.h"
 #include "check/checker.h"
 #include "check/finding_table.h"
 
@@ -11,8 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr size_t kListedRows = 100;  // missing and surplus rows given in JSON
-constexpr std::string_view kUnclassified = "unclassified";
+constexpr size_t kListedRows = kDefaultCheckTuning.listedRows;
 
 // Texts are bytes; a document holds UTF-8, so a byte that is not part of one becomes U+FFFD.
 std::string Dump(const Json& json) {
@@ -170,9 +170,7 @@ Json Region(const InputReport& input, size_t line, size_t column, size_t length)
 
 }  // namespace
 
-std::string_view RuleId(const Finding& finding) {
-  return finding.id.empty() ? kUnclassified : finding.id;
-}
+std::string_view RuleId(const Finding& finding) { return finding.id; }
 
 size_t Count(const InputReport& input, Finding::Severity severity) {
   return static_cast<size_t>(

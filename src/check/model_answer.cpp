@@ -18,8 +18,7 @@ std::string Place(const Finding& finding) {
 // "1:26: warning: the space ... [space-in-literal]"
 std::string Described(const Finding& finding) {
   std::string text = Place(finding) + ": " + SeverityName(finding.severity) + ": " + finding.message;
-  if (!finding.id.empty()) text += " [" + std::string(finding.id) + "]";
-  return text;
+  return text + " [" + std::string(finding.id) + "]";
 }
 
 // Whether a block of `report` declares no attributes: its rows are then written as empty lines,

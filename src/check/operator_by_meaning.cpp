@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "check/query_lexer.h"
 #include "check/written_by_meaning.h"
 #include "eval/row_algorithms.h"
 #include "query/operators.h"
@@ -115,23 +116,20 @@ std::optional<WrittenJoin> NaturalJoin(std::string_view left, const TableHeader&
 std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(
     std::string_view text) {
   int depth = 0;
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (c == ',' && depth == 0) {
-      auto trim = [](std::string_view part) {
-        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-        return part;
-      };
-      return std::pair{trim(text.substr(0, i)), trim(text.substr(i + 1))};
-    }
-  }
-  return std::nullopt;
+  size_t comma = std::string_view::npos;
+  QueryLexer(text, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    if (token.kind == TokenKind::kOpen) ++depth;
+    if (token.kind == TokenKind::kClose) --depth;
+    if (token.kind == TokenKind::kComma && depth == 0) comma = token.span.begin;
+    return comma == std::string_view::npos;
+  });
+  if (comma == std::string_view::npos) return std::nullopt;
+  auto trim = [](std::string_view part) {
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    return part;
+  };
+  return std::pair{trim(text.substr(0, comma)), trim(text.substr(comma + 1))};
 }
 
 // Whether `text` is KEYWORD(... with one of the condition keywords: a condition, not a table.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "check/query_lexer.h"
 #include "query/condition.h"
 
 namespace {
@@ -14,13 +15,6 @@ const NodeOutcome* EvaluatedNode(const EvaluationTrace& trace, NodeId id) {
   if (id == kNoNode || id >= trace.nodes.size() || !trace.nodes[id].evaluated) return nullptr;
   return &trace.nodes[id];
 }
-
-size_t CountNamed(const TableHeader& header, std::string_view name) {
-  return static_cast<size_t>(std::count_if(
-      header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
-}
-
-bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Whether `name` reads back as itself where a rename target lists it: not empty, no byte that
 // cuts or ends a name, no white space at its edges.
@@ -168,6 +162,11 @@ bool RenameTarget(std::string_view query, TextSpan selectionSpan, const Header& 
 }
 
 }  // namespace
+
+size_t CountNamed(const TableHeader& header, std::string_view name) {
+  return static_cast<size_t>(std::count_if(
+      header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
+}
 
 std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId select,
                                                  const EvaluationTrace& trace,

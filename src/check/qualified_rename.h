@@ -13,10 +13,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "eval/evaluation.h"
 #include "query/tree.h"
+
+// How many attributes of `header` are named `name`: more than one where a product kept both
+// sides' attribute of that name.
+size_t CountNamed(const TableHeader& header, std::string_view name);
 
 struct QualifiedRenaming {
   std::string selection;             // the whole selection, rewritten

@@ -113,7 +113,7 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   LintQuery(lint, failure);
   check.kindsCanFail = lint.kindsCanFail;
   check.typesReadAsText = std::move(lint.typesReadAsText);
-  if (request.wantTree) check.tree = PrintQueryTree(tree, trace);
+  if (request.wantTree) check.tree = PrintQueryTree(tree, trace, request.tuning);
   check.failure = std::move(failure);
   if (request.wantTrace) check.trace = std::move(trace);
   return check;

@@ -1,7 +1,5 @@
 #include "check/query_outline.h"
 
-#include <new>
-#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -9,6 +7,7 @@
 #include "query/error.h"
 #include "query/operators.h"
 #include "support/line_reader.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
@@ -85,13 +84,14 @@ QueryOutline OutlineQuery(const DataBase& database, size_t mostNodes) {
   QueryTree tree(database.Query(),
                  [&](std::string_view name) { return database.GetTable(name); });
   EvaluationTrace trace;
-  try {
-    database.Evaluate(tree, &trace);
-  } catch (const QueryError&) {
-    // What ran before the failure is in the trace; the rest shows as not evaluated.
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
+  // What ran before a failure, or before memory ran out, is in the trace; the rest shows as not
+  // evaluated.
+  RanOutOfMemory([&] {
+    try {
+      database.Evaluate(tree, &trace);
+    } catch (const QueryError&) {
+    }
+  });
   return LayOutQuery(database, trace, mostNodes);
 }
 
@@ -151,15 +151,12 @@ namespace {
 
 template <typename Reader>
 std::optional<QueryOutline> OutlineRead(Reader& reader) {
-  try {
+  std::optional<QueryOutline> outline;
+  RanOutOfMemory([&] {
     DataBase database(reader, nullptr, {.onlyNameable = true});
-    if (reader.Failed()) return std::nullopt;
-    return OutlineQuery(database);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  } catch (const std::length_error&) {
-    return std::nullopt;
-  }
+    if (!reader.Failed()) outline = OutlineQuery(database);
+  });
+  return outline;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/check_tuning.h"
 #include "eval/database.h"
 #include "eval/evaluation.h"
 #include "query/tree.h"
@@ -61,14 +62,13 @@ struct QueryOutline {
   bool truncated = false;          // more nodes than the cap; the rest are left out
 };
 
-inline constexpr size_t kMostOutlineNodes = 10000;
-
 // Evaluates the query of `database` with a trace and lays its tree out.
-QueryOutline OutlineQuery(const DataBase& database, size_t mostNodes = kMostOutlineNodes);
+QueryOutline OutlineQuery(const DataBase& database,
+                          size_t mostNodes = kDefaultCheckTuning.mostOutlineNodes);
 // Lays out the query of `database` as an evaluation already traced it into `trace`, so that a
 // caller that evaluated it for its findings shows the same run without a second one.
 QueryOutline LayOutQuery(const DataBase& database, const EvaluationTrace& trace,
-                         size_t mostNodes = kMostOutlineNodes);
+                         size_t mostNodes = kDefaultCheckTuning.mostOutlineNodes);
 // The same for an input in memory or a regular file read from its start: loads only the tables
 // the query can name. Empty when the tables do not fit in memory or the file cannot be read.
 std::optional<QueryOutline> OutlineQuery(std::string_view input);

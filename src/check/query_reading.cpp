@@ -1,82 +1,42 @@
 #include "check/query_reading.h"
 
+#include "check/query_lexer.h"
 #include "query/operators.h"
 
 namespace query_reading {
-
-bool IsSpaceLike(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
-// comparisons and logic written infix.
-bool IsWordByte(char c) {
-  switch (c) {
-    case '(':
-    case ')':
-    case ',':
-    case '\'':
-    case '"':
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case ';':
-      return false;
-    default:
-      return !IsSpaceLike(c);
-  }
-}
-
-bool WordBefore(std::string_view text, size_t i) { return i > 0 && IsWordByte(text[i - 1]); }
-bool WordAfter(std::string_view text, size_t i) {
-  return i + 1 < text.size() && IsWordByte(text[i + 1]);
-}
-
-// The quote that closes the text opened by the quote at `open`, or npos when none does before
-// the end or before a quote that opens another text.
-size_t ClosingQuote(std::string_view text, size_t open) {
-  for (size_t j = open + 1; j < text.size(); ++j) {
-    if (text[j] != '\'') continue;
-    if (!WordAfter(text, j)) return j;
-    if (WordBefore(text, j)) continue;  // an apostrophe inside the text
-    return npos;                        // a quote that opens a text: this one was never closed
-  }
-  return npos;
-}
 
 Scan ScanText(std::string_view text) {
   Scan scan;
   std::vector<size_t> open;
   bool closedOnce = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (closedOnce && scan.textAfter == npos && !IsSpaceLike(c)) scan.textAfter = i;
-    if (c == '\'') {
-      if (WordBefore(text, i)) {
-        if (!WordAfter(text, i)) scan.closingOnly.push_back(i);
-        continue;  // or an apostrophe in a bare word
-      }
-      size_t close = ClosingQuote(text, i);
-      if (close == npos) {
-        scan.openingOnly.push_back(i);
-        // The text is read on as if it ended before the next quote that opens one.
-        size_t next = i + 1;
-        while (next < text.size() && !(text[next] == '\'' && !WordBefore(text, next))) ++next;
-        i = next - 1;
-        continue;
-      }
-      i = close;
-      continue;
+  QueryLexer(text, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+    const size_t at = token.span.begin;
+    if (closedOnce && scan.textAfter == npos && token.kind != TokenKind::kSpace) {
+      scan.textAfter = at;
     }
-    if (c == '(') open.push_back(i);
-    if (c == ')') {
-      if (open.empty()) {
-        scan.unmatchedCloses.push_back(i);
-      } else {
-        open.pop_back();
-        if (open.empty()) closedOnce = true;
-      }
+    switch (token.kind) {
+      case TokenKind::kLoneQuote:
+        scan.closingOnly.push_back(at);
+        break;
+      case TokenKind::kUnclosedLiteral:
+        scan.openingOnly.push_back(at);
+        break;
+      case TokenKind::kOpen:
+        open.push_back(at);
+        break;
+      case TokenKind::kClose:
+        if (open.empty()) {
+          scan.unmatchedCloses.push_back(at);
+        } else {
+          open.pop_back();
+          if (open.empty()) closedOnce = true;
+        }
+        break;
+      default:
+        break;
     }
-  }
+    return true;
+  });
   scan.unclosedOpens = std::move(open);
   return scan;
 }
@@ -178,18 +138,17 @@ Reading ReadGroups(std::string_view text) {
     if (!Admits(roleOf(frame), frame.held)) reading.wellFormed = false;
     if (frame.group != npos) ++reading.groups[frame.group].arguments;
   };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+  QueryLexer lexer(text, QuoteReading::kWriter);
+  for (QueryToken token; lexer.Next(token);) {
+    const size_t i = token.span.begin;
     Frame& frame = frames.back();
-    if (IsSpaceLike(c)) continue;
-    if (c == '\'' && !WordBefore(text, i)) {
-      size_t close = ClosingQuote(text, i);
-      if (close == npos) return {false, {}, {}};
-      take(frame, i, close + 1, Held::kLiteral);
-      i = close;
+    if (token.kind == TokenKind::kSpace) continue;
+    if (token.kind == TokenKind::kUnclosedLiteral) return {false, {}, {}};
+    if (token.kind == TokenKind::kLiteral) {
+      take(frame, i, token.span.end, Held::kLiteral);
       continue;
     }
-    if (c == '(') {
+    if (token.kind == TokenKind::kOpen) {
       const Role role = roleOf(frame);
       if (frame.held != Held::kWord || !(role == Role::kExpression || role == Role::kCondition ||
                                          role == Role::kTarget || role == Role::kAny)) {
@@ -208,10 +167,10 @@ Reading ReadGroups(std::string_view text) {
       frames.push_back({reading.groups.size() - 1});
       continue;
     }
-    if (c == ')' || c == ',') {
+    if (token.kind == TokenKind::kClose || token.kind == TokenKind::kComma) {
       if (frames.size() == 1) return {false, {}, {}};
       finishArgument(frame);
-      if (c == ',') {
+      if (token.kind == TokenKind::kComma) {
         const size_t index = frame.index + 1;
         frame = Frame{frame.group, index};
         continue;
@@ -226,7 +185,7 @@ Reading ReadGroups(std::string_view text) {
       frames.back().end = i + 1;
       continue;
     }
-    take(frame, i, i + 1, Held::kWord);
+    take(frame, i, token.span.end, Held::kWord);  // a name, a keyword, a stray or a lone quote
   }
   if (frames.size() != 1) return {false, {}, {}};
   if (!Admits(Role::kExpression, frames.back().held)) reading.wellFormed = false;

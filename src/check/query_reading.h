@@ -14,17 +14,6 @@ namespace query_reading {
 
 inline constexpr size_t npos = std::string_view::npos;
 
-bool IsSpaceLike(char c);
-// A byte of a word: anything but white space, parentheses, commas, quotes and the signs of
-// comparisons and logic written infix.
-bool IsWordByte(char c);
-// Whether a byte of a word stands right before (after) position `i`.
-bool WordBefore(std::string_view text, size_t i);
-bool WordAfter(std::string_view text, size_t i);
-// The quote that closes the text opened by the quote at `open`, or npos when none does before
-// the end or before a quote that opens another text.
-size_t ClosingQuote(std::string_view text, size_t open);
-
 // What one pass over the text finds, as a student reads it.
 struct Scan {
   std::vector<size_t> closingOnly;  // quotes that close a text no quote opened

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "check/query_lexer.h"
 #include "check/query_reading.h"
 #include "query/operators.h"
 
@@ -24,44 +25,64 @@ struct ParenthesisEdit {
   std::string_view text;  // ")" or "," added, or "" for a ")" removed
 };
 
-std::optional<ParenthesisEdit> OnlyMend(std::string_view text, size_t longest) {
-  if (text.size() > longest) return std::nullopt;
-  // The bytes outside texts in quotes, where a ")" may be removed or added.
-  std::vector<bool> outside(text.size(), true);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\'' || WordBefore(text, i)) continue;
-    size_t close = ClosingQuote(text, i);
-    if (close == npos) return std::nullopt;
-    std::fill(outside.begin() + static_cast<std::ptrdiff_t>(i),
-              outside.begin() + static_cast<std::ptrdiff_t>(close) + 1, false);
-    i = close;
-  }
+// The edits of a ")" or "," tried on a text whose quotes pair, from its tokens as a writer reads
+// them: parentheses and commas in texts are never edited.
+std::vector<ParenthesisEdit> MendCandidates(std::string_view text,
+                                            const std::vector<QueryToken>& tokens) {
   std::vector<ParenthesisEdit> candidates;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!outside[i]) continue;
-    if (text[i] == ')' && (i + 1 == text.size() || text[i + 1] != ')')) {
-      candidates.push_back({{i, i + 1}, ""});  // the last of a run: any of them reads the same
+  auto kindAt = [&](size_t k) { return k < tokens.size() ? tokens[k].kind : TokenKind::kSpace; };
+  auto beginAt = [&](size_t k) { return k < tokens.size() ? tokens[k].span.begin : text.size(); };
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    // The last ")" of a run: removing any of them reads the same.
+    if (tokens[k].kind == TokenKind::kClose && kindAt(k + 1) != TokenKind::kClose) {
+      candidates.push_back({tokens[k].span, ""});
     }
   }
   std::set<size_t> insertions;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && (!outside[i] || (text[i] != ',' && text[i] != ')'))) continue;
-    size_t at = i;
-    while (at > 0 && IsSpaceLike(text[at - 1])) --at;
-    if (at == 0 || text[at - 1] == '(' || text[at - 1] == ',') continue;
+  for (size_t k = 0; k <= tokens.size(); ++k) {
+    // A ")" added before a "," or ")" or at the end, after the space before it, where an
+    // argument ends.
+    if (k < tokens.size() && tokens[k].kind != TokenKind::kComma &&
+        tokens[k].kind != TokenKind::kClose) {
+      continue;
+    }
+    const size_t before = k > 0 && tokens[k - 1].kind == TokenKind::kSpace ? k - 1 : k;
+    if (before == 0 || tokens[before - 1].kind == TokenKind::kOpen ||
+        tokens[before - 1].kind == TokenKind::kComma) {
+      continue;
+    }
+    size_t at = beginAt(before);
     // Before a run of ")" reads the same as after it: the ")" added closes after the run.
-    while (at < text.size() && text[at] == ')') ++at;
+    if (before == k) {
+      size_t after = k;
+      while (after < tokens.size() && tokens[after].kind == TokenKind::kClose) ++after;
+      at = beginAt(after);
+    }
     if (insertions.insert(at).second) candidates.push_back({{at, at}, ")"});
   }
   // A comma left out after an application: ") title", ") EQ(".
-  for (size_t i = 1; i < text.size(); ++i) {
-    if (!outside[i - 1] || text[i - 1] != ')' || !IsSpaceLike(text[i])) continue;
-    size_t next = i;
-    while (next < text.size() && IsSpaceLike(text[next])) ++next;
-    if (next < text.size() && (IsWordByte(text[next]) || text[next] == '\'')) {
-      candidates.push_back({{i, i}, ","});
+  for (size_t k = 0; k + 2 < tokens.size(); ++k) {
+    if (tokens[k].kind != TokenKind::kClose || tokens[k + 1].kind != TokenKind::kSpace) continue;
+    const char next = text[tokens[k + 2].span.begin];
+    if (IsWordByte(next) || next == '\'') {
+      const size_t at = tokens[k + 1].span.begin;
+      candidates.push_back({{at, at}, ","});
     }
   }
+  return candidates;
+}
+
+std::optional<ParenthesisEdit> OnlyMend(std::string_view text, size_t longest) {
+  if (text.size() > longest) return std::nullopt;
+  std::vector<QueryToken> tokens;
+  bool paired = true;
+  QueryLexer(text, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+    paired = token.kind != TokenKind::kUnclosedLiteral;
+    tokens.push_back(token);
+    return paired;
+  });
+  if (!paired) return std::nullopt;
+  const std::vector<ParenthesisEdit> candidates = MendCandidates(text, tokens);
   std::optional<ParenthesisEdit> found;
   std::set<std::string> mended;
   for (const ParenthesisEdit& edit : candidates) {
@@ -77,37 +98,51 @@ std::optional<ParenthesisEdit> OnlyMend(std::string_view text, size_t longest) {
 size_t OpenClosedBy(std::string_view text, size_t at) {
   std::string edited = ApplyEdit(text, {at, at}, ")");
   std::vector<size_t> open;
-  for (size_t i = 0; i < edited.size(); ++i) {
-    if (edited[i] == '\'' && !WordBefore(edited, i)) {
-      size_t close = ClosingQuote(edited, i);
-      if (close == npos) break;
-      i = close;
-      continue;
-    }
-    if (edited[i] == '(') open.push_back(i);
-    if (edited[i] == ')' && !open.empty()) {
-      if (i == at) return open.back();
+  size_t closed = npos;
+  QueryLexer(edited, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+    if (token.kind == TokenKind::kUnclosedLiteral) return false;
+    if (token.kind == TokenKind::kOpen) open.push_back(token.span.begin);
+    if (token.kind == TokenKind::kClose && !open.empty()) {
+      if (token.span.begin == at) closed = open.back();
       open.pop_back();
     }
-  }
-  return npos;
+    return closed == npos;
+  });
+  return closed;
+}
+
+// Calls `comma(at)` for each "," in [begin, end) outside parentheses opened there, as a writer
+// reads quotes; stops at a text that runs past `end` or is never closed.
+template <typename Comma>
+void ForEachTopComma(std::string_view text, size_t begin, size_t end, Comma&& comma) {
+  int depth = 0;
+  QueryLexer(text, QuoteReading::kWriter).From(begin).ForEach([&](const QueryToken& token) {
+    if (token.span.begin >= end) return false;
+    switch (token.kind) {
+      case TokenKind::kLiteral:
+        return token.span.end <= end;
+      case TokenKind::kUnclosedLiteral:
+        return false;
+      case TokenKind::kOpen:
+        ++depth;
+        break;
+      case TokenKind::kClose:
+        --depth;
+        break;
+      case TokenKind::kComma:
+        if (depth == 0) comma(token.span.begin);
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
 }
 
 // The last argument of the application whose "(" stands at `open`, up to `end`, trimmed.
 std::string LastArgument(std::string_view text, size_t open, size_t end) {
   size_t begin = open + 1;
-  int depth = 0;
-  for (size_t i = open + 1; i < end; ++i) {
-    if (text[i] == '\'' && !WordBefore(text, i)) {
-      const size_t close = ClosingQuote(text, i);
-      if (close == npos || close >= end) break;
-      i = close;
-      continue;
-    }
-    if (text[i] == '(') ++depth;
-    if (text[i] == ')') --depth;
-    if (text[i] == ',' && depth == 0) begin = i + 1;
-  }
+  ForEachTopComma(text, open + 1, end, [&](size_t comma) { begin = comma + 1; });
   while (begin < end && IsSpaceLike(text[begin])) ++begin;
   return std::string(text.substr(begin, end - begin));
 }
@@ -116,27 +151,16 @@ std::string LastArgument(std::string_view text, size_t open, size_t end) {
 std::vector<std::string> ArgumentsOf(std::string_view text, size_t open, size_t close) {
   std::vector<std::string> arguments;
   size_t begin = open + 1;
-  int depth = 0;
   auto add = [&](size_t end) {
     std::string_view argument = text.substr(begin, end - begin);
     while (!argument.empty() && IsSpaceLike(argument.front())) argument.remove_prefix(1);
     while (!argument.empty() && IsSpaceLike(argument.back())) argument.remove_suffix(1);
     arguments.emplace_back(argument);
   };
-  for (size_t i = open + 1; i < close; ++i) {
-    if (text[i] == '\'' && !WordBefore(text, i)) {
-      const size_t end = ClosingQuote(text, i);
-      if (end == npos || end >= close) break;
-      i = end;
-      continue;
-    }
-    if (text[i] == '(') ++depth;
-    if (text[i] == ')') --depth;
-    if (text[i] == ',' && depth == 0) {
-      add(i);
-      begin = i + 1;
-    }
-  }
+  ForEachTopComma(text, open + 1, close, [&](size_t comma) {
+    add(comma);
+    begin = comma + 1;
+  });
   add(close);
   return arguments;
 }
@@ -157,11 +181,8 @@ TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing, size_t lon
   TextSpan literal;
   if (closing) {
     // The text it closes starts after the "(" or "," before it.
-    size_t begin = quote;
-    while (begin > 0 && text[begin - 1] != '(' && text[begin - 1] != ',' &&
-           text[begin - 1] != '\'' && text[begin - 1] != ')') {
-      --begin;
-    }
+    const size_t before = quote == 0 ? npos : text.find_last_of("(,')", quote - 1);
+    size_t begin = before == npos ? 0 : before + 1;
     if (begin > 0 && (text[begin - 1] == '\'' || text[begin - 1] == ')')) return slip;
     while (begin < quote && IsSpaceLike(text[begin])) ++begin;
     if (begin == quote) return slip;
@@ -175,8 +196,7 @@ TextSlip QuoteSlip(std::string_view text, size_t quote, bool closing, size_t lon
     slip.replacement = "'" + std::string(body) + "'";
   } else {
     // The text it opens ends before the first ")" or "," after it.
-    size_t end = quote + 1;
-    while (end < text.size() && text[end] != ')' && text[end] != ',' && text[end] != '\'') ++end;
+    size_t end = std::min(text.find_first_of("),'", quote + 1), text.size());
     if (end < text.size() && text[end] == '\'') return slip;
     while (end > quote + 1 && IsSpaceLike(text[end - 1])) --end;
     if (end == quote + 1) return slip;
@@ -284,14 +304,12 @@ TextSlip MendedSlip(std::string_view query, const Scan& scan, const ParenthesisE
       slip.kind = TextSlipKind::kEarlyClose;
       // The application it closes: the "(" it matches.
       std::vector<size_t> open;
-      for (size_t i = 0; i < mend.span.begin; ++i) {
-        if (query[i] == '\'' && !WordBefore(query, i)) {
-          i = ClosingQuote(query, i);
-          continue;
-        }
-        if (query[i] == '(') open.push_back(i);
-        if (query[i] == ')' && !open.empty()) open.pop_back();
-      }
+      QueryLexer(query, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+        if (token.span.begin >= mend.span.begin) return false;
+        if (token.kind == TokenKind::kOpen) open.push_back(token.span.begin);
+        if (token.kind == TokenKind::kClose && !open.empty()) open.pop_back();
+        return true;
+      });
       if (!open.empty()) {
         slip.operatorName = HeadBefore(query, open.back());
         // Every piece relalg cuts from that application on is cut in the wrong place.
@@ -347,15 +365,19 @@ void UnmendedSlips(std::string_view query, const Scan& scan, bool application,
 
 std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
   std::vector<size_t> inside;
-  for (size_t i = 0; i < query.size() && inside.size() < most; ++i) {
-    if (query[i] != '\'' || WordBefore(query, i)) continue;
-    const size_t close = ClosingQuote(query, i);
-    if (close == npos) return {};
-    for (size_t j = i + 1; j < close && inside.size() < most; ++j) {
-      if (query[j] == '\'') inside.push_back(j);
+  bool paired = true;
+  QueryLexer(query, QuoteReading::kWriter).ForEach([&](const QueryToken& token) {
+    if (inside.size() >= most) return false;
+    paired = token.kind != TokenKind::kUnclosedLiteral;
+    if (token.kind != TokenKind::kLiteral) return paired;
+    for (size_t at = token.span.begin + 1; at + 1 < token.span.end && inside.size() < most; ++at) {
+      at = query.find('\'', at);
+      if (at + 1 >= token.span.end) break;
+      inside.push_back(at);
     }
-    i = close;
-  }
+    return true;
+  });
+  if (!paired) return {};
   return inside;
 }
 

@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "check/model_answer.h"
 #include "check/run_options.h"
 #include "check/text_format.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
@@ -80,15 +79,16 @@ std::optional<ResultRows> ReadExpected(const std::string& path, StreamWait wait,
     why = "cannot read " + path + std::string(unreadable);
     return std::nullopt;
   }
-  try {
-    std::string problem;
-    std::optional<ResultRows> expected = ReadReportResult(report->View(), problem);
-    if (expected) problem = ReportReadsAsInput(report->View(), *expected);
-    if (problem.empty()) return expected;
-    why = path + " " + problem + "; " + ModelHint(path, expected.has_value());
-    return std::nullopt;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  std::optional<ResultRows> expected;
+  if (!RanOutOfMemory([&] {
+        std::string problem;
+        expected = ReadReportResult(report->View(), problem);
+        if (expected) problem = ReportReadsAsInput(report->View(), *expected);
+        if (problem.empty()) return;
+        why = path + " " + problem + "; " + ModelHint(path, expected.has_value());
+        expected.reset();
+      })) {
+    return expected;
   }
   why = "cannot read " + path + std::string(kNoMemory);
   return std::nullopt;
@@ -101,24 +101,24 @@ std::optional<ResultRows> ReadModel(const std::string& path, StreamWait wait, st
   const std::string name = DisplayName(path);
   std::optional<ResultRows> result;
   std::string_view unreadable;  // why, when it says more than the name
-  try {
-    InputSource source;
-    std::optional<CheckResult> checked;
-    if (source.Open(path, wait, unreadable)) checked = source.Check({.result = &result});
-    if (!checked) {
-      why = "cannot read " + name + std::string(unreadable);
-      return std::nullopt;
-    }
-    if (!result) {
-      why = "the model answer " + name + " " + ModelWithoutResult(checked->findings);
-      return std::nullopt;
-    }
-    if (std::string remark = ModelRemark(name, checked->findings); !remark.empty()) {
-      ComplainOfCheck("the model answer " + name + " ", remark);
-    }
+  if (!RanOutOfMemory([&] {
+        InputSource source;
+        std::optional<CheckResult> checked;
+        if (source.Open(path, wait, unreadable)) checked = source.Check({.result = &result});
+        if (!checked) {
+          why = "cannot read " + name + std::string(unreadable);
+          result.reset();
+          return;
+        }
+        if (!result) {
+          why = "the model answer " + name + " " + ModelWithoutResult(checked->findings);
+          return;
+        }
+        if (std::string remark = ModelRemark(name, checked->findings); !remark.empty()) {
+          ComplainOfCheck("the model answer " + name + " ", remark);
+        }
+      })) {
     return result;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
   }
   why = "the model answer " + name + " cannot be evaluated" + std::string(kNoMemory);
   return std::nullopt;
@@ -172,10 +172,9 @@ InputReport ReportOneUnguarded(const std::string& path, const InputTask& task) {
 // ReportOneUnguarded, where running out of memory (the tree's outline, the lines, say) leaves the
 // input with the out-of-memory finding alone and no result to compare.
 InputReport ReportOne(const std::string& path, const InputTask& task) {
-  try {
-    return ReportOneUnguarded(path, task);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  std::optional<InputReport> guarded;
+  if (!RanOutOfMemory([&] { guarded = ReportOneUnguarded(path, task); })) {
+    return std::move(*guarded);
   }
   InputReport report;
   report.name = DisplayName(path);
@@ -203,11 +202,8 @@ class TextRenderer : public Renderer {
  public:
   int Input(InputReport report, const InputTask& task) override {
     if (report.unreadable) return report.status;
-    try {
-      Print(RenderTextInput(report, task.summaryOnly, task.options.details));
-    } catch (const std::bad_alloc&) {
-      return PrintedOutOfMemory(report, task);
-    } catch (const std::length_error&) {
+    if (RanOutOfMemory(
+            [&] { Print(RenderTextInput(report, task.summaryOnly, task.options.details)); })) {
       return PrintedOutOfMemory(report, task);
     }
     if (report.verdict) {

@@ -1,13 +1,11 @@
 #include "check/sql_view.h"
 
-#include <new>
-#include <stdexcept>
-
 #include "eval/database.h"
 #include "eval/evaluation.h"
 #include "query/error.h"
 #include "query/tree.h"
 #include "support/line_reader.h"
+#include "support/out_of_memory.h"
 #include "support/output.h"
 
 namespace {
@@ -50,11 +48,12 @@ SqlView TranslateUnguarded(LineReader& reader, SqlDialect dialect, std::string_v
 
 template <typename Source>
 SqlView Guarded(Source&& source, SqlDialect dialect, std::string_view name) {
-  try {
-    LineReader reader(source);
-    return TranslateUnguarded(reader, dialect, name);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  std::optional<SqlView> view;
+  if (!RanOutOfMemory([&] {
+        LineReader reader(source);
+        view = TranslateUnguarded(reader, dialect, name);
+      })) {
+    return std::move(*view);
   }
   // The strings of a view built here are short enough to fit where the script did not.
   return Without(SqlView::Outcome::kOutOfMemory, "not enough memory to write the SQL");

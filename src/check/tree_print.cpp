@@ -5,13 +5,9 @@
 
 namespace {
 
-constexpr size_t kWidestPiece = 60;    // longer pieces are shortened with "..."
-constexpr size_t kDeepestIndent = 32;  // deeper nodes say their depth instead of indenting more
-constexpr size_t kMostLines = 10000;   // a tree larger than anyone reads ends with a count
-
-std::string Shortened(std::string_view text) {
-  if (text.size() <= kWidestPiece) return std::string(text);
-  return std::string(text.substr(0, kWidestPiece - 3)) + "...";
+std::string Shortened(std::string_view text, size_t widest) {
+  if (text.size() <= widest) return std::string(text);
+  return std::string(text.substr(0, widest - 3)) + "...";
 }
 
 std::string Rows(uint64_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
@@ -22,7 +18,8 @@ std::string Header(const NodeOutcome& outcome) {
 
 class TreePrinter {
  public:
-  TreePrinter(const QueryTree& tree, const EvaluationTrace& trace) : tree_(tree), trace_(trace) {}
+  TreePrinter(const QueryTree& tree, const EvaluationTrace& trace, const CheckTuning& tuning)
+      : tree_(tree), trace_(trace), tuning_(tuning) {}
 
   std::string Run() {
     stack_.push_back({tree_.Root(), 0});
@@ -31,9 +28,9 @@ class TreePrinter {
       auto [id, depth] = stack_.back();
       stack_.pop_back();
       if (id == kNoNode) continue;
-      if (lines == kMostLines) {
+      if (lines == tuning_.mostTreeLines) {
         text_ += "... and more nodes, not shown: the tree is printed up to " +
-                 std::to_string(kMostLines) + " lines\n";
+                 std::to_string(tuning_.mostTreeLines) + " lines\n";
         break;
       }
       Line(id, depth);
@@ -44,10 +41,10 @@ class TreePrinter {
 
  private:
   void Indent(size_t depth) {
-    if (depth <= kDeepestIndent) {
+    if (depth <= tuning_.deepestTreeIndent) {
       text_.append(2 * depth, ' ');
     } else {
-      text_.append(2 * kDeepestIndent, ' ');
+      text_.append(2 * tuning_.deepestTreeIndent, ' ');
       text_ += "[depth " + std::to_string(depth) + "] ";
     }
   }
@@ -77,12 +74,13 @@ class TreePrinter {
     switch (node.kind) {
       case NodeKind::kTable:
       case NodeKind::kUnsplittable:
-        text_ += Shortened(tree_.Text(node.span));
+        text_ += Shortened(tree_.Text(node.span), tuning_.widestTreePiece);
         if (node.kind == NodeKind::kUnsplittable) text_ += "  (names no table)";
         TableOutcome(id);
         return;
       case NodeKind::kUnknownOperator:
-        text_ += Shortened(tree_.Text(node.name)) + "(...)  (not an operator)\n";
+        text_ += Shortened(tree_.Text(node.name), tuning_.widestTreePiece) +
+                 "(...)  (not an operator)\n";
         return;
       default:  // an application of one of the operators (query/operators.h)
         text_ += std::string(tree_.Text(node.name));
@@ -106,7 +104,7 @@ class TreePrinter {
           names += tree_.Text(name);
           names += '\'';
         }
-        text_ += Shortened(names.empty() ? "(none)" : names) + '\n';
+        text_ += Shortened(names.empty() ? "(none)" : names, tuning_.widestTreePiece) + '\n';
         return;
       }
       case NodeKind::kNot:
@@ -119,7 +117,7 @@ class TreePrinter {
         return;
       case NodeKind::kComparison:
       case NodeKind::kBadCondition:
-        text_ += Shortened(tree_.Text(node.span));
+        text_ += Shortened(tree_.Text(node.span), tuning_.widestTreePiece);
         if (node.kind == NodeKind::kComparison && node.relation == Relation::kNone) {
           text_ += "  (unrecognised keyword: holds)";
         }
@@ -131,12 +129,14 @@ class TreePrinter {
 
   const QueryTree& tree_;
   const EvaluationTrace& trace_;
+  const CheckTuning& tuning_;
   std::vector<std::pair<NodeId, size_t>> stack_;
   std::string text_;
 };
 
 }  // namespace
 
-std::string PrintQueryTree(const QueryTree& tree, const EvaluationTrace& trace) {
-  return TreePrinter(tree, trace).Run();
+std::string PrintQueryTree(const QueryTree& tree, const EvaluationTrace& trace,
+                           const CheckTuning& tuning) {
+  return TreePrinter(tree, trace, tuning).Run();
 }

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "check/check_tuning.h"
 #include "eval/evaluation.h"
 #include "query/tree.h"
 
-std::string PrintQueryTree(const QueryTree& tree, const EvaluationTrace& trace);
+std::string PrintQueryTree(const QueryTree& tree, const EvaluationTrace& trace,
+                           const CheckTuning& tuning);

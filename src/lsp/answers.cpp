@@ -75,7 +75,7 @@ Json DiagnosticsJson(std::string_view text, const std::vector<Finding>& findings
                     {"severity", SeverityOf(finding)},
                     {"source", "relalg-check"},
                     {"message", message}};
-    if (!finding.id.empty()) diagnostic["code"] = std::string(finding.id);
+    diagnostic["code"] = std::string(finding.id);
     diagnostics->push_back(std::move(diagnostic));
   }
   return std::move(*diagnostics);

@@ -25,6 +25,7 @@
 #include "lsp/message_reader.h"
 #include "lsp/positions.h"
 #include "lsp/sql_command.h"
+#include "support/out_of_memory.h"
 #include "support/output.h"
 
 #ifndef RELALG_VERSION
@@ -360,11 +361,7 @@ class LanguageServer::Impl {
   // Out of memory while findings are turned into diagnostics or sent: that version's findings are
   // not published, and the next change checks again.
   void FinishGuarded(const std::string& uri, const Job& job) {
-    try {
-      Finish(uri, job);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+    RanOutOfMemory([&] { Finish(uri, job); });
   }
 
   // Checks a job's text once and publishes its findings; completion and hover on that version
@@ -501,25 +498,22 @@ int RunLanguageServer(std::FILE* in, std::FILE* out, size_t mostBody) {
     ssize_t got = read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    try {
-      reader->Feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
-      for (MessageReader::Status status;
-           !server.Exited() && (status = reader->Next(body)) != MessageReader::Status::kNeedMore;) {
-        if (status == MessageReader::Status::kMessage) {
-          server.Handle(body);
-        } else if (status == MessageReader::Status::kTooLarge) {
-          server.HandleTooLarge(mostBody);
-        } else {
-          server.HandleBadHeader();
-        }
-      }
-    } catch (const std::bad_alloc&) {
+    if (RanOutOfMemory([&] {
+          reader->Feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
+          for (MessageReader::Status status;
+               !server.Exited() &&
+               (status = reader->Next(body)) != MessageReader::Status::kNeedMore;) {
+            if (status == MessageReader::Status::kMessage) {
+              server.Handle(body);
+            } else if (status == MessageReader::Status::kTooLarge) {
+              server.HandleTooLarge(mostBody);
+            } else {
+              server.HandleBadHeader();
+            }
+          }
+        })) {
       // No room for the bytes that have come: they are dropped, and the reader finds the next
       // header among those that follow.
-      reader.emplace(mostBody);
-      body = std::string();
-      server.HandleOutOfMemory();
-    } catch (const std::length_error&) {
       reader.emplace(mostBody);
       body = std::string();
       server.HandleOutOfMemory();
