@@ -102,10 +102,15 @@ using Reread = std::function<bool(const std::function<void(LineReader&)>& use)>;
 // The whole input in memory, or nothing when it cannot be had.
 using WholeInput = std::function<std::optional<std::string>()>;
 
-// Drops a finding's fix and the note that words it.
+// Drops a finding's fix and the note that words it; a guessed fix leaves its guess as a note.
 void DropFix(Finding& finding) {
   finding.fixes.clear();
-  finding.notes.erase(finding.notes.begin());
+  if (finding.unprovenNote.empty()) {
+    finding.notes.erase(finding.notes.begin());
+  } else {
+    finding.notes.front() = std::move(finding.unprovenNote);
+    finding.unprovenNote.clear();
+  }
 }
 
 // See KeepFixesThatWork.
@@ -160,9 +165,96 @@ bool EvaluatesOver(const DataBase& database, const std::string& query) {
   return evaluates && !outOfMemory;
 }
 
-void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& query,
-                            const DataBase& database, const CheckTuning& tuning) {
-  if (!Succeeds(query) || FailsIfReached(findings)) return;  // every fix gets a whole run
+// Whether `query` can name a table of the file that is not loaded: only the tables the query as
+// written can name were kept, and a fix that writes another name needs a run that loads it.
+bool NamesAnUnloadedTable(const DataBase& database, const FileFacts& file,
+                          const std::string& query) {
+  const TableNameCandidates candidates(query);
+  return std::any_of(file.tableNames.begin(), file.tableNames.end(), [&](const std::string& name) {
+    return database.GetTable(name) < 0 && candidates.MayName(name);
+  });
+}
+
+// The query line's fixes of every finding, applied together.
+std::vector<Fix> QueryLineFixes(const std::vector<Finding>& findings) {
+  std::vector<Fix> together;
+  for (const Finding& finding : findings) {
+    if (FixesQueryLineAlone(finding)) {
+      together.insert(together.end(), finding.fixes.begin(), finding.fixes.end());
+    }
+  }
+  return together;
+}
+
+// Whether evaluating `query` (the query line with `fixes` applied) over `database` gets past the
+// text the fixes wrote: it succeeds, or with one fix it fails at a piece that does not hold the
+// fix's text alone (another piece, or one around it that its rows reach), so that the mended
+// piece now evaluates and a slip elsewhere stops the query.
+bool GetsPast(const DataBase& database, const std::string& query, const std::vector<Fix>& fixes) {
+  bool past = false;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    try {
+      const QueryTree tree(query, [&](std::string_view name) { return database.GetTable(name); });
+      database.Evaluate(tree);
+      past = true;
+    } catch (const QueryError& error) {
+      if (fixes.size() != 1) return;
+      const size_t begin = fixes.front().column - 1;
+      const size_t end = begin + fixes.front().replacement.size();
+      const TextSpan at = error.span();
+      past = at.begin < begin || at.end > end;
+    }
+  });
+  return past && !outOfMemory;
+}
+
+// GetsPast over the tables `input` (the whole input with the fixes applied) loads.
+bool GetsPastInWholeRun(const std::string& input, const std::vector<Fix>& fixes) {
+  bool past = false;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    LineReader reader(input);
+    const DataBase database(reader, nullptr, DataBase::Loading{.onlyNameable = true});
+    past = !reader.Failed() && GetsPast(database, database.Query(), fixes);
+  });
+  return past && !outOfMemory;
+}
+
+// A guessed fix in a query that fails (Finding::unprovenNote) is kept when the query with it gets
+// past the mended piece (GetsPast), or evaluates once the other findings' fixes of the query line
+// are applied too; the query's own failure proves nothing about it. A fix that names a table not
+// loaded is left for a whole run: the findings it returns.
+std::vector<size_t> ProveGuessedFixes(std::vector<Finding>& findings, const FileFacts& file,
+                                      const QueryCheck& query, const DataBase& database,
+                                      const CheckTuning& tuning) {
+  const std::vector<Fix> together = QueryLineFixes(findings);
+  std::vector<size_t> forWholeRun;
+  size_t trialsLeft = tuning.queryFixTrials;
+  auto getsPast = [&](const std::vector<Fix>& fixes) {
+    if (trialsLeft == 0) return false;
+    --trialsLeft;
+    return GetsPast(database, ApplyFixes(database.Query(), fixes), fixes);
+  };
+  for (size_t i = 0; i < findings.size(); ++i) {
+    Finding& finding = findings[i];
+    if (finding.unprovenNote.empty() || finding.fixes.empty()) continue;
+    if (query.outOfMemory || !FixesQueryLineAlone(finding)) {
+      DropFix(finding);
+    } else if (NamesAnUnloadedTable(database, file, ApplyFixes(database.Query(), together))) {
+      forWholeRun.push_back(i);
+    } else if (!getsPast(finding.fixes) &&
+               !(together.size() > finding.fixes.size() && getsPast(together))) {
+      DropFix(finding);
+    }
+  }
+  return forWholeRun;
+}
+
+// Returns the findings whose guessed fix is left for a whole run (see ProveGuessedFixes).
+std::vector<size_t> DropQueryFixesThatFail(std::vector<Finding>& findings, const FileFacts& file,
+                                           const QueryCheck& query, const DataBase& database,
+                                           const CheckTuning& tuning) {
+  if (!Succeeds(query)) return ProveGuessedFixes(findings, file, query, database, tuning);
+  if (FailsIfReached(findings)) return {};  // every fix gets a whole run
   size_t trialsLeft = tuning.queryFixTrials;
   for (Finding& finding : findings) {
     if (finding.fixes.empty() || !FixesQueryLineAlone(finding) ||
@@ -174,6 +266,7 @@ void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& qu
     if (trialsLeft > 0) --trialsLeft;
     if (!works) DropFix(finding);
   }
+  return {};
 }
 
 // A fix of the file's lines (a line moved, joined, emptied, a header mended) changes which lines
@@ -192,7 +285,7 @@ bool IsTypeCause(const FileFacts& file, size_t finding) {
 
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput,
-                         const CheckTuning& tuning) {
+                         const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning) {
   std::optional<std::string> input;
   bool inputRead = false;
   auto runsWith = [&](const Finding& finding) {
@@ -203,6 +296,25 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     std::string report, console;
     return input && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
   };
+  if (!guessedForWholeRun.empty()) {
+    const std::vector<Fix> together = QueryLineFixes(findings);
+    size_t runsLeft = tuning.lineFixRuns;
+    for (size_t i : guessedForWholeRun) {
+      Finding& finding = findings[i];
+      auto tried = [&](const std::vector<Fix>& fixes) {
+        if (runsLeft == 0) return false;
+        --runsLeft;
+        if (!inputRead) {
+          input = wholeInput();
+          inputRead = true;
+        }
+        return input && GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes);
+      };
+      const bool works = tried(finding.fixes) ||
+                         (together.size() > finding.fixes.size() && tried(together));
+      if (!works) DropFix(finding);
+    }
+  }
   for (const TypeCause& cause : file.typeCauses) {
     Finding& finding = findings[cause.finding];
     if (finding.fixes.empty()) continue;
@@ -277,9 +389,10 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
     if (asked.outline) check.outline = LayOutGuarded(*database, query.trace);
-    DropQueryFixesThatFail(check.findings, query, *database, request.tuning);
+    const std::vector<size_t> guessed =
+        DropQueryFixesThatFail(check.findings, request.file, query, *database, request.tuning);
     database.reset();  // before a run with a fix applied loads the tables again
-    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput, request.tuning);
+    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput, guessed, request.tuning);
     check.tree = std::move(query.tree);
     if (asked.result != nullptr) *asked.result = std::move(query.result);
   }
@@ -291,9 +404,10 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
 
 void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
                        const QueryCheck& query, const DataBase& database, std::string_view input) {
-  DropQueryFixesThatFail(findings, query, database, kDefaultCheckTuning);
+  const std::vector<size_t> guessed =
+      DropQueryFixesThatFail(findings, file, query, database, kDefaultCheckTuning);
   KeepFixesThatWorkIn(
-      findings, file, query, [&] { return std::optional<std::string>(input); },
+      findings, file, query, [&] { return std::optional<std::string>(input); }, guessed,
       kDefaultCheckTuning);
 }
 

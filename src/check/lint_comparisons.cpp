@@ -99,6 +99,16 @@ TextSpan MeantAsName(const QueryLint& lint, const QueryNode& node) {
   return node.span;
 }
 
+// The attributes a misspelt operand may name: those of the other operand's kind when that is a
+// literal (a number or a quoted text), every attribute otherwise.
+std::vector<std::string> OperandNames(const QueryLint& lint, const QueryNode& node, TextSpan operand,
+                                      const TableHeader& header) {
+  std::string_view other = TrimSpaceLike(lint.Text(operand == node.left ? node.right : node.left));
+  if (IsNumberLiteral(other)) return AttributesOfKind(header, true, -1);
+  if (IsSingleQuoted(other)) return AttributesOfKind(header, false, -1);
+  return AttributeNames(header);
+}
+
 std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan operand,
                              const TableHeader& header) {
   const TextSpan other = operand == node.left ? node.right : node.left;
@@ -106,7 +116,8 @@ std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan op
   std::string_view otherText = lint.Text(other);
   if (!IsSingleQuoted(otherText) && !IsNumberLiteral(otherText)) return {};
   std::string_view word = lint.Text(operand);
-  std::vector<std::string> near = lint.Nearest(word, AttributeNames(header), 2);
+  // Of the literal's kind: GT(nmae,2000) does not read as a comparison of the text 'name'.
+  std::vector<std::string> near = lint.Nearest(word, OperandNames(lint, node, operand, header), 2);
   if (near.size() != 1 || EditDistance(word, near.front()) != 1) return {};
   const std::string corrected =
       std::string(lint.Text(node.name)) + "(" +
@@ -145,11 +156,13 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
     } else if (span == at && operand == lint.Text(span) && extra.fixes.empty()) {
       if (std::string meant = CertainAttribute(lint, node, span, header); !meant.empty()) {
         extra.fixes.push_back(QueryFix(span, meant));
-      } else if (std::vector<std::string> near = lint.Nearest(operand, AttributeNames(header));
+      } else if (std::vector<std::string> near =
+                     lint.Nearest(operand, OperandNames(lint, node, span, header));
                  !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
         extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
       }
-    } else if (std::vector<std::string> near = lint.Nearest(operand, AttributeNames(header));
+    } else if (std::vector<std::string> near =
+                   lint.Nearest(operand, OperandNames(lint, node, span, header));
                !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
       extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
     }

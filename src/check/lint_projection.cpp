@@ -63,9 +63,8 @@ void LintProjection(QueryLint& lint, NodeId id) {
       if (CountNamed(table->header, name.substr(dot + 1)) == 1) {
         extra.fixes.push_back(QueryFix(span, std::string(name.substr(dot + 1))));
       }
-    } else if (std::vector<std::string> near = lint.Nearest(trimmed, attributeNames);
-               !near.empty()) {
-      extra.notes.push_back("did you mean " + QuotedList(near) + "?");
+    } else {
+      OfferReading(lint.ReadName(trimmed, attributeNames), span, extra);
     }
     extra.notes.push_back(has);
     lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
