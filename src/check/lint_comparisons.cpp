@@ -117,8 +117,10 @@ std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan op
   if (!IsSingleQuoted(otherText) && !IsNumberLiteral(otherText)) return {};
   std::string_view word = lint.Text(operand);
   // Of the literal's kind: GT(nmae,2000) does not read as a comparison of the text 'name'.
-  std::vector<std::string> near = lint.Nearest(word, OperandNames(lint, node, operand, header), 2);
-  if (near.size() != 1 || EditDistance(word, near.front()) != 1) return {};
+  const NameReading reading = lint.ReadName(word, OperandNames(lint, node, operand, header), 2);
+  const std::string* only = reading.Only();
+  if (only == nullptr || (!reading.sameButForCase && EditDistance(word, *only) != 1)) return {};
+  const std::vector<std::string> near = {*only};
   const std::string corrected =
       std::string(lint.Text(node.name)) + "(" +
       std::string(operand == node.left ? std::string_view(near.front()) : lint.Text(node.left)) +
@@ -156,6 +158,7 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
     } else if (span == at && operand == lint.Text(span) && extra.fixes.empty()) {
       if (std::string meant = CertainAttribute(lint, node, span, header); !meant.empty()) {
         extra.fixes.push_back(QueryFix(span, meant));
+        extra.unprovenNote = Quoted(operand) + ": did you mean " + Quoted(meant) + "?";
       } else if (std::vector<std::string> near =
                      lint.Nearest(operand, OperandNames(lint, node, span, header));
                  !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
