@@ -8,6 +8,21 @@ namespace relalg_test {
 // Condition keywords, operands that name no attribute, kinds that differ.
 std::vector<CheckCase> ComparisonsCases() {
   return {
+      // The attribute without its accent: the one reading, and a fix.
+      {"attribute_accent_only",
+       "select(Hely, EQ(varos,'Pécs'))\n\nHely(város char(20))\n'Pécs'\n'Győr'\n",
+       {"1:17: error [no-attribute-in-comparison] fix 1:17+5=város"},
+       {"note: write város\n"},
+       2,
+       "input.txt",
+       {},
+       "select(Hely, EQ(város,'Pécs'))\n\nHely(város char(20))\n'Pécs'\n'Győr'\n"},
+      // Of the literal's kind only: GT(nmae,2000) is no comparison of the text name.
+      {"attribute_of_another_kind",
+       WithQuery("select(Employee, GT(nmae, 2000))"),
+       {"1:21: error [no-attribute-in-comparison]"},
+       {"'Employee' has attributes"},
+       2},
       {"space_before_attribute",
        WithQuery("select(Employee, EQ(dept, id))"),
        {"1:26: warning [space-makes-literal] fix 1:18+12=EQ(dept,id)"},
