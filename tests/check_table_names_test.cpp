@@ -92,6 +92,26 @@ TEST(Check, TableNameFindings) {
   for (const CheckCase& c : TableNamesCases()) RunCheckCase(c);
 }
 
+// A misspelt name whose table the query did not load is tried with a whole run, but not over an
+// input of more than a mebibyte, where the guess stays a note: the run would load a table relalg
+// never reads.
+TEST(Check, GuessNeedingALargeRunStaysANote) {
+  std::string rows;
+  for (int i = 0; rows.size() <= (size_t{1} << 20); ++i) {
+    rows += std::to_string(i) + ",'Student number " + std::to_string(i) + "'\n";
+  }
+  const std::string tables = "\n\nStudent(id int, name char(30))\n";
+  const CheckResult small = CheckInput("project(Studnet, name)" + tables + "1,'Anna'\n", false);
+  ASSERT_EQ(small.findings.size(), 1u);
+  ASSERT_EQ(small.findings[0].fixes.size(), 1u);
+  EXPECT_EQ(small.findings[0].fixes[0].replacement, "Student");
+  const CheckResult large = CheckInput("project(Studnet, name)" + tables + rows, false);
+  ASSERT_EQ(large.findings.size(), 1u);
+  EXPECT_EQ(large.findings[0].id, "unknown-table");
+  EXPECT_TRUE(large.findings[0].fixes.empty());
+  EXPECT_EQ(large.findings[0].notes.front(), "did you mean 'Student'?");
+}
+
 // Names that no name of their kind plausibly reads as: the finding says what is wrong, and no note
 // guesses a name ("did you mean 'union'?" for J2 taught nothing).
 TEST(Check, NoSuggestionWithoutEvidence) {

@@ -308,7 +308,8 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
           input = wholeInput();
           inputRead = true;
         }
-        return input && GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes);
+        return input && input->size() <= tuning.largestGuessRun &&
+               GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes);
       };
       const bool works = tried(finding.fixes) ||
                          (together.size() > finding.fixes.size() && tried(together));
