@@ -92,24 +92,23 @@ TEST(Check, TableNameFindings) {
   for (const CheckCase& c : TableNamesCases()) RunCheckCase(c);
 }
 
-// A misspelt name whose table the query did not load is tried with a whole run, but not over an
-// input of more than a mebibyte, where the guess stays a note: the run would load a table relalg
-// never reads.
-TEST(Check, GuessNeedingALargeRunStaysANote) {
+// A misspelt name whose table the query did not load is tried over the file's headers alone, so
+// that a large input gets the fix as a small one does, without a load of the table.
+TEST(Check, GuessedTableIsTriedOverTheHeaders) {
   std::string rows;
   for (int i = 0; rows.size() <= (size_t{1} << 20); ++i) {
     rows += std::to_string(i) + ",'Student number " + std::to_string(i) + "'\n";
   }
   const std::string tables = "\n\nStudent(id int, name char(30))\n";
-  const CheckResult small = CheckInput("project(Studnet, name)" + tables + "1,'Anna'\n", false);
-  ASSERT_EQ(small.findings.size(), 1u);
-  ASSERT_EQ(small.findings[0].fixes.size(), 1u);
-  EXPECT_EQ(small.findings[0].fixes[0].replacement, "Student");
-  const CheckResult large = CheckInput("project(Studnet, name)" + tables + rows, false);
-  ASSERT_EQ(large.findings.size(), 1u);
-  EXPECT_EQ(large.findings[0].id, "unknown-table");
-  EXPECT_TRUE(large.findings[0].fixes.empty());
-  EXPECT_EQ(large.findings[0].notes.front(), "did you mean 'Student'?");
+  for (const std::string& input : {"project(Studnet, name)" + tables + "1,'Anna'\n",
+                                   "project(Studnet, name)" + tables + rows}) {
+    const CheckResult check = CheckInput(input, false);
+    ASSERT_EQ(check.findings.size(), 1u);
+    EXPECT_EQ(check.findings[0].id, "unknown-table");
+    ASSERT_EQ(check.findings[0].fixes.size(), 1u);
+    EXPECT_EQ(check.findings[0].fixes[0].replacement, "Student");
+    EXPECT_EQ(check.findings[0].notes.front(), "write Student");
+  }
 }
 
 // Names that no name of their kind plausibly reads as: the finding says what is wrong, and no note

@@ -219,10 +219,45 @@ bool GetsPastInWholeRun(const std::string& input, const std::vector<Fix>& fixes)
   return past && !outOfMemory;
 }
 
+// Whether the query line `query` gets past the text `fixes` wrote (GetsPast) over the file's tables
+// with their headers alone: whether a fix gets past the piece it mends is decided by the names and
+// headers it meets, never by rows, so this costs the headers, not a load of the tables. Nothing
+// when the headers, written again, do not read back as the file has them.
+std::optional<bool> GetsPastOverHeaders(const std::string& query, const FileFacts& file,
+                                        const std::vector<Fix>& fixes) {
+  const size_t tables = std::min(file.tableNames.size(), file.tableHeaders.size());
+  std::string input = query + "\n";
+  for (size_t i = 0; i < tables; ++i) {
+    input += "\n" + file.tableNames[i] + "(";
+    const TableHeader& header = file.tableHeaders[i];
+    for (size_t a = 0; a < header.size(); ++a) {
+      if (a != 0) input += ", ";
+      input += header[a].name + " " + header[a].type;
+    }
+    input += ")\n";
+  }
+  std::optional<bool> past;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    LineReader reader(input);
+    const DataBase database(reader);
+    const std::vector<Table>& loaded = database.Tables();
+    if (loaded.size() != tables) return;
+    for (size_t i = 0; i < tables; ++i) {
+      if (loaded[i].Name() != file.tableNames[i] || !(loaded[i].Header() == file.tableHeaders[i])) {
+        return;
+      }
+    }
+    past = GetsPast(database, database.Query(), fixes);
+  });
+  if (outOfMemory) return std::nullopt;
+  return past;
+}
+
 // A guessed fix in a query that fails (Finding::unprovenNote) is kept when the query with it gets
 // past the mended piece (GetsPast), or evaluates once the other findings' fixes of the query line
 // are applied too; the query's own failure proves nothing about it. A fix that names a table not
-// loaded is left for a whole run: the findings it returns.
+// loaded is tried over the file's headers, or, when they cannot be written again, left for a
+// whole run: the findings it returns.
 std::vector<size_t> ProveGuessedFixes(std::vector<Finding>& findings, const FileFacts& file,
                                       const QueryCheck& query, const DataBase& database,
                                       const CheckTuning& tuning) {
@@ -239,8 +274,14 @@ std::vector<size_t> ProveGuessedFixes(std::vector<Finding>& findings, const File
     if (finding.unprovenNote.empty() || finding.fixes.empty()) continue;
     if (query.outOfMemory || !FixesQueryLineAlone(finding)) {
       DropFix(finding);
-    } else if (NamesAnUnloadedTable(database, file, ApplyFixes(database.Query(), together))) {
-      forWholeRun.push_back(i);
+    } else if (const std::string fixed = ApplyFixes(database.Query(), finding.fixes);
+               NamesAnUnloadedTable(database, file, fixed)) {
+      const std::optional<bool> past = GetsPastOverHeaders(fixed, file, finding.fixes);
+      if (!past) {
+        forWholeRun.push_back(i);
+      } else if (!*past) {
+        DropFix(finding);
+      }
     } else if (!getsPast(finding.fixes) &&
                !(together.size() > finding.fixes.size() && getsPast(together))) {
       DropFix(finding);
