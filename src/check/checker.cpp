@@ -175,17 +175,6 @@ bool NamesAnUnloadedTable(const DataBase& database, const FileFacts& file,
   });
 }
 
-// The query line's fixes of every finding, applied together.
-std::vector<Fix> QueryLineFixes(const std::vector<Finding>& findings) {
-  std::vector<Fix> together;
-  for (const Finding& finding : findings) {
-    if (FixesQueryLineAlone(finding)) {
-      together.insert(together.end(), finding.fixes.begin(), finding.fixes.end());
-    }
-  }
-  return together;
-}
-
 // Whether evaluating `query` (the query line with `fixes` applied) over `database` gets past the
 // text the fixes wrote: it succeeds, or with one fix it fails at a piece that does not hold the
 // fix's text alone (another piece, or one around it that its rows reach), so that the mended
@@ -254,36 +243,29 @@ std::optional<bool> GetsPastOverHeaders(const std::string& query, const FileFact
 }
 
 // A guessed fix in a query that fails (Finding::unprovenNote) is kept when the query with it gets
-// past the mended piece (GetsPast), or evaluates once the other findings' fixes of the query line
-// are applied too; the query's own failure proves nothing about it. A fix that names a table not
-// loaded is tried over the file's headers, or, when they cannot be written again, left for a
-// whole run: the findings it returns.
+// past the mended piece (GetsPast); the query's own failure proves nothing about it. It is tried
+// over the file's headers, which costs neither the rows nor an evaluation of the pieces before
+// it again; when the headers cannot be written again, over the tables already loaded, or, for a
+// fix that names a table not loaded, it is left for a whole run: the findings it returns.
 std::vector<size_t> ProveGuessedFixes(std::vector<Finding>& findings, const FileFacts& file,
                                       const QueryCheck& query, const DataBase& database,
                                       const CheckTuning& tuning) {
-  const std::vector<Fix> together = QueryLineFixes(findings);
   std::vector<size_t> forWholeRun;
   size_t trialsLeft = tuning.queryFixTrials;
-  auto getsPast = [&](const std::vector<Fix>& fixes) {
-    if (trialsLeft == 0) return false;
-    --trialsLeft;
-    return GetsPast(database, ApplyFixes(database.Query(), fixes), fixes);
-  };
   for (size_t i = 0; i < findings.size(); ++i) {
     Finding& finding = findings[i];
     if (finding.unprovenNote.empty() || finding.fixes.empty()) continue;
-    if (query.outOfMemory || !FixesQueryLineAlone(finding)) {
+    if (query.outOfMemory || !FixesQueryLineAlone(finding) || trialsLeft == 0) {
       DropFix(finding);
-    } else if (const std::string fixed = ApplyFixes(database.Query(), finding.fixes);
-               NamesAnUnloadedTable(database, file, fixed)) {
-      const std::optional<bool> past = GetsPastOverHeaders(fixed, file, finding.fixes);
-      if (!past) {
-        forWholeRun.push_back(i);
-      } else if (!*past) {
-        DropFix(finding);
-      }
-    } else if (!getsPast(finding.fixes) &&
-               !(together.size() > finding.fixes.size() && getsPast(together))) {
+      continue;
+    }
+    --trialsLeft;
+    const std::string fixed = ApplyFixes(database.Query(), finding.fixes);
+    if (const std::optional<bool> past = GetsPastOverHeaders(fixed, file, finding.fixes)) {
+      if (!*past) DropFix(finding);
+    } else if (NamesAnUnloadedTable(database, file, fixed)) {
+      forWholeRun.push_back(i);
+    } else if (!GetsPast(database, fixed, finding.fixes)) {
       DropFix(finding);
     }
   }
@@ -338,7 +320,6 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     return input && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
   };
   if (!guessedForWholeRun.empty()) {
-    const std::vector<Fix> together = QueryLineFixes(findings);
     size_t runsLeft = tuning.lineFixRuns;
     for (size_t i : guessedForWholeRun) {
       Finding& finding = findings[i];
@@ -352,9 +333,7 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
         return input && input->size() <= tuning.largestGuessRun &&
                GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes);
       };
-      const bool works = tried(finding.fixes) ||
-                         (together.size() > finding.fixes.size() && tried(together));
-      if (!works) DropFix(finding);
+      if (!tried(finding.fixes)) DropFix(finding);
     }
   }
   for (const TypeCause& cause : file.typeCauses) {
