@@ -23,6 +23,20 @@ std::vector<CheckCase> ComparisonsCases() {
        {"1:21: error [no-attribute-in-comparison]"},
        {"'Employee' has attributes"},
        2},
+      // "year: int" declares 'year:': the header is the slip, and "write year:" would mend
+      // this comparison alone.
+      {"attribute_with_the_header_colon",
+       "select(F, GT(year,1950))\n\nF(id: int, year: int)\n1,1942\n",
+       {"1:14: error [no-attribute-in-comparison]"},
+       {},
+       2},
+      // A qualified name of a table the selection does not read: its attribute of the same
+      // name is another table's, so dropping the qualifier is no certain fix.
+      {"qualified_by_another_table",
+       WithQuery("select(Employee, EQ(Department.id,1))"),
+       {"1:21: error [no-attribute-in-comparison]"},
+       {"qualified names such as Department.id are not supported"},
+       2},
       {"space_before_attribute",
        WithQuery("select(Employee, EQ(dept, id))"),
        {"1:26: warning [space-makes-literal] fix 1:18+12=EQ(dept,id)"},

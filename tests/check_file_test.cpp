@@ -8,6 +8,21 @@ namespace relalg_test {
 std::vector<CheckCase> FileCases() {
   const std::string header = "Employee\n\nEmployee(id int, name char(20))\n";
   return {
+      // A comma missing in the header shifts every cell: 1942 stands under genre only as read,
+      // so quoting it is no certain fix.
+      {"cells_of_a_row_that_does_not_line_up",
+       "project(F, genre)\n\nF(id int, title char(40) year int, genre char(12))\n"
+       "1,'Casablanca',1942,'drama'\n",
+       {"4:3: warning [quoted-number-cell]", "4:16: warning [unquoted-text-cell]",
+        "4:21: warning [too-many-cells]"},
+       {},
+       1},
+      {"tables_from_line_one",
+       "Employee(id int, name char(20))\n1,'x'\n2,'y'\n",
+       {"1:1: error [unknown-operator]", "2:1: warning [line-two-not-empty]",
+        "3:1: warning [header-without-parenthesis]"},
+       {"start the tables on line 3"},
+       2},
       {"line_two_header",
        "Employee\nEmployee(id int, name char(20))\n1,'x'\n",
        {"1:1: error [unknown-table]", "2:1: warning [table-on-line-two] fix 2:1+0=\n",
@@ -55,6 +70,17 @@ std::vector<CheckCase> FileCases() {
         "6:3: warning [text-outside-quotes]"},
        {"write 'Kiss Anna'"},
        1},
+      // Only the outer pair of marks stands for the single quotes: inner ones are the text's.
+      {"other_quotes_around_inner_quotes",
+       "select(E, EQ(name,'Kiss \"Bogi\" Anna'))\n\nE(id int, name char(20))\n"
+       "1,\"Kiss \"Bogi\" Anna\"\n",
+       {"4:3: warning [other-quotes-in-cell] fix 4:3+18='Kiss \"Bogi\" Anna'"},
+       {},
+       1,
+       "input.txt",
+       {},
+       "select(E, EQ(name,'Kiss \"Bogi\" Anna'))\n\nE(id int, name char(20))\n"
+       "1,'Kiss \"Bogi\" Anna'\n"},
       {"numeric_cells",
        header + "'8','a'\n12abc,'b'\n4200.5,'c'\n99999999999,'d'\n",
        {"4:1: warning [quoted-number-cell] fix 4:1+3=8", "5:1: warning [not-a-plain-integer]",

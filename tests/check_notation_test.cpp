@@ -129,6 +129,33 @@ std::vector<CheckCase> MeaningCases() {
        {"1:1: error [unknown-operator] fix 1:1+22=select(Employee, EQ(id,1))"},
        {},
        2},
+      // The target first, as a subscript is read: the fix puts the table first as well.
+      {"operator_greek_rho_target_first",
+       WithQuery("\xCF\x81(D(did, title), Department)"),
+       {"1:1: error [unknown-operator] fix 1:1+29=rename(Department, D(did, title))"},
+       {"with the table first"},
+       2,
+       "input.txt",
+       {},
+       WithQuery("rename(Department, D(did, title))")},
+      // Neither a table nor a target first: renaming the operator alone would still fail.
+      {"operator_greek_rho_condition_first",
+       WithQuery("\xCF\x81(EQ(id,1), Department)"),
+       {"1:1: error [unknown-operator]"},
+       {"with the table first"},
+       2},
+      {"operator_greek_pi_names_first",
+       WithQuery("\xCF\x80(name, Employee)"),
+       {"1:1: error [unknown-operator]"},
+       {"with the table first"},
+       2},
+      // ... and no fix where the table is no table's name: "write rename" alone would leave the
+      // arguments in an order rename cannot read.
+      {"operator_greek_rho_target_first_of_a_query",
+       WithQuery("\xCF\x81(D(did, title), select(Department, EQ(id,10)))"),
+       {"1:1: error [unknown-operator]"},
+       {"with the table first"},
+       2},
   };
 }
 

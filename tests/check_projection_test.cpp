@@ -8,6 +8,23 @@ namespace relalg_test {
 // A projection's names against its table's attributes.
 std::vector<CheckCase> ProjectionCases() {
   return {
+      // E2.name2 is the renamed side's name2; E2.name, the other side's name, was not meant.
+      {"project_qualified_by_rename_target",
+       WithQuery("project(product(Employee, rename(Employee, E2(id2, name2, city2, salary2, "
+                 "dept2))), E2.name2)"),
+       {"1:85: error [project-unknown-attribute] fix 1:85+8=name2"},
+       {"qualified names are not supported"},
+       2,
+       "input.txt",
+       {},
+       WithQuery("project(product(Employee, rename(Employee, E2(id2, name2, city2, salary2, "
+                 "dept2))), name2)")},
+      {"project_qualified_by_rename_target_not_its_name",
+       WithQuery("project(product(Employee, rename(Employee, E2(id2, name2, city2, salary2, "
+                 "dept2))), E2.name)"),
+       {"1:85: error [project-unknown-attribute]"},
+       {"qualified names are not supported"},
+       2},
       {"project_unknown_name",
        WithQuery("project(Employee, nmae)"),
        {"1:19: error [project-unknown-attribute] fix 1:19+4=name"},

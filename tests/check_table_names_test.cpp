@@ -19,6 +19,21 @@ std::vector<CheckCase> TableNamesCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, EQ(id,1))")},
+      // A space before "(" is skipped: re-casing the keyword mends it.
+      {"operator_capitalised_before_a_space",
+       WithQuery("Select (Employee, EQ(id,1))"),
+       {"1:1: error [unknown-operator] fix 1:1+6=select"},
+       {},
+       2,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(id,1))")},
+      // SQL: re-casing the keyword alone leaves a query relalg cannot read, so no fix.
+      {"operator_capitalised_sql",
+       WithQuery("SELECT name FROM Employee, Department WHERE id = dept"),
+       {"1:1: error [unknown-operator]"},
+       {"'select' takes its arguments in parentheses"},
+       2},
       {"operator_join",
        WithQuery("join(Employee, Department)"),
        {"1:1: error [unknown-operator] fix 1:1+26=select(product(Employee, rename(Department, "

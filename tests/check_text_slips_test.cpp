@@ -75,6 +75,12 @@ std::vector<CheckCase> SyntaxCases() {
        {"1:22: warning [unpaired-quote] fix 1:22+7='Szeged'"},
        {"note: write 'Szeged'\n"},
        1},
+      // '98 closed as '98' would be a quoted number, which reads as 0: no fix.
+      {"quote_missing_after_number",
+       with("select(Loan, EQ(isbn,'98))"),
+       {"1:22: warning [unpaired-quote]"},
+       {"note: a number is written without quotes\n"},
+       1},
       {"quote_missing_in_first_condition",
        with("select(Loan, AND(EQ(town,Szeged'),EQ(reader,'Anna')))"),
        {"1:32: error [unpaired-quote] fix 1:26+7='Szeged'"},

@@ -175,11 +175,20 @@ bool NamesAnUnloadedTable(const DataBase& database, const FileFacts& file,
   });
 }
 
-// Whether evaluating `query` (the query line with `fixes` applied) over `database` gets past the
-// text the fixes wrote: it succeeds, or with one fix it fails at a piece that does not hold the
-// fix's text alone (another piece, or one around it that its rows reach), so that the mended
-// piece now evaluates and a slip elsewhere stops the query.
-bool GetsPast(const DataBase& database, const std::string& query, const std::vector<Fix>& fixes) {
+// Where the piece at `span` of the query line stands once `fix` is applied to it.
+TextSpan AfterFix(TextSpan span, const Fix& fix) {
+  const size_t begin = fix.column - 1;
+  const size_t end = begin + fix.length;
+  auto moved = [&](size_t at) { return at >= end ? at - fix.length + fix.replacement.size() : at; };
+  return TextSpan(moved(span.begin), moved(span.end));
+}
+
+// Whether evaluating `query` (the query line with the one fix `fixes` applied) over `database`
+// gets past the piece where the query failed (at `failedAt`): it succeeds, or it fails at another
+// piece, so that the mended piece now evaluates and a slip elsewhere stops the query. A guess that
+// leaves the failure where it was ("(title, year)" read as "title, year)") proves nothing.
+bool GetsPast(const DataBase& database, const std::string& query, const std::vector<Fix>& fixes,
+              TextSpan failedAt) {
   bool past = false;
   const bool outOfMemory = RanOutOfMemory([&] {
     try {
@@ -187,23 +196,20 @@ bool GetsPast(const DataBase& database, const std::string& query, const std::vec
       database.Evaluate(tree);
       past = true;
     } catch (const QueryError& error) {
-      if (fixes.size() != 1) return;
-      const size_t begin = fixes.front().column - 1;
-      const size_t end = begin + fixes.front().replacement.size();
-      const TextSpan at = error.span();
-      past = at.begin < begin || at.end > end;
+      past = fixes.size() == 1 && error.span() != AfterFix(failedAt, fixes.front());
     }
   });
   return past && !outOfMemory;
 }
 
 // GetsPast over the tables `input` (the whole input with the fixes applied) loads.
-bool GetsPastInWholeRun(const std::string& input, const std::vector<Fix>& fixes) {
+bool GetsPastInWholeRun(const std::string& input, const std::vector<Fix>& fixes,
+                        TextSpan failedAt) {
   bool past = false;
   const bool outOfMemory = RanOutOfMemory([&] {
     LineReader reader(input);
     const DataBase database(reader, nullptr, DataBase::Loading{.onlyNameable = true});
-    past = !reader.Failed() && GetsPast(database, database.Query(), fixes);
+    past = !reader.Failed() && GetsPast(database, database.Query(), fixes, failedAt);
   });
   return past && !outOfMemory;
 }
@@ -213,7 +219,7 @@ bool GetsPastInWholeRun(const std::string& input, const std::vector<Fix>& fixes)
 // headers it meets, never by rows, so this costs the headers, not a load of the tables. Nothing
 // when the headers, written again, do not read back as the file has them.
 std::optional<bool> GetsPastOverHeaders(const std::string& query, const FileFacts& file,
-                                        const std::vector<Fix>& fixes) {
+                                        const std::vector<Fix>& fixes, TextSpan failedAt) {
   const size_t tables = std::min(file.tableNames.size(), file.tableHeaders.size());
   std::string input = query + "\n";
   for (size_t i = 0; i < tables; ++i) {
@@ -236,20 +242,29 @@ std::optional<bool> GetsPastOverHeaders(const std::string& query, const FileFact
         return;
       }
     }
-    past = GetsPast(database, database.Query(), fixes);
+    past = GetsPast(database, database.Query(), fixes, failedAt);
   });
   if (outOfMemory) return std::nullopt;
   return past;
 }
 
 // A guessed fix in a query that fails (Finding::unprovenNote) is kept when the query with it gets
-// past the mended piece (GetsPast); the query's own failure proves nothing about it. It is tried
+// past the mended piece (GetsPast), alone or with the other guesses; the query's own failure
+// proves nothing about it. It is tried
 // over the file's headers, which costs neither the rows nor an evaluation of the pieces before
 // it again; when the headers cannot be written again, over the tables already loaded, or, for a
 // fix that names a table not loaded, it is left for a whole run: the findings it returns.
 std::vector<size_t> ProveGuessedFixes(std::vector<Finding>& findings, const FileFacts& file,
                                       const QueryCheck& query, const DataBase& database,
                                       const CheckTuning& tuning) {
+  // Two misspelt names of one projection leave it failing until both are mended: the guesses of
+  // the query line, applied together, are the second try.
+  std::vector<Fix> together;
+  for (const Finding& finding : findings) {
+    if (!finding.unprovenNote.empty() && FixesQueryLineAlone(finding)) {
+      together.insert(together.end(), finding.fixes.begin(), finding.fixes.end());
+    }
+  }
   std::vector<size_t> forWholeRun;
   size_t trialsLeft = tuning.queryFixTrials;
   for (size_t i = 0; i < findings.size(); ++i) {
@@ -261,11 +276,17 @@ std::vector<size_t> ProveGuessedFixes(std::vector<Finding>& findings, const File
     }
     --trialsLeft;
     const std::string fixed = ApplyFixes(database.Query(), finding.fixes);
-    if (const std::optional<bool> past = GetsPastOverHeaders(fixed, file, finding.fixes)) {
-      if (!*past) DropFix(finding);
+    const TextSpan failedAt = query.failure->span();
+    if (std::optional<bool> past = GetsPastOverHeaders(fixed, file, finding.fixes, failedAt)) {
+      if (!*past && together.size() > finding.fixes.size() && trialsLeft > 0) {
+        --trialsLeft;
+        past = GetsPastOverHeaders(ApplyFixes(database.Query(), together), file, together,
+                                   failedAt);
+      }
+      if (!past || !*past) DropFix(finding);
     } else if (NamesAnUnloadedTable(database, file, fixed)) {
       forWholeRun.push_back(i);
-    } else if (!GetsPast(database, fixed, finding.fixes)) {
+    } else if (!GetsPast(database, fixed, finding.fixes, failedAt)) {
       DropFix(finding);
     }
   }
@@ -331,7 +352,7 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
           inputRead = true;
         }
         return input && input->size() <= tuning.largestGuessRun &&
-               GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes);
+               GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes, query.failure->span());
       };
       if (!tried(finding.fixes)) DropFix(finding);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -62,6 +63,21 @@ bool StartsWithOtherQuote(std::string_view text) {
   return text.starts_with("\"") || text.starts_with("\xE2\x80\x98") ||
          text.starts_with("\xE2\x80\x99") || text.starts_with("\xE2\x80\x9C") ||
          text.starts_with("\xE2\x80\x9D");
+}
+
+// `text` without the quote mark it starts with and the one it ends with, when it has both: the
+// quotes the writer meant as the cell's own ("Kiss "Bogi" Anna" is Kiss "Bogi" Anna).
+std::optional<std::string_view> InsideOtherQuotes(std::string_view text) {
+  constexpr std::string_view kMarks[] = {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C",
+                                         "\xE2\x80\x9D"};
+  for (std::string_view open : kMarks) {
+    if (!text.starts_with(open)) continue;
+    const std::string_view rest = text.substr(open.size());
+    for (std::string_view close : kMarks) {
+      if (rest.ends_with(close)) return rest.substr(0, rest.size() - close.size());
+    }
+  }
+  return std::nullopt;
 }
 
 // Where `part`, a view into `line`, begins, as a 1-based column.
@@ -166,6 +182,7 @@ class FileLinter : public InputEvents {
     bool checkRest = true;          // false after a cell that cuts the row: the rest are shifted
     size_t cells = 0;               // cells the line has, up to the attributes
     std::string_view surplus = {};  // the text after the last attribute's cell
+    size_t firstFinding = 0;        // the first finding of its cells
   };
 
   void FirstLines(std::string_view query, std::string_view second);
@@ -207,6 +224,11 @@ void FileLinter::FirstLines(std::string_view query, std::string_view second) {
              std::count(query.begin(), query.end(), ')')) {
     ReportAt(FindingId::kQueryContinuesOnLineTwo, 2, 1, second.size(), {},
              {"write the whole query on line 1"});
+  } else if (LooksLikeHeader(query) && LooksLikeRow(second)) {
+    // A header line and its first row: the tables start on line 1, and emptying line 2 would
+    // delete a row.
+    ReportAt(FindingId::kLineTwoNotEmpty, 2, 1, second.size(), {},
+             {"write the query on line 1, leave line 2 empty and start the tables on line 3"});
   } else {
     ReportAt(FindingId::kLineTwoNotEmpty, 2, 1, second.size(), {}, {},
              {Fix{2, 1, second.size(), ""}});
@@ -294,6 +316,7 @@ void FileLinter::StartRow(std::string_view line) {
     return;
   }
   row_ = Row{line, true};
+  row_.firstFinding = findings_.size();
 }
 
 void FileLinter::Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) {
@@ -319,6 +342,16 @@ void FileLinter::FinishRow() {
   const size_t next = row.surplus.data() == nullptr
                           ? line.size()
                           : static_cast<size_t>(row.surplus.data() - line.data());
+  // A row that does not line up with its header (a comma missing there, a cell left out here):
+  // which attribute a cell stands under is in doubt, and so is every fix of its cells.
+  if (cells < attributes || next < line.size()) {
+    for (size_t i = row.firstFinding; i < findings_.size(); ++i) {
+      Finding& finding = findings_[i];
+      if (finding.fixes.empty()) continue;
+      finding.fixes.clear();
+      finding.notes.erase(finding.notes.begin());  // the note that words the fix
+    }
+  }
   if (cells < attributes && GluedTexts(line, attributes - cells)) {
     // Named where the comma is missing.
   } else if (cells < attributes && Shown(kCellCount)) {
@@ -420,15 +453,12 @@ bool FileLinter::TextCell(std::string_view line, size_t attribute, std::string_v
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     if (StartsWithOtherQuote(trimmed)) {
       if (Shown(kDoubleQuotedText)) {
-        std::string inner(trimmed);
-        for (std::string_view quote :
-             {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D"}) {
-          for (size_t at; (at = inner.find(quote)) != std::string::npos;) {
-            inner.erase(at, quote.size());
-          }
+        std::vector<Fix> fixes;
+        if (const std::optional<std::string_view> inner = InsideOtherQuotes(trimmed)) {
+          fixes.push_back(Replace(line, trimmed, "'" + std::string(*inner) + "'"));
         }
         Report(FindingId::kOtherQuotesInCell, ColumnOf(line, cell), cell.size(),
-               {std::string(trimmed)}, {}, {Replace(line, trimmed, "'" + inner + "'")});
+               {std::string(trimmed)}, {}, std::move(fixes));
       }
     } else if (block_.typeFinding[attribute] != Finding::kRootCause && LooksLikeRow(trimmed)) {
       // A number in a column whose type looks numeric: the type is the slip, and its finding

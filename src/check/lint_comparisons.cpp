@@ -1,6 +1,7 @@
 // Conditions and comparisons: keywords, operands that name no attribute, kinds that differ,
 // conditions relalg cannot read.
 #include <algorithm>
+#include <cctype>
 
 #include "check/lint_families.h"
 #include "check/written_by_meaning.h"
@@ -121,6 +122,12 @@ std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan op
   const std::string* only = reading.Only();
   if (only == nullptr || (!reading.sameButForCase && EditDistance(word, *only) != 1)) return {};
   const std::vector<std::string> near = {*only};
+  // 'year' against an attribute 'year:' (a header written "year: int"): the header's spelling is
+  // the slip, and writing it into the query mends this comparison alone.
+  if (near.front().size() == word.size() + 1 && near.front().starts_with(word) &&
+      std::ispunct(static_cast<unsigned char>(near.front().back()))) {
+    return {};
+  }
   const std::string corrected =
       std::string(lint.Text(node.name)) + "(" +
       std::string(operand == node.left ? std::string_view(near.front()) : lint.Text(node.left)) +
@@ -141,6 +148,7 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   // The operand that names nothing though it was meant to; for "and(" the whole comparison.
   const TextSpan at = logicalKeyword ? node.span : MeantAsName(lint, node);
   Extra extra;
+  bool unmended = false;  // a qualified operand whose attribute is not certain
   for (TextSpan span : {node.left, node.right}) {
     if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
     std::string_view operand = TrimSpaceLike(lint.Text(span));
@@ -149,8 +157,12 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
       if (renamed) continue;  // the rename below says it for every qualified name
       extra.notes.push_back("qualified names such as " + std::string(operand) +
                             " are not supported");
-      if (CountNamed(header, operand.substr(dot + 1)) == 1) {
+      if (CountNamed(header, operand.substr(dot + 1)) == 1 &&
+          lint.QualifierNamesItsSource(lint.SelectedTable(), operand.substr(0, dot),
+                                       operand.substr(dot + 1))) {
         extra.fixes.push_back(QueryFix(span, std::string(operand.substr(dot + 1))));
+      } else {
+        unmended = true;
       }
     } else if (CountNamed(header, operand) > 0) {
       extra.notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
@@ -170,6 +182,8 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
       extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
     }
   }
+  // Mending one operand of EQ(R.a,S.b) and leaving the other compares with a literal.
+  if (unmended) extra.fixes.clear();
   const bool carriesRenaming = renamed && lint.renamingFinding == Finding::kRootCause;
   if (carriesRenaming) {
     // After the product both sides have a name the operands qualify: the fix renames one side,

@@ -81,6 +81,31 @@ std::string AttributeList(const TableHeader& header, size_t listed) {
   return text;
 }
 
+bool QueryLint::QualifierNamesItsSource(NodeId under, std::string_view qualifier,
+                                        std::string_view attribute) const {
+  bool qualifierHasIt = false, otherHasIt = false;
+  auto source = [&](std::string_view name, bool hasIt) {
+    if (!hasIt) return;
+    (name == qualifier ? qualifierHasIt : otherHasIt) = true;
+  };
+  tree.Walk(under, QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
+    if (step.leaving) return true;
+    const QueryNode& node = tree.Node(step.node);
+    if (node.kind == NodeKind::kTable) {
+      const TableHeader* header = LoadedTable(Text(node.span));
+      source(Text(node.span), header != nullptr && CountNamed(*header, attribute) > 0);
+    } else if (node.kind == NodeKind::kRename && node.second != kNoNode) {
+      const QueryNode& target = tree.Node(node.second);
+      bool hasIt = false;
+      for (TextSpan name : tree.Names(target)) hasIt = hasIt || Text(name) == attribute;
+      source(Text(target.name), hasIt);
+      return false;  // what it renames is no longer read by its own names
+    }
+    return true;
+  });
+  return qualifierHasIt && !otherHasIt;
+}
+
 size_t CountNamed(const TableHeader& header, std::string_view name) {
   return static_cast<size_t>(std::count_if(
       header.begin(), header.end(), [&](const Table::attrData& a) { return a.name == name; }));
@@ -201,7 +226,12 @@ size_t QueryLint::SlipInOperands(const QueryNode& node, const TableHeader& heade
 NameReading QueryLint::ReadName(std::string_view word, const std::vector<std::string>& names,
                                 size_t limit) {
   NameReading reading;
-  if (suggestionsLeft == 0 || word.empty()) return reading;
+  // "(title" or "year]": a bracket is notation, not a slip of the name's letters, and reading the
+  // name without it would mend one piece of a list and leave the rest as it is.
+  if (suggestionsLeft == 0 || word.empty() ||
+      word.find_first_of("()[]{}") != std::string_view::npos) {
+    return reading;
+  }
   --suggestionsLeft;
   // 'Title' for 'title', 'Eotvos' for 'Eötvös': the same name to a reader, one for the student.
   const std::string folded = FoldedText(word);

@@ -183,6 +183,16 @@ struct QueryLint {
   // Whether `condition` compiles against `header` with no piece that fails: what the condition
   // compiler decides, so that a fix never trades a slip for an error.
   bool CompilesAgainst(std::string_view condition, const TableHeader& header);
+  // Whether `Q.a` means the attribute `a` of the table expression `under`: among the tables it
+  // reads (each loaded table outside a rename, and each rename's target) only the one named `Q`
+  // has an attribute `a`. Only then is dropping the qualifier certain: after
+  // rename(R, R2(a2, b2)), "R2.a" meant a2, not the other side's a.
+  bool QualifierNamesItsSource(NodeId under, std::string_view qualifier,
+                               std::string_view attribute) const;
+  // The table expression the selection being looked at selects from; kNoNode outside one.
+  NodeId SelectedTable() const {
+    return renamingSelect == kNoNode ? kNoNode : tree.Node(renamingSelect).first;
+  }
   // The header of the file's first table named exactly `name`, or nullptr.
   const TableHeader* LoadedTable(std::string_view name) const {
     auto found = std::find(tableNames.begin(), tableNames.end(), name);

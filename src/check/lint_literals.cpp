@@ -8,6 +8,30 @@
 
 namespace {
 
+// The marks students write around a text for its quotes: ", `, and the typographic ones
+// (‘ ’ “ ” „ ‚).
+constexpr std::string_view kQuoteMarks[] = {
+    "\"",           "`",           "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
+    "\xE2\x80\x9E", "\xE2\x80\x9A"};
+
+// The text between a quote mark at the start of `text` and one at its end.
+std::optional<std::string_view> InsideOtherQuotes(std::string_view text) {
+  for (std::string_view open : kQuoteMarks) {
+    if (!text.starts_with(open)) continue;
+    const std::string_view rest = text.substr(open.size());
+    for (std::string_view close : kQuoteMarks) {
+      if (rest.ends_with(close)) return rest.substr(0, rest.size() - close.size());
+    }
+  }
+  return std::nullopt;
+}
+
+bool HasQuoteMark(std::string_view text) {
+  return std::any_of(std::begin(kQuoteMarks), std::end(kQuoteMarks), [&](std::string_view mark) {
+    return text.find(mark) != std::string_view::npos;
+  });
+}
+
 // A literal operand of a textual comparison: a literal matches only in its quoted form.
 void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
                  int attribute) {
@@ -36,18 +60,22 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     return;
   }
   if (StartsWithOtherQuote(trimmed)) {
-    std::string inner(trimmed);
-    for (std::string_view quote :
-         {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D"}) {
-      for (size_t at; (at = inner.find(quote)) != std::string::npos;) inner.erase(at, quote.size());
-    }
-    if (inner.find('\'') == std::string::npos) {
-      extra.fixes.push_back(QueryFix(trimmedSpan, "'" + inner + "'"));
+    // Only the outer pair is replaced: "Kiss "Bogi" Anna" is the text Kiss "Bogi" Anna.
+    const std::optional<std::string_view> inner = InsideOtherQuotes(trimmed);
+    if (inner && inner->find('\'') == std::string_view::npos) {
+      extra.fixes.push_back(QueryFix(trimmedSpan, "'" + std::string(*inner) + "'"));
     }
     lint.Report(FindingId::kOtherQuotesInLiteral, span, {std::string(trimmed)}, std::move(extra));
     return;
   }
   bool certain = trimmed.find('\'') == std::string_view::npos;
+  // `Szeged` or „Szeged”: quoted, with marks this language does not read as quotes. Wrapped
+  // whole, the marks would stay part of the text.
+  const std::optional<std::string_view> inner = InsideOtherQuotes(trimmed);
+  if (inner || HasQuoteMark(trimmed)) certain = false;
+  if (inner && inner->find('\'') == std::string_view::npos && !HasQuoteMark(*inner)) {
+    extra.fixes.push_back(QueryFix(trimmedSpan, "'" + std::string(*inner) + "'"));
+  }
   if (size_t dot = trimmed.rfind('.');
       dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
     extra.notes.push_back("qualified names are not supported: write " +
@@ -63,8 +91,8 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   if (certain) {
     extra.fixes.push_back(QueryFix(trimmedSpan, "'" + std::string(trimmed) + "'"));
   } else {
-    extra.notes.push_back("a text literal is written in single quotes: '" + std::string(trimmed) +
-                          "'");
+    extra.notes.push_back("a text literal is written in single quotes: '" +
+                          std::string(inner ? *inner : trimmed) + "'");
   }
   size_t added = lint.Report(FindingId::kUnquotedTextLiteral, span,
                              {Quoted(text), Quoted(table.name)}, std::move(extra));
@@ -135,7 +163,9 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   if (size_t dot = trimmed.rfind('.');
       dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
     extra.notes.push_back("qualified names are not supported");
-    if (CountNamed(header, trimmed.substr(dot + 1)) == 1) {
+    if (CountNamed(header, trimmed.substr(dot + 1)) == 1 &&
+        lint.QualifierNamesItsSource(lint.SelectedTable(), trimmed.substr(0, dot),
+                                     trimmed.substr(dot + 1))) {
       extra.fixes.push_back(QueryFix(trimmedSpan, std::string(trimmed.substr(dot + 1))));
     }
   } else {

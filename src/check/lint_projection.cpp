@@ -60,7 +60,8 @@ void LintProjection(QueryLint& lint, NodeId id) {
     } else if (size_t dot = name.rfind('.'); dot != std::string_view::npos &&
                                              CountNamed(table->header, name.substr(dot + 1)) > 0) {
       extra.notes.push_back("qualified names are not supported");
-      if (CountNamed(table->header, name.substr(dot + 1)) == 1) {
+      if (CountNamed(table->header, name.substr(dot + 1)) == 1 &&
+          lint.QualifierNamesItsSource(node.first, name.substr(0, dot), name.substr(dot + 1))) {
         extra.fixes.push_back(QueryFix(span, std::string(name.substr(dot + 1))));
       }
     } else {

@@ -68,8 +68,18 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
   Extra extra;
   std::vector<std::string> operators(kOperatorKeywords.begin(), kOperatorKeywords.end());
   const OperatorMeaning meaning = MeaningOfOperator(name);
+  // SELECT name FROM R: SQL, where the keyword is no application; re-casing it alone would
+  // leave a query relalg cannot read either.
+  const std::string_view text = lint.tree.Text();
+  const size_t open = text.find_first_not_of(' ', node.name.end);
+  const bool applied = open != std::string_view::npos && text[open] == '(';
   const NameReading reading = lint.ReadName(name, operators);
-  if (reading.sameButForCase) {
+  if (reading.sameButForCase && !applied) {
+    if (const std::string* match = reading.Only()) {
+      extra.notes.push_back(Quoted(*match) + " takes its arguments in parentheses: " + *match +
+                            "(...)");
+    }
+  } else if (reading.sameButForCase) {
     OfferReading(reading, node.name, extra);
   } else if (meaning != OperatorMeaning::kNone) {
     OperatorByMeaning(lint, node, meaning, extra);

@@ -148,6 +148,29 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// Whether `text` is a loaded table's name or an operator applied, of this language or another.
+bool StartsAsTableExpression(std::string_view text, const TableHeaderLookup& table) {
+  if (table(text) != nullptr) return true;
+  const size_t open = text.find('(');
+  if (open == std::string_view::npos) return false;
+  const std::string_view name = text.substr(0, open);
+  return std::find(kOperatorKeywords.begin(), kOperatorKeywords.end(), name) !=
+             kOperatorKeywords.end() ||
+         MeaningOfOperator(name) != OperatorMeaning::kNone;
+}
+
+// Whether `text` is NAME(NAMES), a rename target, rather than a table or an operator applied:
+// the name before "(" is no loaded table, no operator of this language and none of another.
+bool StartsAsTarget(std::string_view text, const TableHeaderLookup& table) {
+  const size_t open = text.find('(');
+  if (open == std::string_view::npos || open == 0 || text.back() != ')') return false;
+  const std::string_view name = text.substr(0, open);
+  return table(name) == nullptr && table(text) == nullptr && !StartsAsCondition(text) &&
+         std::find(kOperatorKeywords.begin(), kOperatorKeywords.end(), name) ==
+             kOperatorKeywords.end() &&
+         MeaningOfOperator(name) == OperatorMeaning::kNone;
+}
+
 }  // namespace
 
 OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
@@ -178,6 +201,16 @@ OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
         }
         return rewrite;
       }
+      // ρ(T(a, b), R): the target first, as a subscript is read. Renaming the operator alone
+      // would keep the arguments in an order rename cannot read.
+      if (meaning == OperatorMeaning::kRename && StartsAsTarget(Trimmed(left), table)) {
+        if (table(right) != nullptr) {
+          writeAnew("rename(" + std::string(right) + ", " + std::string(Trimmed(left)) + ")");
+        }
+        return rewrite;
+      }
+      // π(title, R): anything but a table first, and the operator renamed alone still fails.
+      if (!StartsAsTableExpression(left, table)) return rewrite;
       rewrite.replaces = OperatorRewrite::Replaces::kName;
       rewrite.replacement = std::string(keyword);
       return rewrite;
