@@ -8,6 +8,21 @@ namespace relalg_test {
 // Condition keywords, operands that name no attribute, kinds that differ.
 std::vector<CheckCase> ComparisonsCases() {
   return {
+      // The attribute without its accent: the one reading, and a fix.
+      {"attribute_accent_only",
+       "select(Hely, EQ(varos,'Pécs'))\n\nHely(város char(20))\n'Pécs'\n'Győr'\n",
+       {"1:17: error [no-attribute-in-comparison] fix 1:17+5=város"},
+       {"note: write város\n"},
+       2,
+       "input.txt",
+       {},
+       "select(Hely, EQ(város,'Pécs'))\n\nHely(város char(20))\n'Pécs'\n'Győr'\n"},
+      // Of the literal's kind only: GT(nmae,2000) is no comparison of the text name.
+      {"attribute_of_another_kind",
+       WithQuery("select(Employee, GT(nmae, 2000))"),
+       {"1:21: error [no-attribute-in-comparison]"},
+       {"'Employee' has attributes"},
+       2},
       // "year: int" declares 'year:': the header is the slip, and "write year:" would mend
       // this comparison alone.
       // The header's colons are the slip: the comparison's error is said under them.
@@ -46,7 +61,7 @@ std::vector<CheckCase> ComparisonsCases() {
       {"keyword_lower_case_in_a_query_that_fails",
        WithQuery("project(select(Employee, eq(id,1)), nam)"),
        {"1:26: warning [unknown-condition-keyword] fix 1:26+2=EQ",
-        "1:37: error [project-unknown-attribute]"},
+        "1:37: error [project-unknown-attribute] fix 1:37+3=name"},
        {"takes this part as true [unknown-condition-keyword]"},
        2},
       {"keyword_space_before_parenthesis",

@@ -8,6 +8,24 @@ namespace relalg_test {
 // A comparison's literal operands: spaces, quotes, numbers.
 std::vector<CheckCase> LiteralsCases() {
   return {
+      // A misspelt numeric attribute, with one numeric attribute near it: the guess is a fix.
+      {"numeric_attribute_misspelt",
+       WithQuery("select(Employee, GT(salry, 2000))"),
+       {"1:21: error [no-attribute-in-comparison] fix 1:21+5=salary"},
+       {"note: write salary\n"},
+       2,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, GT(salary, 2000))")},
+      // A colour is no slip of the three-letter attribute reg: the fix quotes it.
+      {"unquoted_colour",
+       "select(Car, EQ(colour, red))\n\nCar(reg char(8), colour char(10))\n'ABC123','red'\n",
+       {"1:23: warning [unquoted-text-literal] fix 1:24+3='red'"},
+       {"write 'red'"},
+       1,
+       "input.txt",
+       {},
+       "select(Car, EQ(colour, 'red'))\n\nCar(reg char(8), colour char(10))\n'ABC123','red'\n"},
       // Other quote marks around a text: only the outer pair becomes single quotes, so a text
       // with quotes of its own keeps them.
       {"other_quotes_around_inner_quotes",

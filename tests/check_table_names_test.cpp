@@ -1,6 +1,9 @@
 // Table and operator names: relalg-check's findings run through the real binary.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "check/checker.h"
 #include "check_cases.h"
 
 namespace relalg_test {
@@ -42,11 +45,45 @@ std::vector<CheckCase> TableNamesCases() {
        {"1:1: error [unknown-operator] fix 1:1+33=minus(Department, minus(Department, Department))"},
        {"minus(R, minus(R, S))"},
        2},
+      // One plausible reading, and the query runs with it: the guess is a fix.
       {"table_misspelt",
        WithQuery("select(Employe, EQ(id,1))"),
-       {"1:8: error [unknown-table]"},
-       {"did you mean 'Employee'?"},
+       {"1:8: error [unknown-table] fix 1:8+7=Employee"},
+       {"note: write Employee\n"},
+       2,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(id,1))")},
+      {"table_case_only",
+       WithQuery("project(employee, name)"),
+       {"1:9: error [unknown-table] fix 1:9+8=Employee"},
+       {"note: write Employee\n"},
+       2,
+       "input.txt",
+       {},
+       WithQuery("project(Employee, name)")},
+      {"table_accent_only",
+       "project(Varos, nev)\n\nVáros(nev char(20))\n'Szeged'\n",
+       {"1:9: error [unknown-table] fix 1:9+5=Város"},
+       {"note: write Város\n"},
+       2,
+       "input.txt",
+       {},
+       "project(Város, nev)\n\nVáros(nev char(20))\n'Szeged'\n"},
+      // Two tables differ from the name by one letter each: both named, neither written.
+      {"table_two_readings",
+       "project(Cours, id)\n\nCourse(id int)\n1\n\nCourt(id int)\n2\n",
+       {"1:9: error [unknown-table]"},
+       {"note: did you mean 'Course' or 'Court'?\n"},
        2},
+      {"operator_misspelt",
+       WithQuery("selcet(Employee, EQ(id,1))"),
+       {"1:1: error [unknown-operator] fix 1:1+6=select"},
+       {"note: write select\n"},
+       2,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, EQ(id,1))")},
       {"table_with_space",
        WithQuery("minus(Department ,Department)"),
        {"1:7: error [unknown-table] fix 1:7+11=Department"},
@@ -68,6 +105,59 @@ std::vector<CheckCase> TableNamesCases() {
 
 TEST(Check, TableNameFindings) {
   for (const CheckCase& c : TableNamesCases()) RunCheckCase(c);
+}
+
+// A misspelt name whose table the query did not load is tried over the file's headers alone, so
+// that a large input gets the fix as a small one does, without a load of the table.
+TEST(Check, GuessedTableIsTriedOverTheHeaders) {
+  std::string rows;
+  for (int i = 0; rows.size() <= (size_t{1} << 20); ++i) {
+    rows += std::to_string(i) + ",'Student number " + std::to_string(i) + "'\n";
+  }
+  const std::string tables = "\n\nStudent(id int, name char(30))\n";
+  for (const std::string& input : {"project(Studnet, name)" + tables + "1,'Anna'\n",
+                                   "project(Studnet, name)" + tables + rows}) {
+    const CheckResult check = CheckInput(input, false);
+    ASSERT_EQ(check.findings.size(), 1u);
+    EXPECT_EQ(check.findings[0].id, "unknown-table");
+    ASSERT_EQ(check.findings[0].fixes.size(), 1u);
+    EXPECT_EQ(check.findings[0].fixes[0].replacement, "Student");
+    EXPECT_EQ(check.findings[0].notes.front(), "write Student");
+  }
+}
+
+// Names that no name of their kind plausibly reads as: the finding says what is wrong, and no note
+// guesses a name ("did you mean 'union'?" for J2 taught nothing).
+TEST(Check, NoSuggestionWithoutEvidence) {
+  const std::string cars = "\n\nCar(reg char(8), colour char(10))\n'ABC123','red'\n";
+  struct Case {
+    std::string input;
+    std::string firstId;  // the finding that must still be given
+  };
+  const Case cases[] = {
+      {WithQuery("J2(Employee, Department)"), "unknown-operator"},
+      {WithQuery("except(Employee, Employee)"), "unknown-operator"},
+      {WithQuery("difference(Employee, Employee)"), "unknown-operator"},
+      {WithQuery("rename(P2(a, b), Player)"), "unknown-operator"},
+      {WithQuery("select(OR(EQ(id,1),EQ(id,2)), Employee)"), "unknown-operator"},
+      // A colour without quotes is no slip of the attribute reg, three letters long.
+      {"select(Car, EQ(colour, red))" + cars, "unquoted-text-literal"},
+      // Only texts are near nmae, and GT compares it with a number.
+      {WithQuery("select(Employee, GT(nmae, 2000))"), "no-attribute-in-comparison"},
+      // Two letters: one edit makes another name of anything.
+      {WithQuery("project(Employee, di)"), "project-unknown-attribute"},
+      {"project(Cat, reg)" + cars, "unknown-table"},
+  };
+  for (const Case& c : cases) {
+    const CheckResult check = CheckInput(c.input, false);
+    ASSERT_FALSE(check.findings.empty()) << c.input;
+    EXPECT_EQ(check.findings.front().id, c.firstId) << c.input;
+    for (const Finding& finding : check.findings) {
+      for (const std::string& note : finding.notes) {
+        EXPECT_EQ(note.find("did you mean"), std::string::npos) << c.input << "\n" << note;
+      }
+    }
+  }
 }
 
 }  // namespace relalg_test

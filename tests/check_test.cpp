@@ -974,6 +974,12 @@ TEST(Check, NearestNames) {
       {"projekt", operators, {"project"}},  //
       {"join", operators, {}},              // no slip of a keyword
       {"name", attributes, {}},             // the name itself is no suggestion
+      {"ID", attributes, {"id"}},           // a short name, in another case
+      {"di", attributes, {}},               // a short name one edit away reads as anything
+      {"J2", operators, {}},                //
+      {"except", operators, {}},            // a word of another language, no slip
+      {"difference", operators, {}},        //
+      {"relabel", operators, {}},           // three edits in seven letters: another word
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NearestNames(c.word, c.candidates), c.nearest) << c.word;

@@ -71,7 +71,7 @@ class GraderRecipe(unittest.TestCase):
         self.assertIn("missing 'Kiss Anna'", by_name["bela.relalg"]["output"])
         self.assertIn("surplus 'Nagy Bence'", by_name["cili.relalg"]["output"])
         self.assertIn("no result to compare", by_name["dani.relalg"]["output"])
-        self.assertIn("did you mean 'Student'?", by_name["dani.relalg"]["output"])
+        self.assertIn("write Student", by_name["dani.relalg"]["output"])
 
     def test_prairielearn(self):
         results = self.grade("prairielearn", "--expect", self.report)

@@ -12,6 +12,10 @@ struct CheckTuning {
   // over the tables already loaded; of the file's lines, each with a whole run.
   size_t queryFixTrials = 16;
   size_t lineFixRuns = 4;
+  // A guessed name that needs a table the query did not load is tried with a whole run only for
+  // an input of at most this many bytes; in a larger one it stays a note, so that a misspelt name
+  // does not cost a load of tables that relalg never reads.
+  size_t largestGuessRun = size_t{1} << 20;
   // Findings listed: of the query, beyond which the rest are counted in one note; of the file, of
   // each kind of row, beyond which the rest are counted; quotes inside texts named.
   size_t mostQueryFindings = 50;

@@ -102,10 +102,15 @@ using Reread = std::function<bool(const std::function<void(LineReader&)>& use)>;
 // The whole input in memory, or nothing when it cannot be had.
 using WholeInput = std::function<std::optional<std::string>()>;
 
-// Drops a finding's fix and the note that words it.
+// Drops a finding's fix and the note that words it; a guessed fix leaves its guess as a note.
 void DropFix(Finding& finding) {
   finding.fixes.clear();
-  finding.notes.erase(finding.notes.begin());
+  if (finding.unprovenNote.empty()) {
+    finding.notes.erase(finding.notes.begin());
+  } else {
+    finding.notes.front() = std::move(finding.unprovenNote);
+    finding.unprovenNote.clear();
+  }
 }
 
 // See KeepFixesThatWork.
@@ -160,9 +165,140 @@ bool EvaluatesOver(const DataBase& database, const std::string& query) {
   return evaluates && !outOfMemory;
 }
 
-void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& query,
-                            const DataBase& database, const CheckTuning& tuning) {
-  if (!Succeeds(query) || FailsIfReached(findings)) return;  // every fix gets a whole run
+// Whether `query` can name a table of the file that is not loaded: only the tables the query as
+// written can name were kept, and a fix that writes another name needs a run that loads it.
+bool NamesAnUnloadedTable(const DataBase& database, const FileFacts& file,
+                          const std::string& query) {
+  const TableNameCandidates candidates(query);
+  return std::any_of(file.tableNames.begin(), file.tableNames.end(), [&](const std::string& name) {
+    return database.GetTable(name) < 0 && candidates.MayName(name);
+  });
+}
+
+// Where the piece at `span` of the query line stands once `fix` is applied to it.
+TextSpan AfterFix(TextSpan span, const Fix& fix) {
+  const size_t begin = fix.column - 1;
+  const size_t end = begin + fix.length;
+  auto moved = [&](size_t at) { return at >= end ? at - fix.length + fix.replacement.size() : at; };
+  return TextSpan(moved(span.begin), moved(span.end));
+}
+
+// Whether evaluating `query` (the query line with the one fix `fixes` applied) over `database`
+// gets past the piece where the query failed (at `failedAt`): it succeeds, or it fails at another
+// piece, so that the mended piece now evaluates and a slip elsewhere stops the query. A guess that
+// leaves the failure where it was ("(title, year)" read as "title, year)") proves nothing.
+bool GetsPast(const DataBase& database, const std::string& query, const std::vector<Fix>& fixes,
+              TextSpan failedAt) {
+  bool past = false;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    try {
+      const QueryTree tree(query, [&](std::string_view name) { return database.GetTable(name); });
+      database.Evaluate(tree);
+      past = true;
+    } catch (const QueryError& error) {
+      past = fixes.size() == 1 && error.span() != AfterFix(failedAt, fixes.front());
+    }
+  });
+  return past && !outOfMemory;
+}
+
+// GetsPast over the tables `input` (the whole input with the fixes applied) loads.
+bool GetsPastInWholeRun(const std::string& input, const std::vector<Fix>& fixes,
+                        TextSpan failedAt) {
+  bool past = false;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    LineReader reader(input);
+    const DataBase database(reader, nullptr, DataBase::Loading{.onlyNameable = true});
+    past = !reader.Failed() && GetsPast(database, database.Query(), fixes, failedAt);
+  });
+  return past && !outOfMemory;
+}
+
+// Whether the query line `query` gets past the text `fixes` wrote (GetsPast) over the file's tables
+// with their headers alone: whether a fix gets past the piece it mends is decided by the names and
+// headers it meets, never by rows, so this costs the headers, not a load of the tables. Nothing
+// when the headers, written again, do not read back as the file has them.
+std::optional<bool> GetsPastOverHeaders(const std::string& query, const FileFacts& file,
+                                        const std::vector<Fix>& fixes, TextSpan failedAt) {
+  const size_t tables = std::min(file.tableNames.size(), file.tableHeaders.size());
+  std::string input = query + "\n";
+  for (size_t i = 0; i < tables; ++i) {
+    input += "\n" + file.tableNames[i] + "(";
+    const TableHeader& header = file.tableHeaders[i];
+    for (size_t a = 0; a < header.size(); ++a) {
+      if (a != 0) input += ", ";
+      input += header[a].name + " " + header[a].type;
+    }
+    input += ")\n";
+  }
+  std::optional<bool> past;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    LineReader reader(input);
+    const DataBase database(reader);
+    const std::vector<Table>& loaded = database.Tables();
+    if (loaded.size() != tables) return;
+    for (size_t i = 0; i < tables; ++i) {
+      if (loaded[i].Name() != file.tableNames[i] || !(loaded[i].Header() == file.tableHeaders[i])) {
+        return;
+      }
+    }
+    past = GetsPast(database, database.Query(), fixes, failedAt);
+  });
+  if (outOfMemory) return std::nullopt;
+  return past;
+}
+
+// A guessed fix in a query that fails (Finding::unprovenNote) is kept when the query with it gets
+// past the mended piece (GetsPast), alone or with the other guesses; the query's own failure
+// proves nothing about it. It is tried
+// over the file's headers, which costs neither the rows nor an evaluation of the pieces before
+// it again; when the headers cannot be written again, over the tables already loaded, or, for a
+// fix that names a table not loaded, it is left for a whole run: the findings it returns.
+std::vector<size_t> ProveGuessedFixes(std::vector<Finding>& findings, const FileFacts& file,
+                                      const QueryCheck& query, const DataBase& database,
+                                      const CheckTuning& tuning) {
+  // Two misspelt names of one projection leave it failing until both are mended: the guesses of
+  // the query line, applied together, are the second try.
+  std::vector<Fix> together;
+  for (const Finding& finding : findings) {
+    if (!finding.unprovenNote.empty() && FixesQueryLineAlone(finding)) {
+      together.insert(together.end(), finding.fixes.begin(), finding.fixes.end());
+    }
+  }
+  std::vector<size_t> forWholeRun;
+  size_t trialsLeft = tuning.queryFixTrials;
+  for (size_t i = 0; i < findings.size(); ++i) {
+    Finding& finding = findings[i];
+    if (finding.unprovenNote.empty() || finding.fixes.empty()) continue;
+    if (query.outOfMemory || !FixesQueryLineAlone(finding) || trialsLeft == 0) {
+      DropFix(finding);
+      continue;
+    }
+    --trialsLeft;
+    const std::string fixed = ApplyFixes(database.Query(), finding.fixes);
+    const TextSpan failedAt = query.failure->span();
+    if (std::optional<bool> past = GetsPastOverHeaders(fixed, file, finding.fixes, failedAt)) {
+      if (!*past && together.size() > finding.fixes.size() && trialsLeft > 0) {
+        --trialsLeft;
+        past = GetsPastOverHeaders(ApplyFixes(database.Query(), together), file, together,
+                                   failedAt);
+      }
+      if (!past || !*past) DropFix(finding);
+    } else if (NamesAnUnloadedTable(database, file, fixed)) {
+      forWholeRun.push_back(i);
+    } else if (!GetsPast(database, fixed, finding.fixes, failedAt)) {
+      DropFix(finding);
+    }
+  }
+  return forWholeRun;
+}
+
+// Returns the findings whose guessed fix is left for a whole run (see ProveGuessedFixes).
+std::vector<size_t> DropQueryFixesThatFail(std::vector<Finding>& findings, const FileFacts& file,
+                                           const QueryCheck& query, const DataBase& database,
+                                           const CheckTuning& tuning) {
+  if (!Succeeds(query)) return ProveGuessedFixes(findings, file, query, database, tuning);
+  if (FailsIfReached(findings)) return {};  // every fix gets a whole run
   size_t trialsLeft = tuning.queryFixTrials;
   for (Finding& finding : findings) {
     if (finding.fixes.empty() || !FixesQueryLineAlone(finding) ||
@@ -174,6 +310,7 @@ void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& qu
     if (trialsLeft > 0) --trialsLeft;
     if (!works) DropFix(finding);
   }
+  return {};
 }
 
 // A fix of the file's lines (a line moved, joined, emptied, a header mended) changes which lines
@@ -260,7 +397,7 @@ void TryFileFixesOfAFailure(std::vector<Finding>& findings, const FileFacts& fil
 
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput,
-                         const CheckTuning& tuning) {
+                         const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning) {
   std::optional<std::string> input;
   bool inputRead = false;
   auto runsWith = [&](const Finding& finding) {
@@ -271,6 +408,23 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     std::string report, console;
     return input && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
   };
+  if (!guessedForWholeRun.empty()) {
+    size_t runsLeft = tuning.lineFixRuns;
+    for (size_t i : guessedForWholeRun) {
+      Finding& finding = findings[i];
+      auto tried = [&](const std::vector<Fix>& fixes) {
+        if (runsLeft == 0) return false;
+        --runsLeft;
+        if (!inputRead) {
+          input = wholeInput();
+          inputRead = true;
+        }
+        return input && input->size() <= tuning.largestGuessRun &&
+               GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes, query.failure->span());
+      };
+      if (!tried(finding.fixes)) DropFix(finding);
+    }
+  }
   for (const TypeCause& cause : file.typeCauses) {
     Finding& finding = findings[cause.finding];
     if (finding.fixes.empty()) continue;
@@ -356,9 +510,10 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
   } else {
     QueryCheck query = CheckQuery(*database, request, check.findings);
     if (asked.outline) check.outline = LayOutGuarded(*database, query.trace, request.tuning);
-    DropQueryFixesThatFail(check.findings, query, *database, request.tuning);
+    const std::vector<size_t> guessed =
+        DropQueryFixesThatFail(check.findings, request.file, query, *database, request.tuning);
     database.reset();  // before a run with a fix applied loads the tables again
-    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput, request.tuning);
+    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput, guessed, request.tuning);
     check.tree = std::move(query.tree);
     if (asked.result != nullptr) *asked.result = std::move(query.result);
   }
@@ -370,9 +525,10 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
 
 void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
                        const QueryCheck& query, const DataBase& database, std::string_view input) {
-  DropQueryFixesThatFail(findings, query, database, kDefaultCheckTuning);
+  const std::vector<size_t> guessed =
+      DropQueryFixesThatFail(findings, file, query, database, kDefaultCheckTuning);
   KeepFixesThatWorkIn(
-      findings, file, query, [&] { return std::optional<std::string>(input); },
+      findings, file, query, [&] { return std::optional<std::string>(input); }, guessed,
       kDefaultCheckTuning);
 }
 

@@ -41,6 +41,10 @@ struct Finding {
   // The edits that mend it, applied together; empty when no fix is certain. When there are any,
   // notes.front() says the fix in words ("write EQ(city,'Szeged')").
   std::vector<Fix> fixes = {};
+  // For a fix guessed from a name's spelling (the one plausible reading of a name that names
+  // nothing): the fix is kept only when the query runs with it, and when it does not, this note
+  // ("did you mean 'title'?") takes the place of the fix's words. Empty for a fix that is certain.
+  std::string unprovenNote = {};
   // Its row in the table of findings: the constant the checker decides by, and the id renderers
   // show ("space-in-literal", ...).
   FindingId rule = {};

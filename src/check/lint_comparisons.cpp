@@ -101,6 +101,16 @@ TextSpan MeantAsName(const QueryLint& lint, const QueryNode& node) {
   return node.span;
 }
 
+// The attributes a misspelt operand may name: those of the other operand's kind when that is a
+// literal (a number or a quoted text), every attribute otherwise.
+std::vector<std::string> OperandNames(const QueryLint& lint, const QueryNode& node, TextSpan operand,
+                                      const TableHeader& header) {
+  std::string_view other = TrimSpaceLike(lint.Text(operand == node.left ? node.right : node.left));
+  if (IsNumberLiteral(other)) return AttributesOfKind(header, true, -1);
+  if (IsSingleQuoted(other)) return AttributesOfKind(header, false, -1);
+  return AttributeNames(header);
+}
+
 std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan operand,
                              const TableHeader& header) {
   const TextSpan other = operand == node.left ? node.right : node.left;
@@ -108,8 +118,11 @@ std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan op
   std::string_view otherText = lint.Text(other);
   if (!IsSingleQuoted(otherText) && !IsNumberLiteral(otherText)) return {};
   std::string_view word = lint.Text(operand);
-  std::vector<std::string> near = lint.Nearest(word, AttributeNames(header), 2);
-  if (near.size() != 1 || EditDistance(word, near.front()) != 1) return {};
+  // Of the literal's kind: GT(nmae,2000) does not read as a comparison of the text 'name'.
+  const NameReading reading = lint.ReadName(word, OperandNames(lint, node, operand, header), 2);
+  const std::string* only = reading.Only();
+  if (only == nullptr || (!reading.sameButForCase && EditDistance(word, *only) != 1)) return {};
+  const std::vector<std::string> near = {*only};
   // 'year' against an attribute 'year:' (a header written "year: int"): the header's spelling is
   // the slip, and writing it into the query mends this comparison alone.
   if (near.front().size() == word.size() + 1 && near.front().starts_with(word) &&
@@ -158,11 +171,14 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
     } else if (span == at && operand == lint.Text(span) && extra.fixes.empty()) {
       if (std::string meant = CertainAttribute(lint, node, span, header); !meant.empty()) {
         extra.fixes.push_back(QueryFix(span, meant));
-      } else if (std::vector<std::string> near = lint.Nearest(operand, AttributeNames(header));
+        extra.unprovenNote = Quoted(operand) + ": did you mean " + Quoted(meant) + "?";
+      } else if (std::vector<std::string> near =
+                     lint.Nearest(operand, OperandNames(lint, node, span, header));
                  !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
         extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
       }
-    } else if (std::vector<std::string> near = lint.Nearest(operand, AttributeNames(header));
+    } else if (std::vector<std::string> near =
+                   lint.Nearest(operand, OperandNames(lint, node, span, header));
                !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
       extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
     }

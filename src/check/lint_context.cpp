@@ -58,6 +58,16 @@ std::vector<std::string> AttributeNames(const TableHeader& header) {
   return names;
 }
 
+std::vector<std::string> AttributesOfKind(const TableHeader& header, bool numeric, int other) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (header[i].IsNumeric() == numeric && static_cast<int>(i) != other) {
+      names.push_back(header[i].name);
+    }
+  }
+  return names;
+}
+
 std::string AttributeList(const TableHeader& header, size_t listed) {
   if (header.empty()) return "no attributes";
   std::vector<std::string> names;
@@ -166,6 +176,7 @@ size_t QueryLint::Report(FindingId name, TextSpan span, std::vector<std::string>
   if (!atFailure) ++added;
   findings.push_back(NewFinding(name, {1, span.begin + 1, span.size()}, args,
                                 std::move(extra.notes), std::move(extra.fixes), at));
+  if (!findings.back().fixes.empty()) findings.back().unprovenNote = std::move(extra.unprovenNote);
   findings.back().followsFrom = SlipBehind(name, span);
   return findings.size() - 1;
 }
@@ -195,6 +206,44 @@ size_t QueryLint::SlipInOperands(const QueryNode& node, const TableHeader& heade
     }
   }
   return Finding::kRootCause;
+}
+
+NameReading QueryLint::ReadName(std::string_view word, const std::vector<std::string>& names,
+                                size_t limit) {
+  NameReading reading;
+  // "(title" or "year]": a bracket is notation, not a slip of the name's letters, and reading the
+  // name without it would mend one piece of a list and leave the rest as it is.
+  if (suggestionsLeft == 0 || word.empty() ||
+      word.find_first_of("()[]{}") != std::string_view::npos) {
+    return reading;
+  }
+  --suggestionsLeft;
+  // 'Title' for 'title', 'Eotvos' for 'Eötvös': the same name to a reader, one for the student.
+  const std::string folded = FoldedText(word);
+  for (const std::string& name : names) {
+    if (reading.candidates.size() == limit) break;
+    if (name != word && FoldsTo(name, folded) &&
+        std::find(reading.candidates.begin(), reading.candidates.end(), name) ==
+            reading.candidates.end()) {
+      reading.candidates.push_back(name);
+    }
+  }
+  reading.sameButForCase = !reading.candidates.empty();
+  if (!reading.sameButForCase) reading.candidates = NearestNames(word, names, limit);
+  return reading;
+}
+
+bool OfferReading(const NameReading& reading, TextSpan span, Extra& extra,
+                  std::string_view prefix) {
+  if (reading.candidates.empty()) return false;
+  const std::string note = std::string(prefix) + "did you mean " + QuotedList(reading.candidates) + "?";
+  if (const std::string* only = reading.Only()) {
+    extra.fixes.push_back(QueryFix(span, *only));
+    extra.unprovenNote = note;
+  } else {
+    extra.notes.push_back(note);
+  }
+  return true;
 }
 
 bool QueryLint::CompilesAgainst(std::string_view condition, const TableHeader& header) {

@@ -36,6 +36,10 @@ std::string ListInWords(const std::vector<std::string>& words);
 // "'a' or 'b'".
 std::string QuotedList(const std::vector<std::string>& names);
 std::vector<std::string> AttributeNames(const TableHeader& header);
+// The attributes a misspelt operand of a comparison can plausibly name: those of the comparison's
+// kind, other than the one at position `other` on its other side (-1 for none), since comparing
+// an attribute with itself is no reading of it.
+std::vector<std::string> AttributesOfKind(const TableHeader& header, bool numeric, int other);
 // "attributes a, b, c", the first `listed` of them and "..." for more.
 std::string AttributeList(const TableHeader& header, size_t listed);
 // Whether a text reads as a number: optional spaces, a sign, digits.
@@ -84,7 +88,26 @@ constexpr Renderer RendererOf(FailureReason reason) {
 struct Extra {
   std::vector<std::string> notes = {};
   std::vector<Fix> fixes = {};
+  std::string unprovenNote = {};  // see Finding::unprovenNote
 };
+
+// What a name that names nothing plausibly meant. The candidates are the names of the kind of
+// thing that can stand where it stands (the tables for a table, the operators for an operator,
+// the attributes of the table in scope for an attribute), so that a suggestion reads the piece
+// and not only its letters.
+struct NameReading {
+  // Best first: those equal to the name but for case and the accents of Latin letters, when there
+  // are any; otherwise those a plausible slip away (NearestNames).
+  std::vector<std::string> candidates;
+  bool sameButForCase = false;  // the candidates differ from the name only in case or accents
+  // The one candidate, when only one is plausible: a fix to be proven by a run.
+  const std::string* Only() const { return candidates.size() == 1 ? &candidates.front() : nullptr; }
+};
+// The fix that writes the one plausible reading over `span`, which a run must prove (the query
+// with it applied evaluates), with "did you mean" in its place when none does; the note alone
+// when several readings are plausible. False when there is none.
+bool OfferReading(const NameReading& reading, TextSpan span, Extra& extra,
+                  std::string_view prefix = {});
 
 struct QueryLint {
   QueryLint(const QueryTree& tree, const EvaluationTrace& trace, const NearValues& near,
@@ -151,6 +174,10 @@ struct QueryLint {
     --suggestionsLeft;
     return NearestNames(word, names, limit);
   }
+  // The reading of `word` among `names`, under the same budget: every suggestion the query's
+  // findings make goes through here.
+  NameReading ReadName(std::string_view word, const std::vector<std::string>& names,
+                       size_t limit = 3);
   // Whether `condition` compiles against `header` with no piece that fails: what the condition
   // compiler decides, so that a fix never trades a slip for an error.
   bool CompilesAgainst(std::string_view condition, const TableHeader& header);

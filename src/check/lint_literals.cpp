@@ -81,9 +81,11 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     extra.notes.push_back("qualified names are not supported: write " +
                           std::string(trimmed.substr(dot + 1)));
     certain = false;
-  } else if (std::vector<std::string> near = lint.Nearest(trimmed, AttributeNames(header));
-             !near.empty()) {
-    extra.notes.push_back("did you mean the attribute " + QuotedList(near) + "?");
+  } else if (NameReading reading =
+                 lint.ReadName(trimmed, AttributesOfKind(header, false, attribute));
+             !reading.candidates.empty()) {
+    // Unquoted, it may be a value as well as a misspelt attribute: both readings as notes.
+    extra.notes.push_back("did you mean the attribute " + QuotedList(reading.candidates) + "?");
     certain = false;
   }
   if (certain) {
@@ -166,9 +168,9 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
                                      trimmed.substr(dot + 1))) {
       extra.fixes.push_back(QueryFix(trimmedSpan, std::string(trimmed.substr(dot + 1))));
     }
-  } else if (std::vector<std::string> near = lint.Nearest(trimmed, AttributeNames(header));
-             !near.empty()) {
-    extra.notes.push_back("did you mean " + QuotedList(near) + "?");
+  } else {
+    OfferReading(lint.ReadName(trimmed, AttributesOfKind(header, true, attribute)), trimmedSpan,
+                 extra);
   }
   lint.Report(FindingId::kNameReadAsNumber, span,
               {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},

@@ -64,9 +64,8 @@ void LintProjection(QueryLint& lint, NodeId id) {
           lint.QualifierNamesItsSource(node.first, name.substr(0, dot), name.substr(dot + 1))) {
         extra.fixes.push_back(QueryFix(span, std::string(name.substr(dot + 1))));
       }
-    } else if (std::vector<std::string> near = lint.Nearest(trimmed, attributeNames);
-               !near.empty()) {
-      extra.notes.push_back("did you mean " + QuotedList(near) + "?");
+    } else {
+      OfferReading(lint.ReadName(trimmed, attributeNames), span, extra);
     }
     extra.notes.push_back(has);
     lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,

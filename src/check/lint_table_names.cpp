@@ -49,12 +49,7 @@ void LintNoTable(QueryLint& lint, const QueryNode& node) {
     extra.notes.push_back(std::string(HasOtherWhiteSpace(text) ? "the white space" : "the space") +
                           " beside the name is part of it");
     extra.fixes.push_back(QueryFix(node.span, std::string(trimmed)));
-  } else if (std::string match = OnlyCaseMatch(trimmed, lint.tableNames);
-             !match.empty() && trimmed == text) {
-    extra.fixes.push_back(QueryFix(node.span, match));
-  } else if (std::vector<std::string> near = lint.Nearest(trimmed, lint.tableNames);
-             !near.empty()) {
-    extra.notes.push_back("did you mean " + QuotedList(near) + "?");
+  } else if (OfferReading(lint.ReadName(trimmed, lint.tableNames), node.span, extra)) {
   } else if (!lint.tableNames.empty()) {
     std::vector<std::string> names(
         lint.tableNames.begin(),
@@ -78,24 +73,20 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
   const std::string_view text = lint.tree.Text();
   const size_t open = text.find_first_not_of(' ', node.name.end);
   const bool applied = open != std::string_view::npos && text[open] == '(';
-  if (std::string match = OnlyCaseMatch(name, operators); !match.empty() && !applied) {
-    extra.notes.push_back(Quoted(match) + " takes its arguments in parentheses: " + match +
-                          "(...)");
-  } else if (!match.empty()) {
-    extra.fixes.push_back(QueryFix(node.name, match));
+  const NameReading reading = lint.ReadName(name, operators);
+  if (reading.sameButForCase && !applied) {
+    if (const std::string* match = reading.Only()) {
+      extra.notes.push_back(Quoted(*match) + " takes its arguments in parentheses: " + *match +
+                            "(...)");
+    }
+  } else if (reading.sameButForCase) {
+    OfferReading(reading, node.name, extra);
   } else if (meaning != OperatorMeaning::kNone) {
     OperatorByMeaning(lint, node, meaning, extra);
   } else {
-    std::vector<std::string> near = lint.Nearest(name, operators, 1);
-    if (near.empty()) {
-      // "join", "intersect": not a slip of one keyword; name the closest anyway.
-      size_t best = 0;
-      for (size_t i = 1; i < operators.size(); ++i) {
-        if (EditDistance(name, operators[i]) < EditDistance(name, operators[best])) best = i;
-      }
-      near.push_back(operators[best]);
-    }
-    extra.notes.push_back("did you mean " + Quoted(near.front()) + "?");
+    // "selcet" reads as select; "J2", "except" or "difference" read as no operator, and the
+    // list below (with the hints after it) says more than the closest keyword would.
+    OfferReading(reading, node.name, extra);
     // From the table of operators, so that the note names every one.
     extra.notes.push_back("the operators are " + ListInWords(operators) + ", in lower case");
   }

@@ -44,7 +44,7 @@ std::vector<std::string> NearestNames(std::string_view word,
     const std::string& candidate = candidates[i];
     if (candidate.size() > kLongest || candidate == word) continue;
     size_t longer = std::max(word.size(), candidate.size());
-    size_t allowed = longer <= 3 ? 1 : std::max<size_t>(2, longer / 3);
+    const size_t allowed = longer <= 3 ? 0 : longer <= 5 ? 1 : std::max<size_t>(2, longer / 3);
     size_t lengthGap = longer - std::min(word.size(), candidate.size());
     // The gap in length is a lower bound of the distance, and cheap: most names of a large file
     // stop here. (Folding drops spaces, so a gap made of spaces still gets its chance.)

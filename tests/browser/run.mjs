@@ -477,6 +477,34 @@ test('a quick fix applies the edit the checker offers', async (t) => {
   await page.close();
 });
 
+// A misspelt table with one plausible reading, then an attribute in another case: the page's fix
+// button writes each guess, the runs after them are relalg's, and no finding is left.
+test('a guess with one plausible reading is a fix button that applies', async () => {
+  const page = await newPage();
+  const input = school().replace(/^[^\n]*/, 'project(Studnet, Name)');
+  await openWithInput(page, input);
+  for (const [column, label, line] of [[9, 'Fix: write Student', 'project(Student, Name)'],
+    [18, 'Fix: write name', 'project(Student, name)']]) {
+    const finding = await waitForFinding(page, `.finding[data-line="1"][data-col="${column}"]`);
+    const fix = await finding.$('button.fix');
+    assert.ok(fix, `a fix button on column ${column}`);
+    assert.equal(await fix.evaluate((e) => e.textContent), label);
+    await fix.focus();
+    await page.keyboard.press('Enter');  // the fix applies, and the input runs again
+    await page.waitForFunction((wanted) => {
+      const status = document.getElementById('status');
+      return window.relalgPlayground.text().split('\n')[0] === wanted && status.textContent !== '' &&
+          status.dataset.stale === undefined;
+    }, {timeout: kRunTimeoutMs}, line);
+    const shown = await outcome(page);
+    assertSameAsNative(shown, shown.editor, `after ${label}`);
+  }
+  await page.waitForFunction(
+      () => /^No findings/.test(document.getElementById('findings-summary').textContent),
+      {timeout: kRunTimeoutMs});
+  await page.close();
+});
+
 test('completion offers the attributes of the table the query reads there', async () => {
   const page = await newPage();
   await openWithInput(page, 'R\n\nStudent(id int, city char(10))\n1,\'Szeged\'\n\nR(x int)\n1\n');

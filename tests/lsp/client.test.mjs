@@ -113,6 +113,52 @@ test('findings, a quick fix, completion and hover', async () => {
   await stop(server);
 });
 
+// A guess is a code action only where one reading is plausible and the query runs with it: the
+// accent-only attribute and the misspelt operator get one, and applying both leaves no finding; a
+// name with two plausible readings and an operator no keyword is near get none.
+test('a "did you mean" with one plausible reading is a code action; others are not', async () => {
+  const server = startServer();
+  const { connection } = server;
+  await connection.sendRequest(InitializeRequest.type,
+    { processId: process.pid, rootUri: null, capabilities: {} });
+  connection.sendNotification('initialized', {});
+  const places = "\nHely(város char(20), ár1 int, ár2 int)\n'Pécs',1,2\n";
+  let text = 'selcet(Hely, EQ(varos,\'Pécs\'))\n' + places;
+  connection.sendNotification(DidOpenTextDocumentNotification.type,
+    { textDocument: { uri, languageId: 'relalg', version: 1, text } });
+  const actionsAt = async (diagnostic) => connection.sendRequest(CodeActionRequest.type, {
+    textDocument: { uri }, range: diagnostic.range, context: { diagnostics: [diagnostic] },
+  });
+  let version = 1;
+  for (const [finding, title] of [[/'selcet' is not one of the six/, 'write select'],
+    [/'varos'/, 'write város']]) {
+    const diagnostics = await server.diagnosticsFor(version);
+    assert.match(diagnostics[0].message, finding);
+    const actions = await actionsAt(diagnostics[0]);
+    assert.deepEqual(actions.map((action) => action.title), [title]);
+    const edits = actions[0].edit.changes[uri];
+    text = applyEdits(text, edits);
+    version += 1;
+    connection.sendNotification(DidChangeTextDocumentNotification.type, {
+      textDocument: { uri, version },
+      contentChanges: edits.map((edit) => ({ range: edit.range, text: edit.newText })),
+    });
+  }
+  assert.ok(text.startsWith("select(Hely, EQ(város,'Pécs'))\n"));
+  assert.deepEqual(await server.diagnosticsFor(version), []);
+
+  for (const query of ['project(Hely, ár)', 'J2(Hely, Hely)']) {
+    version += 1;
+    connection.sendNotification(DidChangeTextDocumentNotification.type, {
+      textDocument: { uri, version }, contentChanges: [{ text: query + '\n' + places }],
+    });
+    const diagnostics = await server.diagnosticsFor(version);
+    assert.equal(diagnostics[0].severity, 1, query);
+    assert.deepEqual(await actionsAt(diagnostics[0]), [], query);
+  }
+  await stop(server);
+});
+
 test('a burst of changes is checked once, for its last version', async () => {
   const server = startServer();
   const { connection } = server;

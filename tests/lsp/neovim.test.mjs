@@ -76,3 +76,48 @@ test('Neovim: findings appear, a quick fix applies, completion lists the attribu
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// A misspelt table with one plausible reading and an attribute written in another case: each is a
+// code action under the cursor, "write Book" and then "write title", and once both are applied
+// the document has no finding.
+test('Neovim: a guess with one plausible reading is a code action that applies', async (t) => {
+  const dir = mkdtempSync(path.join(tmpdir(), 'relalg-nvim-'));
+  const logPath = path.join(dir, 'session.log');
+  const file = path.join(dir, 'books.relalg');
+  writeFileSync(file, "project(Boook, Title)\n\nBook(title char(20), year int)\n'Dune',1965\n");
+  const log = () => (existsSync(logPath) ? readFileSync(logPath, 'utf8') : '');
+  const env = {
+    RELALG_NVIM_LOG: logPath, RELALG_ROOT: root, RELALG_CHECK: checkBinary, TERM: 'xterm-256color',
+  };
+  const exports = Object.entries(env).map(([k, v]) => `${k}='${v}'`).join(' ');
+  const name = `${session}-guess`;
+  const keysTo = (...k) => tmux('send-keys', '-t', name, ...k);
+  const screenOf = () => tmux('capture-pane', '-p', '-t', name);
+  tmux('new-session', '-d', '-s', name, '-x', '100', '-y', '12',
+    `env ${exports} nvim --clean -u '${path.join(root, 'tests/lsp/neovim_init.lua')}' '${file}'`);
+  try {
+    await waitFor('the finding on the table', () => /diagnostic 1:9 ERROR: 'Boook' is neither/.test(log()));
+    // On "Boook": its code action.
+    keysTo('g', 'g', '0', 'f', 'B', 'g', 'a');
+    await waitFor('the code-action menu', () => screenOf().includes('write Book'));
+    const tableMenu = screenOf();
+    keysTo('1', 'Enter');
+    await waitFor('the table fixed', () => log().includes('line 1: project(Book, Title)'));
+    await waitFor('the finding on the attribute', () =>
+      /diagnostic 1:15 ERROR: project asks for 'Title'/.test(log()));
+    // On "Title": the case-only match, as a code action too.
+    keysTo('0', 'f', 'T', 'g', 'a');
+    await waitFor('the second code-action menu', () => screenOf().includes('write title'));
+    const attributeMenu = screenOf();
+    keysTo('1', 'Enter');
+    await waitFor('the attribute fixed', () => log().includes('line 1: project(Book, title)'));
+    await waitFor('no findings left', () => log().trimEnd().endsWith('diagnostics: none'));
+    assert.equal(readFileSync(file, 'utf8').split('\n')[0], 'project(Boook, Title)',
+      'the buffer is not written: the fixes are edits in the editor');
+    t.diagnostic('--- the code-action menu on the table\n' + tableMenu);
+    t.diagnostic('--- the code-action menu on the attribute\n' + attributeMenu);
+  } finally {
+    try { tmux('kill-session', '-t', name); } catch { /* already gone */ }
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
