@@ -127,6 +127,10 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "select(Employee, GT(salary,x y))\n"
        "                           ^~~ name-read-as-number\n"
        "\n" + kEmployees},
+      {"a set operator written between its operands",
+       "project(Employee, name) UNION project(Employee, city)\n"
+       "                        ^~~~~ infix-set-operator\n"
+       "\n" + kEmployees},
       {"text on line two",
        "Employee\n"
        "Employee\n"

@@ -85,6 +85,86 @@ std::vector<CheckCase> MeaningCases() {
        {"1:25: error [sign-for-comma] fix 1:18+17=EQ(city,'Szeged')"},
        {},
        2},
+      // Set operators and joins written between their operands, as on paper or in SQL.
+      {"infix_union",
+       WithQuery("project(Employee, city) \u222a project(Department, title)"),
+       {"1:25: error [infix-set-operator] fix 1:1+54=union(project(Employee, city), "
+        "project(Department, title))"},
+       {"\u222a is written union(A, B)", "so relalg fails at 1:19: project asks for"},
+       2, "input.txt", {},
+       WithQuery("union(project(Employee, city), project(Department, title))")},
+      {"infix_minus_ascii",
+       WithQuery("project(Employee, id) - project(Department, id)"),
+       {"1:23: error [infix-set-operator] fix 1:1+47=minus(project(Employee, id), "
+        "project(Department, id))"},
+       {"- is written minus(A, B)"},
+       2, "input.txt", {},
+       WithQuery("minus(project(Employee, id), project(Department, id))")},
+      {"infix_union_word",
+       WithQuery("project(Employee, name) UNION project(Empty, name)"),
+       {"1:25: error [infix-set-operator] fix 1:1+50=union(project(Employee, name), "
+        "project(Empty, name))"},
+       {},
+       2, "input.txt", {},
+       WithQuery("union(project(Employee, name), project(Empty, name))")},
+      // A chain is read from the left.
+      {"infix_chain",
+       WithQuery("project(Employee, dept) UNION project(Department, id) EXCEPT "
+                 "project(Employee, dept)"),
+       {"1:25: error [infix-set-operator] fix 1:1+84=minus(union(project(Employee, dept), "
+        "project(Department, id)), project(Employee, dept))"},
+       {},
+       2, "input.txt", {},
+       WithQuery("minus(union(project(Employee, dept), project(Department, id)), "
+                 "project(Employee, dept))")},
+      // relalg has no intersection: it is written with minus, when that runs.
+      {"infix_intersection",
+       WithQuery("project(Employee, dept) \u2229 project(Department, id)"),
+       {"1:25: error [infix-set-operator] fix 1:1+51=minus(project(Employee, dept), "
+        "minus(project(Employee, dept), project(Department, id)))"},
+       {"relalg has no intersection"},
+       2, "input.txt", {},
+       WithQuery("minus(project(Employee, dept), minus(project(Employee, dept), "
+                 "project(Department, id)))")},
+      {"infix_product",
+       WithQuery("project(Department, title) \u00d7 project(Employee, name)"),
+       {"1:28: error [infix-set-operator] fix 1:1+53=product(project(Department, title), "
+        "project(Employee, name))"},
+       {},
+       2, "input.txt", {},
+       WithQuery("product(project(Department, title), project(Employee, name))")},
+      {"infix_natural_join",
+       "Book \u22c8 Loan" + library,
+       {"1:6: error [infix-set-operator] fix 1:1+13=select(product(Book, rename(Loan, "
+        "Loan(Loan_isbn, reader, town))), EQ(isbn,Loan_isbn))"},
+       {"relalg has no join"},
+       2, "input.txt", {},
+       "select(product(Book, rename(Loan, Loan(Loan_isbn, reader, town))), EQ(isbn,Loan_isbn))" +
+           library},
+      {"infix_join_on",
+       "Book JOIN Reader ON EQ(isbn,loaned)\n\nBook(isbn int, title char(30))\n1,'Dune'\n"
+       "\nReader(name char(10), loaned int)\n'Anna',1\n",
+       {"1:6: error [infix-set-operator] fix 1:1+35=select(product(Book, Reader), "
+        "EQ(isbn,loaned))"},
+       {},
+       2},
+      // Named, with no fix: a union the run shows to fail, and an operator relalg lacks.
+      {"infix_union_of_other_shapes",
+       WithQuery("project(Employee, id) \u222a project(Department, title)"),
+       {"1:23: error [infix-set-operator]"},
+       {},
+       2},
+      {"infix_division",
+       WithQuery("Employee \u00f7 Department"),
+       {"1:10: error [infix-set-operator]"},
+       {"relalg has no division"},
+       2},
+      // Signs and words of set operators inside a correct query's literals and names.
+      {"correct_set_signs_in_literals",
+       WithQuery("select(Employee, OR(EQ(name,'a - b'),EQ(city,'x UNION y')))"),
+       {},
+       {},
+       0},
       // Keywords of other languages.
       {"keyword_ge",
        WithQuery("select(Employee, AND(GE(salary,2800),LEQ(id,3)))"),

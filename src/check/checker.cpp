@@ -166,7 +166,7 @@ void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& qu
   size_t trialsLeft = tuning.queryFixTrials;
   for (Finding& finding : findings) {
     if (finding.fixes.empty() || !FixesQueryLineAlone(finding) ||
-        finding.rule == FindingId::kNearValue) {
+        finding.rule == FindingId::kNearValue || finding.fixNeedsWholeRun) {
       continue;
     }
     const bool works =
@@ -210,6 +210,13 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                              cause.finding) == query.typesReadAsText.end();
     if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runsWith(finding);
     if (!certain) DropFix(finding);
+  }
+  // A fix of the query line that names a table the loading left out, whether the query runs or
+  // not: the check could not evaluate it over the tables it has.
+  for (Finding& finding : findings) {
+    if (finding.fixNeedsWholeRun && !finding.fixes.empty() && !runsWith(finding)) {
+      DropFix(finding);
+    }
   }
   if (!Succeeds(query)) return;
   if (FailsIfReached(findings)) {

@@ -143,7 +143,8 @@ QueryLint::QueryLint(const QueryTree& tree, const EvaluationTrace& trace, const 
       typeCauses(file.typeCauses),
       renamingsLeft(tuning.mostSuggestions),
       suggestionsLeft(tuning.mostSuggestions),
-      conditionsLeft(tuning.mostSuggestions) {
+      conditionsLeft(tuning.mostSuggestions),
+      queryRunsLeft(tuning.queryFixTrials) {
   if (tree.Text().size() <= TextIndex::kMaxLength) index.emplace(tree.Text());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -156,6 +157,26 @@ struct QueryLint {
   // Whether `condition` compiles against `header` with no piece that fails: what the condition
   // compiler decides, so that a fix never trades a slip for an error.
   bool CompilesAgainst(std::string_view condition, const TableHeader& header);
+  // Whether relalg's evaluation of `query`, a mended query line, succeeds over the tables already
+  // loaded: the proof a fix of a query that fails needs, for the first CheckTuning::queryFixTrials
+  // that ask.
+  enum class Trial : uint8_t { kRuns, kFails, kNeedsWholeRun };
+  Trial Runs(std::string_view query) {
+    if (!evaluates || queryRunsLeft == 0 || query.size() > tuning.longestRewritten) {
+      return Trial::kFails;
+    }
+    --queryRunsLeft;
+    return evaluates(query);
+  }
+  // Adds `fix` to `extra` when the trial of the query line it leaves, `mended`, says it runs, or
+  // marks it for a whole run; false when it fails.
+  bool OfferIfRuns(std::string_view mended, Fix fix, Extra& extra, bool& needsWholeRun) {
+    const Trial trial = Runs(mended);
+    if (trial == Trial::kFails) return false;
+    needsWholeRun = needsWholeRun || trial == Trial::kNeedsWholeRun;
+    extra.fixes.push_back(std::move(fix));
+    return true;
+  }
   // The header of the file's first table named exactly `name`, or nullptr.
   const TableHeader* LoadedTable(std::string_view name) const {
     auto found = std::find(tableNames.begin(), tableNames.end(), name);
@@ -181,6 +202,8 @@ struct QueryLint {
   size_t renamingFinding = Finding::kRootCause;
   size_t suggestionsLeft;
   size_t conditionsLeft;  // CompilesAgainst's and ReadsAsCondition's tries
+  std::function<Trial(std::string_view query)> evaluates;  // see Runs
+  size_t queryRunsLeft;
   // See QueryCheck.
   bool kindsCanFail = false;
   std::vector<size_t> typesReadAsText;

@@ -37,3 +37,7 @@ void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table);
 // notation (relalg's reading of the garbled text) folded under it.
 void LintNotationSlips(QueryLint& lint, const QueryNode& select, const NodeOutcome* table);
 void FoldUnderSlips(QueryLint& lint);
+
+// A set operator or join written between its operands (written_by_meaning.h) over the whole query
+// line (lint_notation.cpp), before the findings of relalg's reading, which fold under it.
+void LintInfixOperations(QueryLint& lint);

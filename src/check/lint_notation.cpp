@@ -153,3 +153,28 @@ void FoldUnderSlips(QueryLint& lint) {
     }
   }
 }
+
+void LintInfixOperations(QueryLint& lint) {
+  const std::string_view query = lint.tree.Text();
+  if (query.size() > lint.tuning.longestRewritten) return;
+  std::optional<InfixOperation> infix = InfixOperationOf(
+      query, [&](std::string_view name) { return lint.LoadedTable(name); },
+      [&](std::string_view condition, const TableHeader& header) {
+        return lint.CompilesAgainst(condition, header);
+      });
+  if (!infix) return;
+  Extra extra;
+  bool needsWholeRun = false;
+  if (!infix->prefix.empty()) {
+    std::string mended(query);
+    mended.replace(infix->piece.begin, infix->piece.size(), infix->prefix);
+    lint.OfferIfRuns(mended, QueryFix(infix->piece, infix->prefix), extra, needsWholeRun);
+  }
+  extra.notes = std::move(infix->notes);
+  const size_t added =
+      lint.Report(FindingId::kInfixSetOperator, infix->place, {infix->written, infix->form},
+                  std::move(extra));
+  if (added == Finding::kRootCause) return;
+  lint.findings[added].fixNeedsWholeRun = needsWholeRun;
+  lint.slipFindings.emplace_back(added, infix->piece);
+}

@@ -52,6 +52,8 @@ void TableExpression(QueryLint& lint, NodeId id) {
 
 void LintQuery(QueryLint& lint, const std::optional<QueryError>& failure) {
   lint.failure = failure;
+  // Before the text's slips, which an operator written between its operands explains.
+  LintInfixOperations(lint);
   LintTextSlips(lint);
   // Table expressions, without recursion: the tree may be nested a million deep.
   lint.tree.Walk(lint.tree.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
@@ -110,6 +112,25 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   }
   trace.selected = nullptr;
   QueryLint lint(tree, trace, near, request.file, request.tuning, findings);
+  lint.evaluates = [&](std::string_view mended) {
+    // A table of the file that the loading left out, since only the mended query names it.
+    bool notLoaded = false;
+    bool evaluates = false;
+    const bool outOfMemory = RanOutOfMemory([&] {
+      try {
+        const QueryTree mendedTree(mended, [&](std::string_view name) {
+          const int table = database.GetTable(name);
+          if (table < 0 && lint.LoadedTable(name) != nullptr) notLoaded = true;
+          return table;
+        });
+        database.Evaluate(mendedTree);
+        evaluates = true;
+      } catch (const QueryError&) {
+      }
+    });
+    if (evaluates && !outOfMemory) return QueryLint::Trial::kRuns;
+    return notLoaded ? QueryLint::Trial::kNeedsWholeRun : QueryLint::Trial::kFails;
+  };
   LintQuery(lint, failure);
   check.kindsCanFail = lint.kindsCanFail;
   check.typesReadAsText = std::move(lint.typesReadAsText);
