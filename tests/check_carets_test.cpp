@@ -131,6 +131,10 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "project(Employee, name) UNION project(Employee, city)\n"
        "                        ^~~~~ infix-set-operator\n"
        "\n" + kEmployees},
+      {"a sign of logic between two conditions",
+       "select(Employee, EQ(dept,10) \u2227 GT(salary,2600))\n"
+       "                             ^~~ infix-logic\n"
+       "\n" + kEmployees},
       {"text on line two",
        "Employee\n"
        "Employee\n"

@@ -37,6 +37,11 @@ bool IsConnectiveKeyword(std::string_view word) {
   return word == kAndKeyword || word == kOrKeyword || word == kNotKeyword;
 }
 
+// The signs of logic as on paper: ∧, ∨ and ¬.
+constexpr std::string_view kLogicalAnd = "\xE2\x88\xA7";
+constexpr std::string_view kLogicalOr = "\xE2\x88\xA8";
+constexpr std::string_view kLogicalNot = "\xC2\xAC";
+
 struct Token {
   enum class Kind : uint8_t {
     kName,
@@ -48,6 +53,7 @@ struct Token {
     kSign,
     kAnd,
     kOr,
+    kNot,  // ¬, which stands only before a condition
     kEnd
   };
   Kind kind;
@@ -86,6 +92,12 @@ std::optional<std::vector<Token>> Tokens(std::string_view text) {
       add(Token::Kind::kAnd, 2);
     } else if (rest.starts_with("||")) {
       add(Token::Kind::kOr, 2);
+    } else if (rest.starts_with(kLogicalAnd)) {
+      add(Token::Kind::kAnd, kLogicalAnd.size());
+    } else if (rest.starts_with(kLogicalOr)) {
+      add(Token::Kind::kOr, kLogicalOr.size());
+    } else if (rest.starts_with(kLogicalNot)) {
+      add(Token::Kind::kNot, kLogicalNot.size());
     } else if (rest.starts_with("==") || rest.starts_with("<>") || rest.starts_with("!=") ||
                rest.starts_with("<=") || rest.starts_with(">=")) {
       add(Token::Kind::kSign, 2);
@@ -166,6 +178,7 @@ class StudentReading {
   bool IsConnective(const Token& token, std::string_view keyword) const {
     if (keyword == kAndKeyword && token.kind == Kind::kAnd) return true;
     if (keyword == kOrKeyword && token.kind == Kind::kOr) return true;
+    if (keyword == kNotKeyword && token.kind == Kind::kNot) return true;
     return IsWord(token, keyword) && (keyword != kNotKeyword || Peek(1).kind != Kind::kOpen);
   }
   size_t Add(Piece piece) {
@@ -492,7 +505,8 @@ bool MayHaveSlip(std::string_view text) {
     const char c = text[i];
     if (c == '\'') quoted = !quoted;
     if (quoted) continue;
-    if (c == '=' || c == '<' || c == '>' || c == '!' || c == '&' || c == '|' || c == '\xE2') {
+    if (c == '=' || c == '<' || c == '>' || c == '!' || c == '&' || c == '|' || c == '\xE2' ||
+        text.substr(i).starts_with(kLogicalNot)) {
       return true;
     }
     if (std::isalpha(static_cast<unsigned char>(c)) &&
