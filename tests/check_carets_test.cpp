@@ -135,6 +135,10 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "select(Employee, EQ(dept,10) \u2227 GT(salary,2600))\n"
        "                             ^~~ infix-logic\n"
        "\n" + kEmployees},
+      {"a rename given its new names before its table",
+       "rename(E2(a, b, c, d, e), Employee)\n"
+       "       ^~~~~~~~~~~~~~~~~~~~~~~~~~~ arguments-swapped\n"
+       "\n" + kEmployees},
       {"text on line two",
        "Employee\n"
        "Employee\n"

@@ -41,3 +41,7 @@ void FoldUnderSlips(QueryLint& lint);
 // A set operator or join written between its operands (written_by_meaning.h) over the whole query
 // line (lint_notation.cpp), before the findings of relalg's reading, which fold under it.
 void LintInfixOperations(QueryLint& lint);
+
+// A rename or selection whose two arguments stand in the wrong order (lint_notation.cpp), seen
+// before the findings relalg's reading of them gives, which fold under it.
+void LintSwappedArguments(QueryLint& lint, NodeId id);

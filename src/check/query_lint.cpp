@@ -31,9 +31,11 @@ void TableExpression(QueryLint& lint, NodeId id) {
       LintProjection(lint, id);
       return;
     case NodeKind::kRename:
+      LintSwappedArguments(lint, id);
       LintRenaming(lint, id);
       return;
     case NodeKind::kSelect:
+      LintSwappedArguments(lint, id);
       LintSelection(lint, id);
       return;
     case NodeKind::kTable:    // a loaded table: nothing can be amiss
