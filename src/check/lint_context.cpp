@@ -90,9 +90,8 @@ bool IsSingleQuoted(std::string_view text) {
 }
 
 bool StartsWithOtherQuote(std::string_view text) {
-  return text.starts_with("\"") || text.starts_with("\xE2\x80\x98") ||
-         text.starts_with("\xE2\x80\x99") || text.starts_with("\xE2\x80\x9C") ||
-         text.starts_with("\xE2\x80\x9D");
+  return std::any_of(std::begin(kOtherQuotes), std::end(kOtherQuotes),
+                     [&](std::string_view quote) { return text.starts_with(quote); });
 }
 
 bool ParenthesisOutsideQuotes(std::string_view text) {

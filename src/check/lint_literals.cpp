@@ -37,8 +37,7 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   }
   if (StartsWithOtherQuote(trimmed)) {
     std::string inner(trimmed);
-    for (std::string_view quote :
-         {"\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D"}) {
+    for (std::string_view quote : kOtherQuotes) {
       for (size_t at; (at = inner.find(quote)) != std::string::npos;) inner.erase(at, quote.size());
     }
     if (inner.find('\'') == std::string::npos) {
