@@ -139,6 +139,14 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "rename(E2(a, b, c, d, e), Employee)\n"
        "       ^~~~~~~~~~~~~~~~~~~~~~~~~~~ arguments-swapped\n"
        "\n" + kEmployees},
+      {"a no-break space after a comma",
+       "project(Employee,\xC2\xA0name)\n"
+       "                 ^~ invisible-space\n"
+       "\n" + kEmployees},
+      {"a byte-order mark before the query",
+       "\xEF\xBB\xBFproject(Employee, name)\n"
+       "^~~ byte-order-mark\n"
+       "\n" + kEmployees},
       {"text on line two",
        "Employee\n"
        "Employee\n"
