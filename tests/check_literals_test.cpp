@@ -65,6 +65,20 @@ std::vector<CheckCase> LiteralsCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, EQ(salary,2500))")},
+      {"number_in_double_quotes",
+       WithQuery("select(Employee, GT(salary,\"2600\"))"),
+       {"1:28: warning [quoted-number] fix 1:28+6=2600"},
+       {"write 2600"},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, GT(salary,2600))")},
+      // Compared with a text attribute, the quotes are mended, not dropped.
+      {"number_in_double_quotes_for_text",
+       WithQuery("select(Employee, EQ(city,\"2600\"))"),
+       {"1:26: warning [other-quotes-in-literal] fix 1:26+6='2600'"},
+       {},
+       1},
   };
 }
 

@@ -8,6 +8,21 @@
 
 namespace {
 
+// The text between the quotes that open and close `text`, single or of another kind ("1980",
+// „1980”); empty when it is not in quotes at both ends.
+std::string_view WithoutQuotes(std::string_view text) {
+  if (IsSingleQuoted(text)) return text.substr(1, text.size() - 2);
+  for (std::string_view open : kOtherQuotes) {
+    if (!text.starts_with(open)) continue;
+    for (std::string_view close : kOtherQuotes) {
+      if (text.size() >= open.size() + close.size() && text.ends_with(close)) {
+        return text.substr(open.size(), text.size() - open.size() - close.size());
+      }
+    }
+  }
+  return {};
+}
+
 // A literal operand of a textual comparison: a literal matches only in its quoted form.
 void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
                  int attribute) {
@@ -119,13 +134,16 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
       span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
   if (IsSingleQuoted(trimmed) || StartsWithOtherQuote(trimmed)) {
     Extra extra;
-    std::string_view bare =
-        IsSingleQuoted(trimmed) ? trimmed.substr(1, trimmed.size() - 2) : std::string_view();
+    const std::string_view bare = WithoutQuotes(trimmed);
+    bool needsWholeRun = false;
     if (IsNumberLiteral(bare) && TrimSpaceLike(bare) == bare) {
-      extra.fixes.push_back(QueryFix(trimmedSpan, std::string(bare)));
+      std::string mended(lint.tree.Text());
+      mended.replace(trimmedSpan.begin, trimmedSpan.size(), bare);
+      lint.OfferIfRuns(mended, QueryFix(trimmedSpan, std::string(bare)), extra, needsWholeRun);
     }
-    lint.Report(FindingId::kQuotedNumber, span, {std::to_string(ReadInteger(text))},
-                std::move(extra));
+    const size_t added = lint.Report(FindingId::kQuotedNumber, span,
+                                     {std::to_string(ReadInteger(text))}, std::move(extra));
+    if (added != Finding::kRootCause) lint.findings[added].fixNeedsWholeRun = needsWholeRun;
     return;
   }
   Extra extra;
