@@ -8,6 +8,19 @@ namespace relalg_test {
 // A projection's names against its table's attributes.
 std::vector<CheckCase> ProjectionCases() {
   return {
+      // "*" for every attribute: the list of them.
+      {"project_star",
+       WithQuery("project(select(Department, GT(id,10)), *)"),
+       {"1:40: error [project-unknown-attribute] fix 1:40+1=id, title"},
+       {"relalg has no \"*\""},
+       2, "input.txt", {},
+       WithQuery("project(select(Department, GT(id,10)), id, title)")},
+      // Among other names it is a slip of another kind: named, with no fix.
+      {"project_star_among_names",
+       WithQuery("project(Employee, id, *)"),
+       {"1:23: error [project-unknown-attribute]"},
+       {},
+       2},
       {"project_unknown_name",
        WithQuery("project(Employee, nmae)"),
        {"1:19: error [project-unknown-attribute]"},

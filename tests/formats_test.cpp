@@ -170,6 +170,12 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
       {"\xEF\xBB\xBFproject(Student, name)", "project(Student, name)"},
       {"project(Student,\u00a0name)", "project(Student,name)"},
       {"select(Student, EQ(city,\u201eSzeged\u201d))", "select(Student, EQ(city,'Szeged'))"},
+      {"select(Student, AND(EQ(city,'Szeged'),GT(id,1),LT(id,9)))",
+       "select(Student, AND(EQ(city,'Szeged'),AND(GT(id,1),LT(id,9))))"},
+      {"select(Student, GT(id,\"1\"))", "select(Student, GT(id,1))"},
+      {"project(select(Student, EQ(city,'Szeged')), *)",
+       "project(select(Student, EQ(city,'Szeged')), id, name, city)"},
+      {"project(rename(Student, S2 a, b, c), c)", "project(rename(Student, S2(a, b, c)), c)"},
   };
   for (const auto& [query, meant] : cases) {
     SCOPED_TRACE(query);

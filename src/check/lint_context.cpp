@@ -103,6 +103,18 @@ bool ParenthesisOutsideQuotes(std::string_view text) {
   return false;
 }
 
+bool WritableNames(const std::vector<std::string>& names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name.empty() || HasEdgeSpaceLike(name) || name.find_first_of(",()'") != std::string::npos ||
+        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), name) !=
+            names.begin() + static_cast<std::ptrdiff_t>(i)) {
+      return false;
+    }
+  }
+  return !names.empty();
+}
+
 Fix QueryFix(TextSpan span, std::string replacement) {
   return Fix{1, span.begin + 1, span.size(), std::move(replacement)};
 }

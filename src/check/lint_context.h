@@ -50,6 +50,9 @@ inline constexpr std::string_view kOtherQuotes[] = {
     "\xE2\x80\x9E", "\xE2\x80\x9A", "\xC2\xAB", "\xC2\xBB"};
 bool StartsWithOtherQuote(std::string_view text);
 bool ParenthesisOutsideQuotes(std::string_view text);
+// Whether names can be written in a projection list or rename target and read back as
+// themselves, each once: none empty, with a space at its edge, a comma, a parenthesis or a quote.
+bool WritableNames(const std::vector<std::string>& names);
 // A fix on the query line: `span` replaced by `replacement`.
 Fix QueryFix(TextSpan span, std::string replacement);
 // Whether `word` is `keyword` up to the case of its letters.
