@@ -30,6 +30,12 @@ std::vector<CheckCase> QueryTextCases() {
        {},
        2, "input.txt", {},
        WithQuery("project(Employee,name)")},
+      // A name that holds one, which the query needs: it is meant.
+      {"correct_no_break_space_in_a_name",
+       "project(Room\xC2\xA0" "A, id)\n\nRoom\xC2\xA0" "A(id int)\n1\n",
+       {},
+       {},
+       0},
       // Inside a text it is the text's own.
       {"correct_no_break_space_in_text",
        WithQuery("select(Employee, EQ(name,'Kiss\xC2\xA0" "Anna'))"),

@@ -83,6 +83,9 @@ void InvisibleCharacters(QueryLint& lint) {
   Extra proof;
   bool needsWholeRun = false;
   const bool runs = lint.OfferIfRuns(mended, {}, proof, needsWholeRun);
+  // A query that runs with them and not without them names a table or an attribute that holds
+  // them: they are meant.
+  if (!runs && !lint.failure) return;
   for (const Found& each : found) {
     Extra extra;
     if (runs) {
