@@ -191,6 +191,20 @@ std::vector<CheckCase> MeaningCases() {
         "EQ(isbn,loaned))"},
        {},
        2},
+      // Inside a table argument: one relalg reads as no table, or one it fails in.
+      {"infix_union_as_argument",
+       WithQuery("project(Employee \u222a Employee, name)"),
+       {"1:18: error [infix-set-operator] fix 1:9+21=union(Employee, Employee)"},
+       {},
+       2, "input.txt", {},
+       WithQuery("project(union(Employee, Employee), name)")},
+      {"infix_minus_of_applications_as_argument",
+       WithQuery("project(project(Employee, id, name) - project(Empty, id, name), name)"),
+       {"1:37: error [infix-set-operator] fix 1:9+54=minus(project(Employee, id, name), "
+        "project(Empty, id, name))"},
+       {},
+       2, "input.txt", {},
+       WithQuery("project(minus(project(Employee, id, name), project(Empty, id, name)), name)")},
       // Named, with no fix: a union the run shows to fail, and an operator relalg lacks.
       {"infix_union_of_other_shapes",
        WithQuery("project(Employee, id) \u222a project(Department, title)"),

@@ -154,29 +154,31 @@ void FoldUnderSlips(QueryLint& lint) {
   }
 }
 
-void LintInfixOperations(QueryLint& lint) {
-  const std::string_view query = lint.tree.Text();
-  if (query.size() > lint.tuning.longestRewritten) return;
+void LintInfixOperations(QueryLint& lint, TextSpan piece) {
+  if (piece.size() > lint.tuning.longestRewritten) return;
+  const std::string_view text = lint.Text(piece);
   std::optional<InfixOperation> infix = InfixOperationOf(
-      query, [&](std::string_view name) { return lint.LoadedTable(name); },
+      text, [&](std::string_view name) { return lint.LoadedTable(name); },
       [&](std::string_view condition, const TableHeader& header) {
         return lint.CompilesAgainst(condition, header);
       });
   if (!infix) return;
+  // In the query line's offsets.
+  const TextSpan place(piece.begin + infix->place.begin, piece.begin + infix->place.end);
+  const TextSpan chain(piece.begin + infix->piece.begin, piece.begin + infix->piece.end);
   Extra extra;
   bool needsWholeRun = false;
   if (!infix->prefix.empty()) {
-    std::string mended(query);
-    mended.replace(infix->piece.begin, infix->piece.size(), infix->prefix);
-    lint.OfferIfRuns(mended, QueryFix(infix->piece, infix->prefix), extra, needsWholeRun);
+    std::string mended(lint.tree.Text());
+    mended.replace(chain.begin, chain.size(), infix->prefix);
+    lint.OfferIfRuns(mended, QueryFix(chain, infix->prefix), extra, needsWholeRun);
   }
   extra.notes = std::move(infix->notes);
-  const size_t added =
-      lint.Report(FindingId::kInfixSetOperator, infix->place, {infix->written, infix->form},
-                  std::move(extra));
+  const size_t added = lint.Report(FindingId::kInfixSetOperator, place,
+                                   {infix->written, infix->form}, std::move(extra));
   if (added == Finding::kRootCause) return;
   lint.findings[added].fixNeedsWholeRun = needsWholeRun;
-  lint.slipFindings.emplace_back(added, infix->piece);
+  lint.slipFindings.emplace_back(added, chain);
 }
 
 namespace {

@@ -15,6 +15,11 @@ namespace {
 // family here (or said to have none), so that its failures never end as the generic finding.
 void TableExpression(QueryLint& lint, NodeId id) {
   const QueryNode& node = lint.tree.Node(id);
+  // A table argument written as A ∪ B: relalg reads no table there, or fails in its reading.
+  // The whole line was read so already.
+  if ((node.kind == NodeKind::kUnsplittable || lint.FailedHere(node)) && node.span.begin > 0) {
+    LintInfixOperations(lint, node.span);
+  }
   switch (node.kind) {
     case NodeKind::kUnsplittable:
       LintNoTable(lint, node);
@@ -55,7 +60,7 @@ void TableExpression(QueryLint& lint, NodeId id) {
 void LintQuery(QueryLint& lint, const std::optional<QueryError>& failure) {
   lint.failure = failure;
   // Before the text's slips, which an operator written between its operands explains.
-  LintInfixOperations(lint);
+  LintInfixOperations(lint, {0, lint.tree.Text().size()});
   LintTextSlips(lint);
   // Table expressions, without recursion: the tree may be nested a million deep.
   lint.tree.Walk(lint.tree.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
