@@ -104,6 +104,13 @@ std::vector<CheckCase> MeaningCases() {
        {"\u00ac before a condition is not read as NOT"},
        1, "input.txt", {},
        WithQuery("select(Employee, NOT(EQ(city,'Szeged')))")},
+      // A text in other quotes is written in single ones by the prefix form.
+      {"infix_with_hungarian_quotes",
+       WithQuery("select(Employee, city = \xE2\x80\x9ESzeged\xE2\x80\x9D \u2228 dept = 20)"),
+       {"1:38: error [infix-logic] fix 1:18+33=OR(EQ(city,'Szeged'),EQ(dept,20))"},
+       {},
+       2, "input.txt", {},
+       WithQuery("select(Employee, OR(EQ(city,'Szeged'),EQ(dept,20)))")},
       {"correct_logic_signs_in_literal",
        WithQuery("select(Employee, EQ(name,'\u00ac a \u2227 b'))"),
        {},
