@@ -212,6 +212,20 @@ std::vector<CheckCase> MeaningCases() {
        {},
        2, "input.txt", {},
        WithQuery("project(minus(project(Employee, id, name), project(Empty, id, name)), name)")},
+      // The mended query names a table only it names, and selects: tried with its tables loaded
+      // again, it runs in the first and fails on rows in the second.
+      {"infix_union_with_selection_loaded_again",
+       WithQuery("project(Employee, name) \u222a project(select(Department, GT(id,10)), title)"),
+       {"1:25: error [infix-set-operator] fix 1:1+73=union(project(Employee, name), "
+        "project(select(Department, GT(id,10)), title))"},
+       {},
+       2, "input.txt", {},
+       WithQuery("union(project(Employee, name), project(select(Department, GT(id,10)), title))")},
+      {"infix_union_with_selection_that_fails",
+       WithQuery("project(Employee, name) \u222a project(select(Department, GT(id,title)), title)"),
+       {"1:25: error [infix-set-operator]"},
+       {},
+       2},
       // Named, with no fix: a union the run shows to fail, and an operator relalg lacks.
       {"infix_union_of_other_shapes",
        WithQuery("project(Employee, id) \u222a project(Department, title)"),

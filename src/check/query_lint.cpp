@@ -7,9 +7,30 @@
 #include "check/lint_families.h"
 #include "check/tree_print.h"
 #include "eval/driver.h"
+#include "eval/evaluator.h"
+#include "tables/database.h"
 #include "support/out_of_memory.h"
 
 namespace {
+
+// Whether `query` evaluates over tables with the file's headers and no rows. Without a selection
+// that decides as rows would: union, minus, product, project and rename fail on attributes alone.
+bool RunsOverHeaders(std::string_view query, const FileFacts& file) {
+  bool evaluates = false;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    Database headers;
+    for (size_t i = 0; i < file.tableNames.size() && i < file.tableHeaders.size(); ++i) {
+      headers.Add(Table(file.tableHeaders[i], file.tableNames[i]));
+    }
+    try {
+      const QueryTree tree(query, [&](std::string_view name) { return headers.Find(name); });
+      Evaluator(headers).Evaluate(tree);
+      evaluates = true;
+    } catch (const QueryError&) {
+    }
+  });
+  return evaluates && !outOfMemory;
+}
 
 // Every kind is listed, with no default: a new operator does not compile until it is given its
 // family here (or said to have none), so that its failures never end as the generic finding.
@@ -136,7 +157,14 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
       }
     });
     if (evaluates && !outOfMemory) return QueryLint::Trial::kRuns;
-    return notLoaded ? QueryLint::Trial::kNeedsWholeRun : QueryLint::Trial::kFails;
+    if (!notLoaded) return QueryLint::Trial::kFails;
+    // Loading the input again costs what relalg's run costs; without a selection the headers
+    // decide.
+    if (mended.find("select") == std::string_view::npos) {
+      return RunsOverHeaders(mended, request.file) ? QueryLint::Trial::kRuns
+                                                   : QueryLint::Trial::kFails;
+    }
+    return QueryLint::Trial::kNeedsWholeRun;
   };
   LintQuery(lint, failure);
   check.kindsCanFail = lint.kindsCanFail;
