@@ -226,6 +226,14 @@ std::vector<CheckCase> MeaningCases() {
        {"1:25: error [infix-set-operator]"},
        {},
        2},
+      // relalg runs, ignoring the text after the last ")": the fix, proven over the headers
+      // (only it names Empty), is kept for a run that succeeds too.
+      {"infix_minus_after_a_query_that_runs",
+       WithQuery("project(Employee, id, name) - Empty"),
+       {"1:29: warning [infix-set-operator] fix 1:1+35=minus(project(Employee, id, name), Empty)"},
+       {},
+       1, "input.txt", {},
+       WithQuery("minus(project(Employee, id, name), Empty)")},
       // Named, with no fix: a union the run shows to fail, and an operator relalg lacks.
       {"infix_union_of_other_shapes",
        WithQuery("project(Employee, id) \u222a project(Department, title)"),

@@ -160,24 +160,14 @@ bool EvaluatesOver(const DataBase& database, const std::string& query) {
   return evaluates && !outOfMemory;
 }
 
-// Whether the query of `input` evaluates over its tables, loaded as a check loads them.
-bool QueryEvaluatesIn(const std::string& input) {
-  bool evaluates = false;
-  const bool outOfMemory = RanOutOfMemory([&] {
-    LineReader reader(input);
-    const DataBase database(reader, nullptr, DataBase::Loading{.onlyNameable = true});
-    evaluates = !reader.Failed() && EvaluatesOver(database, database.Query());
-  });
-  return evaluates && !outOfMemory;
-}
-
 void DropQueryFixesThatFail(std::vector<Finding>& findings, const QueryCheck& query,
                             const DataBase& database, const CheckTuning& tuning) {
   if (!Succeeds(query) || FailsIfReached(findings)) return;  // every fix gets a whole run
   size_t trialsLeft = tuning.queryFixTrials;
   for (Finding& finding : findings) {
     if (finding.fixes.empty() || !FixesQueryLineAlone(finding) ||
-        finding.rule == FindingId::kNearValue || finding.fixNeedsWholeRun) {
+        // Proven over the headers where it was made: it names a table not loaded here.
+        finding.rule == FindingId::kNearValue || finding.fixProvenOverHeaders) {
       continue;
     }
     const bool works =
@@ -221,17 +211,6 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                              cause.finding) == query.typesReadAsText.end();
     if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runsWith(finding);
     if (!certain) DropFix(finding);
-  }
-  // A fix of the query line that names a table the loading left out, whether the query runs or
-  // not: the check could not evaluate it over the tables it has. The mended input is loaded
-  // again, keeping the tables its query names, and its query evaluated; nothing is printed.
-  for (Finding& finding : findings) {
-    if (!finding.fixNeedsWholeRun || finding.fixes.empty()) continue;
-    if (!inputRead) {
-      input = wholeInput();
-      inputRead = true;
-    }
-    if (!input || !QueryEvaluatesIn(ApplyFixes(*input, finding.fixes))) DropFix(finding);
   }
   if (!Succeeds(query)) return;
   if (FailsIfReached(findings)) {

@@ -50,9 +50,10 @@ struct Finding {
   // folded into its cause, as a note there or not at all, so that every finding handed out is a
   // root cause and this is kRootCause.
   size_t followsFrom = kRootCause;
-  // A fix of the query line that the check could not try over the tables it loaded (it names a
-  // table that only the mended query can name): tried with a whole run before it is offered.
-  bool fixNeedsWholeRun = false;
+  // A fix of the query line proven where it was made over the file's headers, since it names a
+  // table that only the mended query names and the check did not load: not tried again over the
+  // loaded tables.
+  bool fixProvenOverHeaders = false;
 };
 
 // A piece of the input as a message shows it, so that leading and trailing spaces show: a name

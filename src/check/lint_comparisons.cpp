@@ -299,17 +299,18 @@ void ConditionNode(QueryLint& lint, NodeId id, const NodeOutcome* table) {
       if (comma != TextIndex::npos) {
         std::string keyword(lint.Text(node.name));
         Extra extra;
-        bool needsWholeRun = false;
+        bool provenOverHeaders = false;
         const std::string nested = NestedToTheRight(keyword, lint.Text(second));
         std::string mended(lint.tree.Text());
         mended.replace(second.begin, second.size(), nested);
         if (nested.empty() ||
-            !lint.OfferIfRuns(mended, QueryFix(second, nested), extra, needsWholeRun)) {
+            !lint.OfferIfRuns(mended, QueryFix(second, nested), extra, provenOverHeaders)) {
           extra.notes.push_back("nest them: " + keyword + "(c1," + keyword + "(c2,c3))");
         }
-        const size_t added =
-            lint.Report(FindingId::kExtraCondition, {comma, second.end}, {keyword}, std::move(extra));
-        if (added != Finding::kRootCause) lint.findings[added].fixNeedsWholeRun = needsWholeRun;
+        const size_t added = lint.Report(FindingId::kExtraCondition, {comma, second.end}, {keyword},
+                                         std::move(extra));
+        if (added != Finding::kRootCause)
+          lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
       }
       break;
     }

@@ -45,9 +45,9 @@ bool IsNumberLiteral(std::string_view text);
 bool IsSingleQuoted(std::string_view text);
 // The quotes other than the single quote that texts get typed in: the double quote, the
 // typographic ones, the low ones of Hungarian and German („...”, ‚...’), guillemets.
-inline constexpr std::string_view kOtherQuotes[] = {
-    "\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
-    "\xE2\x80\x9E", "\xE2\x80\x9A", "\xC2\xAB", "\xC2\xBB"};
+inline constexpr std::string_view kOtherQuotes[] = {"\"",           "\xE2\x80\x98", "\xE2\x80\x99",
+                                                    "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9E",
+                                                    "\xE2\x80\x9A", "\xC2\xAB",     "\xC2\xBB"};
 bool StartsWithOtherQuote(std::string_view text);
 bool ParenthesisOutsideQuotes(std::string_view text);
 // Whether names can be written in a projection list or rename target and read back as
@@ -166,9 +166,10 @@ struct QueryLint {
   // compiler decides, so that a fix never trades a slip for an error.
   bool CompilesAgainst(std::string_view condition, const TableHeader& header);
   // Whether relalg's evaluation of `query`, a mended query line, succeeds over the tables already
-  // loaded: the proof a fix of a query that fails needs, for the first CheckTuning::queryFixTrials
-  // that ask.
-  enum class Trial : uint8_t { kRuns, kFails, kNeedsWholeRun };
+  // loaded, or (when it names a table the loading left out) runs whatever the rows of the file's
+  // tables: the proof a fix of a query that fails needs, for the first
+  // CheckTuning::queryFixTrials that ask.
+  enum class Trial : uint8_t { kRuns, kFails, kRunsOverHeaders };
   Trial Runs(std::string_view query) {
     if (!evaluates || queryRunsLeft == 0 || query.size() > tuning.longestRewritten) {
       return Trial::kFails;
@@ -176,12 +177,12 @@ struct QueryLint {
     --queryRunsLeft;
     return evaluates(query);
   }
-  // Adds `fix` to `extra` when the trial of the query line it leaves, `mended`, says it runs, or
-  // marks it for a whole run; false when it fails.
-  bool OfferIfRuns(std::string_view mended, Fix fix, Extra& extra, bool& needsWholeRun) {
+  // Adds `fix` to `extra` when the trial of the query line it leaves, `mended`, says it runs (and
+  // says so in `provenOverHeaders` when the headers decided); false when it fails.
+  bool OfferIfRuns(std::string_view mended, Fix fix, Extra& extra, bool& provenOverHeaders) {
     const Trial trial = Runs(mended);
     if (trial == Trial::kFails) return false;
-    needsWholeRun = needsWholeRun || trial == Trial::kNeedsWholeRun;
+    provenOverHeaders = provenOverHeaders || trial == Trial::kRunsOverHeaders;
     extra.fixes.push_back(std::move(fix));
     return true;
   }

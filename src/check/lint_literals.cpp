@@ -135,15 +135,15 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   if (IsSingleQuoted(trimmed) || StartsWithOtherQuote(trimmed)) {
     Extra extra;
     const std::string_view bare = WithoutQuotes(trimmed);
-    bool needsWholeRun = false;
+    bool provenOverHeaders = false;
     if (IsNumberLiteral(bare) && TrimSpaceLike(bare) == bare) {
       std::string mended(lint.tree.Text());
       mended.replace(trimmedSpan.begin, trimmedSpan.size(), bare);
-      lint.OfferIfRuns(mended, QueryFix(trimmedSpan, std::string(bare)), extra, needsWholeRun);
+      lint.OfferIfRuns(mended, QueryFix(trimmedSpan, std::string(bare)), extra, provenOverHeaders);
     }
     const size_t added = lint.Report(FindingId::kQuotedNumber, span,
                                      {std::to_string(ReadInteger(text))}, std::move(extra));
-    if (added != Finding::kRootCause) lint.findings[added].fixNeedsWholeRun = needsWholeRun;
+    if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
     return;
   }
   Extra extra;

@@ -167,17 +167,17 @@ void LintInfixOperations(QueryLint& lint, TextSpan piece) {
   const TextSpan place(piece.begin + infix->place.begin, piece.begin + infix->place.end);
   const TextSpan chain(piece.begin + infix->piece.begin, piece.begin + infix->piece.end);
   Extra extra;
-  bool needsWholeRun = false;
+  bool provenOverHeaders = false;
   if (!infix->prefix.empty()) {
     std::string mended(lint.tree.Text());
     mended.replace(chain.begin, chain.size(), infix->prefix);
-    lint.OfferIfRuns(mended, QueryFix(chain, infix->prefix), extra, needsWholeRun);
+    lint.OfferIfRuns(mended, QueryFix(chain, infix->prefix), extra, provenOverHeaders);
   }
   extra.notes = std::move(infix->notes);
   const size_t added = lint.Report(FindingId::kInfixSetOperator, place,
                                    {infix->written, infix->form}, std::move(extra));
   if (added == Finding::kRootCause) return;
-  lint.findings[added].fixNeedsWholeRun = needsWholeRun;
+  lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
   lint.slipFindings.emplace_back(added, chain);
 }
 
@@ -220,8 +220,8 @@ void LintSwappedArguments(QueryLint& lint, NodeId id) {
   if (node.first == kNoNode || node.second == kNoNode) return;
   const TextSpan firstSpan = lint.tree.Node(node.first).span;
   const TextSpan secondSpan = lint.tree.Node(node.second).span;
-  if (secondSpan.end < firstSpan.begin || secondSpan.end - firstSpan.begin >
-                                              lint.tuning.longestRewritten) {
+  if (secondSpan.end < firstSpan.begin ||
+      secondSpan.end - firstSpan.begin > lint.tuning.longestRewritten) {
     return;
   }
   const std::string_view first = TrimSpaceLike(lint.Text(firstSpan));
@@ -232,23 +232,22 @@ void LintSwappedArguments(QueryLint& lint, NodeId id) {
   // The table first, then what was written before it, spaces as they stand around them.
   const TextSpan arguments(firstSpan.begin, secondSpan.end);
   const std::string_view written = lint.Text(arguments);
-  const size_t lead = written.find(first), trail = written.size() - written.rfind(second) -
-                                                   second.size();
+  const size_t lead = written.find(first),
+               trail = written.size() - written.rfind(second) - second.size();
   const std::string swapped = std::string(written.substr(0, lead)) + std::string(second) + ", " +
                               std::string(first) +
                               std::string(written.substr(written.size() - trail));
   Extra extra;
-  bool needsWholeRun = false;
+  bool provenOverHeaders = false;
   std::string mended(lint.tree.Text());
   mended.replace(arguments.begin, arguments.size(), swapped);
-  lint.OfferIfRuns(mended, QueryFix(arguments, swapped), extra, needsWholeRun);
+  lint.OfferIfRuns(mended, QueryFix(arguments, swapped), extra, provenOverHeaders);
   const std::string_view keyword = rename ? "rename" : "select";
-  const size_t added =
-      lint.Report(FindingId::kArgumentsSwapped, arguments,
-                  {std::string(keyword), rename ? "rename(TABLE, NEWNAME(NAMES))"
-                                                : "select(TABLE, CONDITION)"},
-                  std::move(extra));
+  const size_t added = lint.Report(
+      FindingId::kArgumentsSwapped, arguments,
+      {std::string(keyword), rename ? "rename(TABLE, NEWNAME(NAMES))" : "select(TABLE, CONDITION)"},
+      std::move(extra));
   if (added == Finding::kRootCause) return;
-  lint.findings[added].fixNeedsWholeRun = needsWholeRun;
+  lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
   lint.slipFindings.emplace_back(added, arguments);
 }

@@ -48,16 +48,17 @@ void LintRenaming(QueryLint& lint, NodeId id) {
                  AttributeList(table->header, lint.tuning.listedAttributes)}};
     if (failure == FailureReason::kTargetWithoutParenthesis) {
       Extra mend;
-      bool needsWholeRun = false;
+      bool provenOverHeaders = false;
       if (std::optional<std::string> written = TargetWithParentheses(lint, target, table->header)) {
         std::string mended(lint.tree.Text());
         mended.replace(target.span.begin, target.span.size(), *written);
-        lint.OfferIfRuns(mended, QueryFix(target.span, *written), mend, needsWholeRun);
+        lint.OfferIfRuns(mended, QueryFix(target.span, *written), mend, provenOverHeaders);
       }
       mend.notes.push_back(std::move(extra.notes.front()));
       const size_t added = lint.ReportFailing(node, true, FindingId::kRenameWithoutParenthesis,
                                               span, {}, std::move(mend));
-      if (added != Finding::kRootCause) lint.findings[added].fixNeedsWholeRun = needsWholeRun;
+      if (added != Finding::kRootCause)
+        lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
     } else if (std::vector<std::string> words = lint.WordsOf(names);
                words.size() == wanted && !names.empty()) {
       // "L(a b c)": the names written with spaces, where commas were meant.

@@ -79,10 +79,11 @@ void InvisibleCharacters(QueryLint& lint) {
   }
   if (found.empty()) return;
   std::string mended(query);
-  for (auto it = found.rbegin(); it != found.rend(); ++it) mended.erase(it->at.begin, it->at.size());
+  for (auto it = found.rbegin(); it != found.rend(); ++it)
+    mended.erase(it->at.begin, it->at.size());
   Extra proof;
-  bool needsWholeRun = false;
-  const bool runs = lint.OfferIfRuns(mended, {}, proof, needsWholeRun);
+  bool provenOverHeaders = false;
+  const bool runs = lint.OfferIfRuns(mended, {}, proof, provenOverHeaders);
   // A query that runs with them and not without them names a table or an attribute that holds
   // them: they are meant.
   if (!runs && !lint.failure) return;
@@ -94,13 +95,12 @@ void InvisibleCharacters(QueryLint& lint) {
         if (&other != &each) extra.fixes.push_back(QueryFix(other.at, ""));
       }
     }
-    const size_t added =
-        each.name.empty()
-            ? lint.Report(FindingId::kByteOrderMark, each.at, {}, std::move(extra))
-            : lint.Report(FindingId::kInvisibleSpace, each.at, {std::string(each.name)},
-                          std::move(extra));
+    const size_t added = each.name.empty()
+                             ? lint.Report(FindingId::kByteOrderMark, each.at, {}, std::move(extra))
+                             : lint.Report(FindingId::kInvisibleSpace, each.at,
+                                           {std::string(each.name)}, std::move(extra));
     if (added == Finding::kRootCause) continue;
-    lint.findings[added].fixNeedsWholeRun = needsWholeRun;
+    lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
     lint.slipFindings.emplace_back(added, each.at);
   }
 }

@@ -257,9 +257,9 @@ constexpr std::pair<std::string_view, SetOperation> kInfixSigns[] = {
 
 // The words of SQL and of textbooks written between two operands.
 constexpr std::pair<std::string_view, SetOperation> kInfixWords[] = {
-    {"UNION", SetOperation::kUnion},         {"MINUS", SetOperation::kMinus},
-    {"EXCEPT", SetOperation::kMinus},        {"INTERSECT", SetOperation::kIntersect},
-    {"JOIN", SetOperation::kJoin},           {"TIMES", SetOperation::kProduct},
+    {"UNION", SetOperation::kUnion},  {"MINUS", SetOperation::kMinus},
+    {"EXCEPT", SetOperation::kMinus}, {"INTERSECT", SetOperation::kIntersect},
+    {"JOIN", SetOperation::kJoin},    {"TIMES", SetOperation::kProduct},
 };
 
 class InfixReader {
@@ -306,10 +306,9 @@ class InfixReader {
     if (end == begin) return std::nullopt;
     const std::string_view name = text_.substr(begin, end - begin);
     if (end < text_.size() && text_[end] == '(') {
-      const bool anOperator =
-          std::find(kOperatorKeywords.begin(), kOperatorKeywords.end(), name) !=
-              kOperatorKeywords.end() ||
-          MeaningOfOperator(name) != OperatorMeaning::kNone;
+      const bool anOperator = std::find(kOperatorKeywords.begin(), kOperatorKeywords.end(), name) !=
+                                  kOperatorKeywords.end() ||
+                              MeaningOfOperator(name) != OperatorMeaning::kNone;
       if (!anOperator) return std::nullopt;
       std::optional<size_t> close = Balanced(end);
       if (!close) return std::nullopt;

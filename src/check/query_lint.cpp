@@ -8,15 +8,16 @@
 #include "check/tree_print.h"
 #include "eval/driver.h"
 #include "eval/evaluator.h"
-#include "tables/database.h"
 #include "support/out_of_memory.h"
+#include "tables/database.h"
 
 namespace {
 
-// Whether `query` evaluates over tables with the file's headers and no rows. Without a selection
-// that decides as rows would: union, minus, product, project and rename fail on attributes alone.
+// Whether `query` runs whatever the rows: it evaluates over tables with the file's headers and no
+// rows (union, minus, product, project and rename fail on attributes alone), and no part of its
+// conditions would fail where a row reaches it (each is decided as a row would have it decided).
 bool RunsOverHeaders(std::string_view query, const FileFacts& file) {
-  bool evaluates = false;
+  bool runs = false;
   const bool outOfMemory = RanOutOfMemory([&] {
     Database headers;
     for (size_t i = 0; i < file.tableNames.size() && i < file.tableHeaders.size(); ++i) {
@@ -24,12 +25,16 @@ bool RunsOverHeaders(std::string_view query, const FileFacts& file) {
     }
     try {
       const QueryTree tree(query, [&](std::string_view name) { return headers.Find(name); });
-      Evaluator(headers).Evaluate(tree);
-      evaluates = true;
+      EvaluationTrace trace;
+      Evaluator(headers).Evaluate(tree, &trace);
+      runs = std::none_of(trace.decisions.begin(), trace.decisions.end(),
+                          [](const ConditionDecision& decision) {
+                            return decision.failure != FailureReason::kNone;
+                          });
     } catch (const QueryError&) {
     }
   });
-  return evaluates && !outOfMemory;
+  return runs && !outOfMemory;
 }
 
 // Every kind is listed, with no default: a new operator does not compile until it is given its
@@ -157,14 +162,9 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
       }
     });
     if (evaluates && !outOfMemory) return QueryLint::Trial::kRuns;
-    if (!notLoaded) return QueryLint::Trial::kFails;
-    // Loading the input again costs what relalg's run costs; without a selection the headers
-    // decide.
-    if (mended.find("select") == std::string_view::npos) {
-      return RunsOverHeaders(mended, request.file) ? QueryLint::Trial::kRuns
-                                                   : QueryLint::Trial::kFails;
-    }
-    return QueryLint::Trial::kNeedsWholeRun;
+    // Loading the input again would cost what relalg's run costs: the headers decide instead.
+    return notLoaded && RunsOverHeaders(mended, request.file) ? QueryLint::Trial::kRunsOverHeaders
+                                                              : QueryLint::Trial::kFails;
   };
   LintQuery(lint, failure);
   check.kindsCanFail = lint.kindsCanFail;

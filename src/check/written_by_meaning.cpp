@@ -44,9 +44,9 @@ constexpr std::string_view kLogicalNot = "\xC2\xAC";
 
 // The quotes other than the single quote that texts get typed in, which open and close a text as
 // a student reads it: the double quote, the typographic ones, the low ones, guillemets.
-constexpr std::string_view kOtherQuotes[] = {
-    "\"", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
-    "\xE2\x80\x9E", "\xE2\x80\x9A", "\xC2\xAB", "\xC2\xBB"};
+constexpr std::string_view kOtherQuotes[] = {"\"",           "\xE2\x80\x98", "\xE2\x80\x99",
+                                             "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9E",
+                                             "\xE2\x80\x9A", "\xC2\xAB",     "\xC2\xBB"};
 
 // The length of the other quote `text` starts with; 0 for none.
 size_t OtherQuoteAt(std::string_view text) {
