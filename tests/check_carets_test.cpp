@@ -127,6 +127,26 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "select(Employee, GT(salary,x y))\n"
        "                           ^~~ name-read-as-number\n"
        "\n" + kEmployees},
+      {"a set operator written between its operands",
+       "project(Employee, name) UNION project(Employee, city)\n"
+       "                        ^~~~~ infix-set-operator\n"
+       "\n" + kEmployees},
+      {"a sign of logic between two conditions",
+       "select(Employee, EQ(dept,10) \u2227 GT(salary,2600))\n"
+       "                             ^~~ infix-logic\n"
+       "\n" + kEmployees},
+      {"a rename given its new names before its table",
+       "rename(E2(a, b, c, d, e), Employee)\n"
+       "       ^~~~~~~~~~~~~~~~~~~~~~~~~~~ arguments-swapped\n"
+       "\n" + kEmployees},
+      {"a no-break space after a comma",
+       "project(Employee,\xC2\xA0name)\n"
+       "                 ^~ invisible-space\n"
+       "\n" + kEmployees},
+      {"a byte-order mark before the query",
+       "\xEF\xBB\xBFproject(Employee, name)\n"
+       "^~~ byte-order-mark\n"
+       "\n" + kEmployees},
       {"text on line two",
        "Employee\n"
        "Employee\n"

@@ -101,8 +101,23 @@ std::vector<CheckCase> ComparisonsCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, EQ(city,'Szeged'))")},
+      // Nested to the right, which the run proves.
       {"and_with_three",
        WithQuery("select(Employee, AND(EQ(dept,10),GT(salary,2000),LT(id,3)))"),
+       {"1:49: warning [extra-condition] fix 1:34+24=AND(GT(salary,2000),LT(id,3))"},
+       {"nest them: write AND(GT(salary,2000),LT(id,3))"},
+       1, "input.txt", {},
+       WithQuery("select(Employee, AND(EQ(dept,10),AND(GT(salary,2000),LT(id,3))))")},
+      {"or_with_four",
+       WithQuery("select(Employee, OR(EQ(id,1),EQ(id,2),EQ(city,'x, y'),EQ(id,3)))"),
+       {"1:38: warning [extra-condition] fix "
+        "1:30+33=OR(EQ(id,2),OR(EQ(city,'x, y'),EQ(id,3)))"},
+       {},
+       1, "input.txt", {},
+       WithQuery("select(Employee, OR(EQ(id,1),OR(EQ(id,2),OR(EQ(city,'x, y'),EQ(id,3)))))")},
+      // The third fails once it is read: named, with the note alone.
+      {"and_with_three_that_fails_nested",
+       WithQuery("select(Employee, AND(EQ(dept,10),GT(salary,2000),LT(nmae,3)))"),
        {"1:49: warning [extra-condition]"},
        {"AND(c1,AND(c2,c3))"},
        1},

@@ -8,6 +8,25 @@ namespace relalg_test {
 // A rename's target: its new name and one name per attribute.
 std::vector<CheckCase> RenameCases() {
   return {
+      // A target without its parentheses: the table's own names, or the names written after it.
+      {"rename_table_name_alone",
+       WithQuery("project(rename(Department, D2), title)"),
+       {"1:28: error [rename-without-parenthesis] fix 1:28+2=D2(id, title)"},
+       {"write D2(id, title)"},
+       2, "input.txt", {},
+       WithQuery("project(rename(Department, D2(id, title)), title)")},
+      {"rename_names_without_parentheses",
+       WithQuery("project(rename(Department, D2 did, dtitle), dtitle)"),
+       {"1:28: error [rename-without-parenthesis] fix 1:28+14=D2(did, dtitle)"},
+       {},
+       2, "input.txt", {},
+       WithQuery("project(rename(Department, D2(did, dtitle)), dtitle)")},
+      // Names for fewer attributes than the table has: no target is certain.
+      {"rename_too_few_names_without_parentheses",
+       WithQuery("rename(Department, D2 did)"),
+       {"1:20: error [rename-without-parenthesis]"},
+       {},
+       2},
       {"rename_too_few",
        WithQuery("rename(Department, D(x))"),
        {"1:20: error [rename-too-few-names]"},

@@ -139,7 +139,8 @@ TEST(Check, NoSuggestionWithoutEvidence) {
       {WithQuery("except(Employee, Employee)"), "unknown-operator"},
       {WithQuery("difference(Employee, Employee)"), "unknown-operator"},
       {WithQuery("rename(P2(a, b), Player)"), "unknown-operator"},
-      {WithQuery("select(OR(EQ(id,1),EQ(id,2)), Employee)"), "unknown-operator"},
+      // The table second: named as arguments in the other order, not as a near operator.
+      {WithQuery("select(OR(EQ(id,1),EQ(id,2)), Employee)"), "arguments-swapped"},
       // A colour without quotes is no slip of the attribute reg, three letters long.
       {"select(Car, EQ(colour, red))" + cars, "unquoted-text-literal"},
       // Only texts are near nmae, and GT compares it with a number.

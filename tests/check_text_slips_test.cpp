@@ -9,6 +9,39 @@ namespace relalg_test {
 // Parentheses that do not balance, and text after the query.
 std::vector<CheckCase> QueryTextCases() {
   return {
+      // Characters an editor or a keyboard layout types that show as a space or as nothing.
+      {"byte_order_mark",
+       WithQuery("\xEF\xBB\xBFproject(Employee, name)"),
+       {"1:1: error [byte-order-mark] fix 1:1+3="},
+       {"this file starts with a byte-order mark", "so relalg fails at 1:1"},
+       2, "input.txt", {},
+       WithQuery("project(Employee, name)")},
+      {"no_break_space_after_comma",
+       WithQuery("project(Employee,\xC2\xA0name)"),
+       {"1:18: error [invisible-space] fix 1:18+2="},
+       {"a no-break space (U+00A0) stands here"},
+       2, "input.txt", {},
+       WithQuery("project(Employee,name)")},
+      // Each fix removes them all: either left in still garbles its piece.
+      {"byte_order_mark_and_no_break_space",
+       WithQuery("\xEF\xBB\xBFproject(Employee,\xC2\xA0name)"),
+       {"1:1: error [byte-order-mark] fix 1:1+3= & 1:21+2=",
+        "1:21: warning [invisible-space] fix 1:21+2= & 1:1+3="},
+       {},
+       2, "input.txt", {},
+       WithQuery("project(Employee,name)")},
+      // A name that holds one, which the query needs: it is meant.
+      {"correct_no_break_space_in_a_name",
+       "project(Room\xC2\xA0" "A, id)\n\nRoom\xC2\xA0" "A(id int)\n1\n",
+       {},
+       {},
+       0},
+      // Inside a text it is the text's own.
+      {"correct_no_break_space_in_text",
+       WithQuery("select(Employee, EQ(name,'Kiss\xC2\xA0" "Anna'))"),
+       {},
+       {},
+       0},
       {"unmatched_close",
        WithQuery("select(Employee, EQ(id,1)))"),
        {"1:27: warning [unmatched-close-parenthesis] fix 1:27+1="},

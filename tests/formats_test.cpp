@@ -3,7 +3,10 @@
 // output. The documents are also validated against their schemas by tests/formats/validate.mjs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <tuple>
+#include <vector>
 #include <string>
 
 #include "run_binary.h"
@@ -105,6 +108,85 @@ TEST(Formats, SarifRulesLocationsAndFixes) {
   EXPECT_EQ(fix["artifactLocation"]["uri"], "typo.txt");
   EXPECT_EQ(fix["replacements"][0]["insertedContent"]["text"], "select");
   EXPECT_EQ(sarifRun["invocations"][0]["exitCode"], 2);
+}
+
+// The byte offset of code point column `column` (1-based) of `line`.
+size_t ByteOfColumn(const std::string& line, size_t column) {
+  size_t at = 0;
+  for (size_t seen = 1; at < line.size() && seen < column; ++seen) {
+    ++at;
+    while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at;
+}
+
+// The first fix of a SARIF document applied to the query line as an editor applies it: its
+// regions counted in code points, the last replaced first.
+std::string WithFirstSarifFix(const Json& sarif, const std::string& input) {
+  for (const Json& result : sarif["runs"][0]["results"]) {
+    if (!result.contains("fixes")) continue;
+    std::vector<std::tuple<size_t, size_t, std::string>> edits;
+    const size_t lineEnd = input.find('\n');
+    const std::string line = input.substr(0, lineEnd);
+    for (const Json& replacement : result["fixes"][0]["artifactChanges"][0]["replacements"]) {
+      const Json& region = replacement["deletedRegion"];
+      EXPECT_EQ(region["startLine"], 1);
+      edits.emplace_back(ByteOfColumn(line, region["startColumn"].get<size_t>()),
+                         ByteOfColumn(line, region["endColumn"].get<size_t>()),
+                         replacement["insertedContent"]["text"].get<std::string>());
+    }
+    std::sort(edits.rbegin(), edits.rend());
+    std::string fixed = line;
+    for (const auto& [begin, end, text] : edits) fixed.replace(begin, end - begin, text);
+    return fixed + input.substr(lineEnd);
+  }
+  return input;
+}
+
+// The result table of relalg's report on `input`: the text after its last empty line.
+std::string RelalgResult(const ScratchDir& dir, const std::string& input) {
+  WriteFile(dir / "run.txt", input);
+  EXPECT_EQ(relalg_test::RunRelalg(dir, "run.txt report.txt").status, 0) << input;
+  const std::string report = relalg_test::ReadFile(dir / "report.txt");
+  const size_t gap = report.rfind("\n\n");
+  return gap == std::string::npos ? report : report.substr(gap + 2);
+}
+
+// Slips written as on paper or typed by an editor, each mended by its first SARIF fix: applied by
+// code point columns (non-ASCII bytes stand before and inside the edits), relalg gives the rows
+// that the query meant gives.
+TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"project(Student, name) \u222a project(Student, city)",
+       "union(project(Student, name), project(Student, city))"},
+      {"project(Student, id) \u2229 project(select(Student, EQ(city,'Szeged')), id)",
+       "minus(project(Student, id), minus(project(Student, id), "
+       "project(select(Student, EQ(city,'Szeged')), id)))"},
+      {"select(Student, EQ(city,'Szeged') \u2227 GT(id,1))",
+       "select(Student, AND(EQ(city,'Szeged'),GT(id,1)))"},
+      {"select(Student, \u00acEQ(city,'Szeged'))", "select(Student, NOT(EQ(city,'Szeged')))"},
+      {"rename(S2(a, b, c), Student)", "rename(Student, S2(a, b, c))"},
+      {"select(OR(EQ(id,1),EQ(id,3)), Student)", "select(Student, OR(EQ(id,1),EQ(id,3)))"},
+      {"\xEF\xBB\xBFproject(Student, name)", "project(Student, name)"},
+      {"project(Student,\u00a0name)", "project(Student,name)"},
+      {"select(Student, EQ(city,\u201eSzeged\u201d))", "select(Student, EQ(city,'Szeged'))"},
+      {"select(Student, AND(EQ(city,'Szeged'),GT(id,1),LT(id,9)))",
+       "select(Student, AND(EQ(city,'Szeged'),AND(GT(id,1),LT(id,9))))"},
+      {"select(Student, GT(id,\"1\"))", "select(Student, GT(id,1))"},
+      {"project(select(Student, EQ(city,'Szeged')), *)",
+       "project(select(Student, EQ(city,'Szeged')), id, name, city)"},
+      {"project(rename(Student, S2 a, b, c), c)", "project(rename(Student, S2(a, b, c)), c)"},
+  };
+  for (const auto& [query, meant] : cases) {
+    SCOPED_TRACE(query);
+    ScratchDir dir;
+    const std::string input = query + "\n" + kTables;
+    WriteFile(dir / "input.txt", input);
+    RunResult run = RunProgram(dir, RELALG_CHECK_BINARY, "--format=sarif input.txt");
+    const std::string fixed = WithFirstSarifFix(Json::parse(run.console), input);
+    ASSERT_NE(fixed, input) << "no fix";
+    EXPECT_EQ(RelalgResult(dir, fixed), RelalgResult(dir, meant + "\n" + kTables)) << fixed;
+  }
 }
 
 TEST(Formats, OnlyTheDocumentOnStandardOutput) {

@@ -302,7 +302,8 @@ std::vector<size_t> DropQueryFixesThatFail(std::vector<Finding>& findings, const
   size_t trialsLeft = tuning.queryFixTrials;
   for (Finding& finding : findings) {
     if (finding.fixes.empty() || !FixesQueryLineAlone(finding) ||
-        finding.rule == FindingId::kNearValue) {
+        // Proven over the headers where it was made: it names a table not loaded here.
+        finding.rule == FindingId::kNearValue || finding.fixProvenOverHeaders) {
       continue;
     }
     const bool works =

@@ -54,6 +54,10 @@ struct Finding {
   // folded into its cause, as a note there or not at all, so that every finding handed out is a
   // root cause and this is kRootCause.
   size_t followsFrom = kRootCause;
+  // A fix of the query line proven where it was made over the file's headers, since it names a
+  // table that only the mended query names and the check did not load: not tried again over the
+  // loaded tables.
+  bool fixProvenOverHeaders = false;
 };
 
 // A piece of the input as a message shows it, so that leading and trailing spaces show: a name

@@ -287,6 +287,34 @@ void Comparison(QueryLint& lint, NodeId id, const NodeOutcome* table, bool reach
   LintNearLiteral(lint, id, *table);
 }
 
+// The conditions c2,c3,...,cn that stand after the first of an AND or OR as one condition,
+// nested to the right: KEYWORD(c2,KEYWORD(c3,...)). Cut at the commas relalg would cut at (every
+// quote opens or closes a text); empty when a part is empty or the text is too long to rewrite.
+std::string NestedToTheRight(const std::string& keyword, std::string_view conditions) {
+  std::vector<std::string_view> parts;
+  int depth = 0;
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i <= conditions.size(); ++i) {
+    const char c = i < conditions.size() ? conditions[i] : ',';
+    if (c == '\'') quoted = !quoted;
+    if (quoted && i < conditions.size()) continue;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && (depth == 0 || i == conditions.size())) {
+      if (TrimSpaceLike(conditions.substr(start, i - start)).empty()) return {};
+      parts.push_back(conditions.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (parts.size() < 2 || depth != 0 || quoted) return {};
+  std::string nested(parts.back());
+  for (size_t i = parts.size() - 1; i-- > 0;) {
+    nested = keyword + "(" + std::string(parts[i]) + "," + nested + ")";
+  }
+  return nested;
+}
+
 void ConditionNode(QueryLint& lint, NodeId id, const NodeOutcome* table) {
   const QueryNode& node = lint.tree.Node(id);
   const bool reached = lint.Count(id).reached > 0;
@@ -301,8 +329,19 @@ void ConditionNode(QueryLint& lint, NodeId id, const NodeOutcome* table) {
           lint.index ? lint.index->SplitComma(second.begin, second.end) : TextIndex::npos;
       if (comma != TextIndex::npos) {
         std::string keyword(lint.Text(node.name));
-        lint.Report(FindingId::kExtraCondition, {comma, second.end}, {keyword},
-                    {{"nest them: " + keyword + "(c1," + keyword + "(c2,c3))"}});
+        Extra extra;
+        bool provenOverHeaders = false;
+        const std::string nested = NestedToTheRight(keyword, lint.Text(second));
+        std::string mended(lint.tree.Text());
+        mended.replace(second.begin, second.size(), nested);
+        if (nested.empty() ||
+            !lint.OfferIfRuns(mended, QueryFix(second, nested), extra, provenOverHeaders)) {
+          extra.notes.push_back("nest them: " + keyword + "(c1," + keyword + "(c2,c3))");
+        }
+        const size_t added = lint.Report(FindingId::kExtraCondition, {comma, second.end}, {keyword},
+                                         std::move(extra));
+        if (added != Finding::kRootCause)
+          lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
       }
       break;
     }

@@ -118,9 +118,20 @@ bool IsSingleQuoted(std::string_view text) {
 }
 
 bool StartsWithOtherQuote(std::string_view text) {
-  return text.starts_with("\"") || text.starts_with("\xE2\x80\x98") ||
-         text.starts_with("\xE2\x80\x99") || text.starts_with("\xE2\x80\x9C") ||
-         text.starts_with("\xE2\x80\x9D");
+  return std::any_of(std::begin(kOtherQuotes), std::end(kOtherQuotes),
+                     [&](std::string_view quote) { return text.starts_with(quote); });
+}
+
+bool WritableNames(const std::vector<std::string>& names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name.empty() || HasEdgeSpaceLike(name) || name.find_first_of(",()'") != std::string::npos ||
+        std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), name) !=
+            names.begin() + static_cast<std::ptrdiff_t>(i)) {
+      return false;
+    }
+  }
+  return !names.empty();
 }
 
 Fix QueryFix(TextSpan span, std::string replacement) {
@@ -163,7 +174,8 @@ QueryLint::QueryLint(const QueryTree& tree, const EvaluationTrace& trace, const 
       typeCauses(file.typeCauses),
       renamingsLeft(tuning.mostSuggestions),
       suggestionsLeft(tuning.mostSuggestions),
-      conditionsLeft(tuning.mostSuggestions) {
+      conditionsLeft(tuning.mostSuggestions),
+      queryRunsLeft(tuning.queryFixTrials) {
   if (tree.Text().size() <= TextIndex::kMaxLength) index.emplace(tree.Text());
 }
 

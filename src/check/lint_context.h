@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,15 @@ std::string AttributeList(const TableHeader& header, size_t listed);
 // Whether a text reads as a number: optional spaces, a sign, digits.
 bool IsNumberLiteral(std::string_view text);
 bool IsSingleQuoted(std::string_view text);
+// The quotes other than the single quote that texts get typed in: the double quote, the
+// typographic ones, the low ones of Hungarian and German („...”, ‚...’), guillemets.
+inline constexpr std::string_view kOtherQuotes[] = {"\"",           "\xE2\x80\x98", "\xE2\x80\x99",
+                                                    "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9E",
+                                                    "\xE2\x80\x9A", "\xC2\xAB",     "\xC2\xBB"};
 bool StartsWithOtherQuote(std::string_view text);
+// Whether names can be written in a projection list or rename target and read back as
+// themselves, each once: none empty, with a space at its edge, a comma, a parenthesis or a quote.
+bool WritableNames(const std::vector<std::string>& names);
 // A fix on the query line: `span` replaced by `replacement`.
 Fix QueryFix(TextSpan span, std::string replacement);
 // Whether `word` is `keyword` up to the case of its letters.
@@ -191,6 +200,27 @@ struct QueryLint {
   NodeId SelectedTable() const {
     return renamingSelect == kNoNode ? kNoNode : tree.Node(renamingSelect).first;
   }
+  // Whether relalg's evaluation of `query`, a mended query line, succeeds over the tables already
+  // loaded, or (when it names a table the loading left out) runs whatever the rows of the file's
+  // tables: the proof a fix of a query that fails needs, for the first
+  // CheckTuning::queryFixTrials that ask.
+  enum class Trial : uint8_t { kRuns, kFails, kRunsOverHeaders };
+  Trial Runs(std::string_view query) {
+    if (!evaluates || queryRunsLeft == 0 || query.size() > tuning.longestRewritten) {
+      return Trial::kFails;
+    }
+    --queryRunsLeft;
+    return evaluates(query);
+  }
+  // Adds `fix` to `extra` when the trial of the query line it leaves, `mended`, says it runs (and
+  // says so in `provenOverHeaders` when the headers decided); false when it fails.
+  bool OfferIfRuns(std::string_view mended, Fix fix, Extra& extra, bool& provenOverHeaders) {
+    const Trial trial = Runs(mended);
+    if (trial == Trial::kFails) return false;
+    provenOverHeaders = provenOverHeaders || trial == Trial::kRunsOverHeaders;
+    extra.fixes.push_back(std::move(fix));
+    return true;
+  }
   // The header of the file's first table named exactly `name`, or nullptr.
   const TableHeader* LoadedTable(std::string_view name) const {
     auto found = std::find(tableNames.begin(), tableNames.end(), name);
@@ -218,6 +248,8 @@ struct QueryLint {
   size_t renamingFinding = Finding::kRootCause;
   size_t suggestionsLeft;
   size_t conditionsLeft;  // CompilesAgainst's and ReadsAsCondition's tries
+  std::function<Trial(std::string_view query)> evaluates;  // see Runs
+  size_t queryRunsLeft;
   // See QueryCheck.
   bool kindsCanFail = false;
   std::vector<size_t> typesReadAsText;

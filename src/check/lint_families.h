@@ -37,3 +37,12 @@ void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table);
 // notation (relalg's reading of the garbled text) folded under it.
 void LintNotationSlips(QueryLint& lint, const QueryNode& select, const NodeOutcome* table);
 void FoldUnderSlips(QueryLint& lint);
+
+// A set operator or join written between its operands (written_by_meaning.h), over the piece
+// `piece` of the query line (lint_notation.cpp): the whole line, or a table argument relalg cannot
+// read; before the findings of relalg's reading of it, which fold under it.
+void LintInfixOperations(QueryLint& lint, TextSpan piece);
+
+// A rename or selection whose two arguments stand in the wrong order (lint_notation.cpp), seen
+// before the findings relalg's reading of them gives, which fold under it.
+void LintSwappedArguments(QueryLint& lint, NodeId id);

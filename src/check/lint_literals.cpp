@@ -9,10 +9,10 @@
 namespace {
 
 // The marks students write around a text for its quotes: ", `, and the typographic ones
-// (‘ ’ “ ” „ ‚).
+// (‘ ’ “ ” „ ‚), guillemets (« »).
 constexpr std::string_view kQuoteMarks[] = {
     "\"",           "`",           "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
-    "\xE2\x80\x9E", "\xE2\x80\x9A"};
+    "\xE2\x80\x9E", "\xE2\x80\x9A", "\xC2\xAB",     "\xC2\xBB"};
 
 // The text between a quote mark at the start of `text` and one at its end.
 std::optional<std::string_view> InsideOtherQuotes(std::string_view text) {
@@ -30,6 +30,21 @@ bool HasQuoteMark(std::string_view text) {
   return std::any_of(std::begin(kQuoteMarks), std::end(kQuoteMarks), [&](std::string_view mark) {
     return text.find(mark) != std::string_view::npos;
   });
+}
+
+// The text between the quotes that open and close `text`, single or of another kind ("1980",
+// „1980”); empty when it is not in quotes at both ends.
+std::string_view WithoutQuotes(std::string_view text) {
+  if (IsSingleQuoted(text)) return text.substr(1, text.size() - 2);
+  for (std::string_view open : kOtherQuotes) {
+    if (!text.starts_with(open)) continue;
+    for (std::string_view close : kOtherQuotes) {
+      if (text.size() >= open.size() + close.size() && text.ends_with(close)) {
+        return text.substr(open.size(), text.size() - open.size() - close.size());
+      }
+    }
+  }
+  return {};
 }
 
 // A literal operand of a textual comparison: a literal matches only in its quoted form.
@@ -150,13 +165,16 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
       span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
   if (IsSingleQuoted(trimmed) || StartsWithOtherQuote(trimmed)) {
     Extra extra;
-    std::string_view bare =
-        IsSingleQuoted(trimmed) ? trimmed.substr(1, trimmed.size() - 2) : std::string_view();
+    const std::string_view bare = WithoutQuotes(trimmed);
+    bool provenOverHeaders = false;
     if (IsNumberLiteral(bare) && TrimSpaceLike(bare) == bare) {
-      extra.fixes.push_back(QueryFix(trimmedSpan, std::string(bare)));
+      std::string mended(lint.tree.Text());
+      mended.replace(trimmedSpan.begin, trimmedSpan.size(), bare);
+      lint.OfferIfRuns(mended, QueryFix(trimmedSpan, std::string(bare)), extra, provenOverHeaders);
     }
-    lint.Report(FindingId::kQuotedNumber, span, {std::to_string(ReadInteger(text))},
-                std::move(extra));
+    const size_t added = lint.Report(FindingId::kQuotedNumber, span,
+                                     {std::to_string(ReadInteger(text))}, std::move(extra));
+    if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
     return;
   }
   Extra extra;

@@ -153,3 +153,101 @@ void FoldUnderSlips(QueryLint& lint) {
     }
   }
 }
+
+void LintInfixOperations(QueryLint& lint, TextSpan piece) {
+  if (piece.size() > lint.tuning.longestRewritten) return;
+  const std::string_view text = lint.Text(piece);
+  std::optional<InfixOperation> infix = InfixOperationOf(
+      text, [&](std::string_view name) { return lint.LoadedTable(name); },
+      [&](std::string_view condition, const TableHeader& header) {
+        return lint.CompilesAgainst(condition, header);
+      });
+  if (!infix) return;
+  // In the query line's offsets.
+  const TextSpan place(piece.begin + infix->place.begin, piece.begin + infix->place.end);
+  const TextSpan chain(piece.begin + infix->piece.begin, piece.begin + infix->piece.end);
+  Extra extra;
+  bool provenOverHeaders = false;
+  if (!infix->prefix.empty()) {
+    std::string mended(lint.tree.Text());
+    mended.replace(chain.begin, chain.size(), infix->prefix);
+    lint.OfferIfRuns(mended, QueryFix(chain, infix->prefix), extra, provenOverHeaders);
+  }
+  extra.notes = std::move(infix->notes);
+  const size_t added = lint.Report(FindingId::kInfixSetOperator, place,
+                                   {infix->written, infix->form}, std::move(extra));
+  if (added == Finding::kRootCause) return;
+  lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+  lint.slipFindings.emplace_back(added, chain);
+}
+
+namespace {
+
+// Whether `text` reads as a table: a loaded table's name, or an application of one of the six
+// operators.
+bool ReadsAsTable(const QueryLint& lint, std::string_view text) {
+  if (lint.LoadedTable(text) != nullptr) return true;
+  const size_t open = text.find('(');
+  return open != std::string_view::npos && text.back() == ')' &&
+         std::find(kOperatorKeywords.begin(), kOperatorKeywords.end(), text.substr(0, open)) !=
+             kOperatorKeywords.end();
+}
+
+// Whether `text` is NAME(...) with a name that is no operator, no table and no condition
+// keyword: a rename target.
+bool ReadsAsTarget(const QueryLint& lint, std::string_view text) {
+  const size_t open = text.find('(');
+  if (open == 0 || open == std::string_view::npos || text.back() != ')') return false;
+  const std::string_view name = text.substr(0, open);
+  return lint.LoadedTable(name) == nullptr &&
+         std::find(kOperatorKeywords.begin(), kOperatorKeywords.end(), name) ==
+             kOperatorKeywords.end() &&
+         MeaningOfOperator(name) == OperatorMeaning::kNone;
+}
+
+// Whether `text` is KEYWORD(...) with a condition keyword.
+bool ReadsAsCondition(std::string_view text) {
+  const size_t open = text.find('(');
+  return open != std::string_view::npos && text.back() == ')' &&
+         std::find(kConditionKeywords.begin(), kConditionKeywords.end(), text.substr(0, open)) !=
+             kConditionKeywords.end();
+}
+
+}  // namespace
+
+void LintSwappedArguments(QueryLint& lint, NodeId id) {
+  const QueryNode& node = lint.tree.Node(id);
+  if (node.first == kNoNode || node.second == kNoNode) return;
+  const TextSpan firstSpan = lint.tree.Node(node.first).span;
+  const TextSpan secondSpan = lint.tree.Node(node.second).span;
+  if (secondSpan.end < firstSpan.begin ||
+      secondSpan.end - firstSpan.begin > lint.tuning.longestRewritten) {
+    return;
+  }
+  const std::string_view first = TrimSpaceLike(lint.Text(firstSpan));
+  const std::string_view second = TrimSpaceLike(lint.Text(secondSpan));
+  if (first.empty() || second.empty() || !ReadsAsTable(lint, second)) return;
+  const bool rename = node.kind == NodeKind::kRename;
+  if (rename ? !ReadsAsTarget(lint, first) : !ReadsAsCondition(first)) return;
+  // The table first, then what was written before it, spaces as they stand around them.
+  const TextSpan arguments(firstSpan.begin, secondSpan.end);
+  const std::string_view written = lint.Text(arguments);
+  const size_t lead = written.find(first),
+               trail = written.size() - written.rfind(second) - second.size();
+  const std::string swapped = std::string(written.substr(0, lead)) + std::string(second) + ", " +
+                              std::string(first) +
+                              std::string(written.substr(written.size() - trail));
+  Extra extra;
+  bool provenOverHeaders = false;
+  std::string mended(lint.tree.Text());
+  mended.replace(arguments.begin, arguments.size(), swapped);
+  lint.OfferIfRuns(mended, QueryFix(arguments, swapped), extra, provenOverHeaders);
+  const std::string_view keyword = rename ? "rename" : "select";
+  const size_t added = lint.Report(
+      FindingId::kArgumentsSwapped, arguments,
+      {std::string(keyword), rename ? "rename(TABLE, NEWNAME(NAMES))" : "select(TABLE, CONDITION)"},
+      std::move(extra));
+  if (added == Finding::kRootCause) return;
+  lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+  lint.slipFindings.emplace_back(added, arguments);
+}

@@ -54,6 +54,24 @@ void LintProjection(QueryLint& lint, NodeId id) {
     }
     Extra extra;
     std::string_view trimmed = TrimSpaceLike(name);
+    if (trimmed == "*" && list.namesCount == 1) {
+      // "every attribute", as SQL writes it: the list of them, when the run proves it.
+      bool provenOverHeaders = false;
+      const std::string every = Joined(attributeNames, ", ");
+      std::string mended(lint.tree.Text());
+      mended.replace(span.begin, span.size(), every);
+      if (WritableNames(attributeNames)) {
+        lint.OfferIfRuns(mended, QueryFix(span, every), extra, provenOverHeaders);
+      }
+      extra.notes.push_back("relalg has no \"*\": a projection lists the attributes it keeps");
+      extra.notes.push_back(has);
+      const size_t added =
+          lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
+                             {Quoted(name), Quoted(table->name)}, std::move(extra));
+      if (added != Finding::kRootCause)
+        lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+      continue;
+    }
     if (trimmed != name && CountNamed(table->header, trimmed) > 0) {
       extra.notes.push_back("the space after a name is part of it");
       extra.fixes.push_back(QueryFix(span, std::string(trimmed)));

@@ -1,7 +1,38 @@
 // Renaming: the target of a rename, its new table name and one name per attribute.
 #include <algorithm>
+#include <optional>
 
 #include "check/lint_families.h"
+
+namespace {
+
+// A target written without its parentheses, with them: "P2" is P2 with the table's own attribute
+// names, "P2 a, b, c" is P2(a, b, c) when it gives one name per attribute. Nothing otherwise.
+std::optional<std::string> TargetWithParentheses(const QueryLint& lint, const QueryNode& target,
+                                                 const TableHeader& header) {
+  const std::string_view text = TrimSpaceLike(lint.Text(target.span));
+  if (text.empty() || text.find_first_of("()'") != std::string_view::npos) return std::nullopt;
+  const size_t space = text.find(' ');
+  const std::string_view name = text.substr(0, space);
+  if (name.find(',') != std::string_view::npos) return std::nullopt;
+  if (space == std::string_view::npos) {
+    const std::vector<std::string> names = AttributeNames(header);
+    if (!WritableNames(names)) return std::nullopt;
+    return std::string(name) + "(" + Joined(names, ", ") + ")";
+  }
+  const std::string_view rest = TrimSpaceLike(text.substr(space));
+  std::vector<std::string> names;
+  for (size_t at = 0; at <= rest.size();) {
+    size_t comma = rest.find(',', at);
+    if (comma == std::string_view::npos) comma = rest.size();
+    names.emplace_back(TrimSpaceLike(rest.substr(at, comma - at)));
+    at = comma + 1;
+  }
+  if (names.size() != header.size() || !WritableNames(names)) return std::nullopt;
+  return std::string(name) + "(" + Joined(names, ", ") + ")";
+}
+
+}  // namespace
 
 void LintRenaming(QueryLint& lint, NodeId id) {
   const QueryNode& node = lint.tree.Node(id);
@@ -16,8 +47,18 @@ void LintRenaming(QueryLint& lint, NodeId id) {
     Extra extra{{Quoted(table->name) + " has " +
                  AttributeList(table->header, lint.tuning.listedAttributes)}};
     if (failure == FailureReason::kTargetWithoutParenthesis) {
-      lint.ReportFailing(node, true, FindingId::kRenameWithoutParenthesis, span, {},
-                         std::move(extra));
+      Extra mend;
+      bool provenOverHeaders = false;
+      if (std::optional<std::string> written = TargetWithParentheses(lint, target, table->header)) {
+        std::string mended(lint.tree.Text());
+        mended.replace(target.span.begin, target.span.size(), *written);
+        lint.OfferIfRuns(mended, QueryFix(target.span, *written), mend, provenOverHeaders);
+      }
+      mend.notes.push_back(std::move(extra.notes.front()));
+      const size_t added = lint.ReportFailing(node, true, FindingId::kRenameWithoutParenthesis,
+                                              span, {}, std::move(mend));
+      if (added != Finding::kRootCause)
+        lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
     } else if (std::vector<std::string> words = lint.WordsOf(names);
                words.size() == wanted && !names.empty()) {
       // "L(a b c)": the names written with spaces, where commas were meant.

@@ -39,11 +39,78 @@ void QuotesInsideTextFindings(QueryLint& lint) {
   }
 }
 
+// The characters a word processor or a keyboard layout types that look like a space or like
+// nothing, and how a message names them.
+constexpr std::pair<std::string_view, std::string_view> kInvisibleSpaces[] = {
+    {"\xC2\xA0", "a no-break space (U+00A0)"},
+    {"\xE2\x80\xAF", "a narrow no-break space (U+202F)"},
+    {"\xE2\x80\x8B", "a zero-width space (U+200B)"},
+    {"\xEF\xBB\xBF", "a zero-width no-break space (U+FEFF)"},
+};
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A byte-order mark before the query, and invisible spaces outside its quotes: each its own
+// finding, all removed by each one's fix (one left in would still garble its piece), when the
+// query without them runs.
+void InvisibleCharacters(QueryLint& lint) {
+  const std::string_view query = lint.tree.Text();
+  if (query.size() > lint.tuning.longestRewritten) return;
+  struct Found {
+    TextSpan at;
+    std::string_view name;  // empty for the byte-order mark
+  };
+  std::vector<Found> found;
+  size_t i = 0;
+  if (query.starts_with(kByteOrderMark)) {
+    found.push_back({{0, kByteOrderMark.size()}, {}});
+    i = kByteOrderMark.size();
+  }
+  bool quoted = false;
+  for (; i < query.size(); ++i) {
+    if (query[i] == '\'') quoted = !quoted;
+    if (quoted || static_cast<unsigned char>(query[i]) < 0x80) continue;
+    for (const auto& [bytes, name] : kInvisibleSpaces) {
+      if (query.substr(i).starts_with(bytes)) {
+        found.push_back({{i, i + bytes.size()}, name});
+        i += bytes.size() - 1;
+        break;
+      }
+    }
+  }
+  if (found.empty()) return;
+  std::string mended(query);
+  for (auto it = found.rbegin(); it != found.rend(); ++it)
+    mended.erase(it->at.begin, it->at.size());
+  Extra proof;
+  bool provenOverHeaders = false;
+  const bool runs = lint.OfferIfRuns(mended, {}, proof, provenOverHeaders);
+  // A query that runs with them and not without them names a table or an attribute that holds
+  // them: they are meant.
+  if (!runs && !lint.failure) return;
+  for (const Found& each : found) {
+    Extra extra;
+    if (runs) {
+      extra.fixes.push_back(QueryFix(each.at, ""));
+      for (const Found& other : found) {
+        if (&other != &each) extra.fixes.push_back(QueryFix(other.at, ""));
+      }
+    }
+    const size_t added = each.name.empty()
+                             ? lint.Report(FindingId::kByteOrderMark, each.at, {}, std::move(extra))
+                             : lint.Report(FindingId::kInvisibleSpace, each.at,
+                                           {std::string(each.name)}, std::move(extra));
+    if (added == Finding::kRootCause) continue;
+    lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+    lint.slipFindings.emplace_back(added, each.at);
+  }
+}
+
 }  // namespace
 
 // The text before anything else: a quote or a ")" astray garbles every piece relalg cuts around
 // it, and what it then makes of those pieces follows from the slip.
 void LintTextSlips(QueryLint& lint) {
+  InvisibleCharacters(lint);
   const QueryNode& root = lint.tree.Node(lint.tree.Root());
   const bool application = root.kind != NodeKind::kTable && root.kind != NodeKind::kUnsplittable;
   for (const TextSlip& slip :

@@ -7,14 +7,45 @@
 #include "check/lint_families.h"
 #include "check/tree_print.h"
 #include "eval/driver.h"
+#include "eval/evaluator.h"
 #include "support/out_of_memory.h"
+#include "tables/database.h"
 
 namespace {
+
+// Whether `query` runs whatever the rows: it evaluates over tables with the file's headers and no
+// rows (union, minus, product, project and rename fail on attributes alone), and no part of its
+// conditions would fail where a row reaches it (each is decided as a row would have it decided).
+bool RunsOverHeaders(std::string_view query, const FileFacts& file) {
+  bool runs = false;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    Database headers;
+    for (size_t i = 0; i < file.tableNames.size() && i < file.tableHeaders.size(); ++i) {
+      headers.Add(Table(file.tableHeaders[i], file.tableNames[i]));
+    }
+    try {
+      const QueryTree tree(query, [&](std::string_view name) { return headers.Find(name); });
+      EvaluationTrace trace;
+      Evaluator(headers).Evaluate(tree, &trace);
+      runs = std::none_of(trace.decisions.begin(), trace.decisions.end(),
+                          [](const ConditionDecision& decision) {
+                            return decision.failure != FailureReason::kNone;
+                          });
+    } catch (const QueryError&) {
+    }
+  });
+  return runs && !outOfMemory;
+}
 
 // Every kind is listed, with no default: a new operator does not compile until it is given its
 // family here (or said to have none), so that its failures never end as the generic finding.
 void TableExpression(QueryLint& lint, NodeId id) {
   const QueryNode& node = lint.tree.Node(id);
+  // A table argument written as A ∪ B: relalg reads no table there, or fails in its reading.
+  // The whole line was read so already.
+  if ((node.kind == NodeKind::kUnsplittable || lint.FailedHere(node)) && node.span.begin > 0) {
+    LintInfixOperations(lint, node.span);
+  }
   switch (node.kind) {
     case NodeKind::kUnsplittable:
       LintNoTable(lint, node);
@@ -31,9 +62,11 @@ void TableExpression(QueryLint& lint, NodeId id) {
       LintProjection(lint, id);
       return;
     case NodeKind::kRename:
+      LintSwappedArguments(lint, id);
       LintRenaming(lint, id);
       return;
     case NodeKind::kSelect:
+      LintSwappedArguments(lint, id);
       LintSelection(lint, id);
       return;
     case NodeKind::kTable:    // a loaded table: nothing can be amiss
@@ -52,6 +85,8 @@ void TableExpression(QueryLint& lint, NodeId id) {
 
 void LintQuery(QueryLint& lint, const std::optional<QueryError>& failure) {
   lint.failure = failure;
+  // Before the text's slips, which an operator written between its operands explains.
+  LintInfixOperations(lint, {0, lint.tree.Text().size()});
   LintTextSlips(lint);
   // Table expressions, without recursion: the tree may be nested a million deep.
   lint.tree.Walk(lint.tree.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
@@ -110,6 +145,27 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
   }
   trace.selected = nullptr;
   QueryLint lint(tree, trace, near, request.file, request.tuning, findings);
+  lint.evaluates = [&](std::string_view mended) {
+    // A table of the file that the loading left out, since only the mended query names it.
+    bool notLoaded = false;
+    bool evaluates = false;
+    const bool outOfMemory = RanOutOfMemory([&] {
+      try {
+        const QueryTree mendedTree(mended, [&](std::string_view name) {
+          const int table = database.GetTable(name);
+          if (table < 0 && lint.LoadedTable(name) != nullptr) notLoaded = true;
+          return table;
+        });
+        database.Evaluate(mendedTree);
+        evaluates = true;
+      } catch (const QueryError&) {
+      }
+    });
+    if (evaluates && !outOfMemory) return QueryLint::Trial::kRuns;
+    // Loading the input again would cost what relalg's run costs: the headers decide instead.
+    return notLoaded && RunsOverHeaders(mended, request.file) ? QueryLint::Trial::kRunsOverHeaders
+                                                              : QueryLint::Trial::kFails;
+  };
   LintQuery(lint, failure);
   check.kindsCanFail = lint.kindsCanFail;
   check.typesReadAsText = std::move(lint.typesReadAsText);

@@ -37,6 +37,38 @@ bool IsConnectiveKeyword(std::string_view word) {
   return word == kAndKeyword || word == kOrKeyword || word == kNotKeyword;
 }
 
+// The signs of logic as on paper: ∧, ∨ and ¬.
+constexpr std::string_view kLogicalAnd = "\xE2\x88\xA7";
+constexpr std::string_view kLogicalOr = "\xE2\x88\xA8";
+constexpr std::string_view kLogicalNot = "\xC2\xAC";
+
+// The quotes other than the single quote that texts get typed in, which open and close a text as
+// a student reads it: the double quote, the typographic ones, the low ones, guillemets.
+constexpr std::string_view kOtherQuotes[] = {"\"",           "\xE2\x80\x98", "\xE2\x80\x99",
+                                             "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9E",
+                                             "\xE2\x80\x9A", "\xC2\xAB",     "\xC2\xBB"};
+
+// The length of the other quote `text` starts with; 0 for none.
+size_t OtherQuoteAt(std::string_view text) {
+  for (std::string_view quote : kOtherQuotes) {
+    if (text.starts_with(quote)) return quote.size();
+  }
+  return 0;
+}
+
+// An operand as the prefix form writes it: a text in other quotes ("Szeged", „Szeged”) in single
+// ones, as the literal was meant.
+std::string WrittenOperand(std::string_view operand) {
+  const size_t open = OtherQuoteAt(operand);
+  if (open == 0) return std::string(operand);
+  for (std::string_view close : kOtherQuotes) {
+    if (operand.size() >= open + close.size() && operand.ends_with(close)) {
+      return "'" + std::string(operand.substr(open, operand.size() - open - close.size())) + "'";
+    }
+  }
+  return std::string(operand);
+}
+
 struct Token {
   enum class Kind : uint8_t {
     kName,
@@ -48,6 +80,7 @@ struct Token {
     kSign,
     kAnd,
     kOr,
+    kNot,  // ¬, which stands only before a condition
     kEnd
   };
   Kind kind;
@@ -82,10 +115,26 @@ std::optional<std::vector<Token>> Tokens(std::string_view text) {
       const size_t close = text.find('\'', i + 1);
       if (close == std::string_view::npos) return std::nullopt;
       add(Token::Kind::kText, close + 1 - i);
+    } else if (const size_t open = OtherQuoteAt(rest); open > 0) {
+      // A text in other quotes, to the next quote of any kind but the single one; one holding a
+      // single quote is no text this reading can write back.
+      size_t close = i + open;
+      while (close < text.size() && OtherQuoteAt(text.substr(close)) == 0) {
+        if (text[close] == '\'') return std::nullopt;
+        ++close;
+      }
+      if (close == text.size()) return std::nullopt;
+      add(Token::Kind::kText, close + OtherQuoteAt(text.substr(close)) - i);
     } else if (rest.starts_with("&&")) {
       add(Token::Kind::kAnd, 2);
     } else if (rest.starts_with("||")) {
       add(Token::Kind::kOr, 2);
+    } else if (rest.starts_with(kLogicalAnd)) {
+      add(Token::Kind::kAnd, kLogicalAnd.size());
+    } else if (rest.starts_with(kLogicalOr)) {
+      add(Token::Kind::kOr, kLogicalOr.size());
+    } else if (rest.starts_with(kLogicalNot)) {
+      add(Token::Kind::kNot, kLogicalNot.size());
     } else if (rest.starts_with("==") || rest.starts_with("<>") || rest.starts_with("!=") ||
                rest.starts_with("<=") || rest.starts_with(">=")) {
       add(Token::Kind::kSign, 2);
@@ -166,6 +215,7 @@ class StudentReading {
   bool IsConnective(const Token& token, std::string_view keyword) const {
     if (keyword == kAndKeyword && token.kind == Kind::kAnd) return true;
     if (keyword == kOrKeyword && token.kind == Kind::kOr) return true;
+    if (keyword == kNotKeyword && token.kind == Kind::kNot) return true;
     return IsWord(token, keyword) && (keyword != kNotKeyword || Peek(1).kind != Kind::kOpen);
   }
   size_t Add(Piece piece) {
@@ -460,9 +510,9 @@ class PrefixWriter {
         case Piece::Kind::kSignComparison:
         case Piece::Kind::kInfixComparison:
           out += piece.keyword + "(";
-          out += reading_.Text(piece.left);
+          out += WrittenOperand(reading_.Text(piece.left));
           out += ',';
-          out += reading_.Text(piece.right);
+          out += WrittenOperand(reading_.Text(piece.right));
           out += ')';
           break;
       }
@@ -492,7 +542,8 @@ bool MayHaveSlip(std::string_view text) {
     const char c = text[i];
     if (c == '\'') quoted = !quoted;
     if (quoted) continue;
-    if (c == '=' || c == '<' || c == '>' || c == '!' || c == '&' || c == '|' || c == '\xE2') {
+    if (c == '=' || c == '<' || c == '>' || c == '!' || c == '&' || c == '|' || c == '\xE2' ||
+        text.substr(i).starts_with(kLogicalNot)) {
       return true;
     }
     if (std::isalpha(static_cast<unsigned char>(c)) &&

@@ -91,3 +91,21 @@ using ConditionCompiles =
 OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
                                 std::string_view right, const TableHeaderLookup& table,
                                 const ConditionCompiles& compiles);
+
+// A set operator or a join written between its operands, as on paper or in SQL:
+// `project(A, x) ∪ project(B, x)`, `A UNION B`, `A − B`, `A - B`, `A × B`, `A ∩ B`, `A ÷ B`,
+// `A ⋈ B`, `A JOIN B ON EQ(a,b)`. The text (the query line, or a table argument) is read as a
+// chain of operands (a loaded table's name, or an application of an operator, balanced) with a
+// sign between each two, from the left: `A ∪ B − C` is minus(union(A, B), C).
+struct InfixOperation {
+  TextSpan place;                  // the first sign as written
+  TextSpan piece;                  // the chain, which `prefix` replaces
+  std::string written;             // the first sign: "∪", "UNION", "JOIN"
+  std::string form;                // how the first sign's operation is written: "union(A, B)"
+  std::vector<std::string> notes;  // what relalg lacks, and how to write it
+  std::string prefix;              // the chain in prefix form; empty when no form is certain
+};
+// Nothing when the line is not such a chain, or names a loaded table as a whole.
+std::optional<InfixOperation> InfixOperationOf(std::string_view query,
+                                               const TableHeaderLookup& table,
+                                               const ConditionCompiles& compiles);
