@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "check/file_lint.h"
@@ -190,18 +191,51 @@ bool IsTypeCause(const FileFacts& file, size_t finding) {
                      [&](const TypeCause& cause) { return cause.finding == finding; });
 }
 
+// A query that fails is not run with its fixes, with one exception. Three tables to product or
+// union nest into the operator applied twice, and the nesting writes pieces the query never had:
+// union(P,P,Q) as union(union(P,P),Q) fails when P and Q differ in shape, a failure the miscounted
+// text hid. So the input with the nesting is loaded and evaluated as relalg does (keeping the
+// tables the mended query can name, which the query as written may not name), and the nesting is
+// kept when it evaluates, or when it fails at a piece the query line already holds as written (a
+// slip named on its own).
+bool NestingMeetsOnlyItsOwnSlips(std::string_view input, const std::string& mended) {
+  std::optional<TextSpan> failed;
+  std::string mendedQuery;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    LineReader reader(mended);
+    const DataBase database(reader, nullptr, DataBase::Loading{.onlyNameable = true});
+    mendedQuery = database.Query();
+    try {
+      const QueryTree tree(mendedQuery,
+                           [&](std::string_view name) { return database.GetTable(name); });
+      database.Evaluate(tree);
+    } catch (const QueryError& error) {
+      failed = error.span();
+    }
+  });
+  if (outOfMemory) return false;
+  if (!failed) return true;
+  if (failed->end > mendedQuery.size() || failed->begin >= failed->end) return false;
+  const std::string_view queryLine = input.substr(0, input.find('\n'));
+  return queryLine.find(std::string_view(mendedQuery).substr(failed->begin, failed->size())) !=
+         std::string_view::npos;
+}
+
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput,
                          const CheckTuning& tuning) {
   std::optional<std::string> input;
   bool inputRead = false;
-  auto runsWith = [&](const Finding& finding) {
+  auto readInput = [&]() -> const std::optional<std::string>& {
     if (!inputRead) {
       input = wholeInput();
       inputRead = true;
     }
+    return input;
+  };
+  auto runsWith = [&](const Finding& finding) {
     std::string report, console;
-    return input && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
+    return readInput() && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
   };
   for (const TypeCause& cause : file.typeCauses) {
     Finding& finding = findings[cause.finding];
@@ -211,7 +245,15 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runsWith(finding);
     if (!certain) DropFix(finding);
   }
-  if (!Succeeds(query)) return;
+  if (!Succeeds(query)) {
+    for (Finding& finding : findings) {
+      if (finding.rule != FindingId::kArgumentCount || finding.fixes.empty()) continue;
+      if (!readInput() || !NestingMeetsOnlyItsOwnSlips(*input, ApplyFixes(*input, finding.fixes))) {
+        DropFix(finding);
+      }
+    }
+    return;
+  }
   if (FailsIfReached(findings)) {
     for (Finding& finding : findings) {
       if (!finding.fixes.empty() && !runsWith(finding)) DropFix(finding);
