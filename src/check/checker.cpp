@@ -197,7 +197,8 @@ bool IsTypeCause(const FileFacts& file, size_t finding) {
 // text hid. So the input with the nesting is loaded and evaluated as relalg does (keeping the
 // tables the mended query can name, which the query as written may not name), and the nesting is
 // kept when it evaluates, or when it fails at a piece the query line already holds as written (a
-// slip named on its own).
+// slip named on its own). Each is a whole run, for the first CheckTuning::lineFixRuns nestings;
+// the fixes of any more are dropped.
 bool NestingMeetsOnlyItsOwnSlips(std::string_view input, const std::string& mended) {
   std::optional<TextSpan> failed;
   std::string mendedQuery;
@@ -246,11 +247,13 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     if (!certain) DropFix(finding);
   }
   if (!Succeeds(query)) {
+    size_t nestingRunsLeft = tuning.lineFixRuns;
     for (Finding& finding : findings) {
       if (finding.rule != FindingId::kArgumentCount || finding.fixes.empty()) continue;
-      if (!readInput() || !NestingMeetsOnlyItsOwnSlips(*input, ApplyFixes(*input, finding.fixes))) {
-        DropFix(finding);
-      }
+      const bool works = nestingRunsLeft > 0 && readInput() &&
+                         NestingMeetsOnlyItsOwnSlips(*input, ApplyFixes(*input, finding.fixes));
+      if (nestingRunsLeft > 0) --nestingRunsLeft;
+      if (!works) DropFix(finding);
     }
     return;
   }
