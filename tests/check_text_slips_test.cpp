@@ -179,6 +179,18 @@ std::vector<CheckCase> SyntaxCases() {
        {"1:6: error [argument-count]"},
        {"union is given 3 arguments"},
        2},
+      // Nested, the query would go on to fail on another slip, an error it does not show today:
+      // around the nesting, or in a name the nesting writes again.
+      {"union_of_three_in_a_projection_that_fails",
+       with("project(union(Loan, Loan, Loan), zz)"),
+       {"1:14: error [argument-count]"},
+       {},
+       2},
+      {"union_of_three_with_a_misspelt_table",
+       with("union(Loan, Loan, Lona)"),
+       {"1:6: error [argument-count]"},
+       {},
+       2},
   };
 }
 

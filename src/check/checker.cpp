@@ -196,30 +196,24 @@ bool IsTypeCause(const FileFacts& file, size_t finding) {
 // union(P,P,Q) as union(union(P,P),Q) fails when P and Q differ in shape, a failure the miscounted
 // text hid. So the input with the nesting is loaded and evaluated as relalg does (keeping the
 // tables the mended query can name, which the query as written may not name), and the nesting is
-// kept when it evaluates, or when it fails at a piece the query line already holds as written (a
-// slip named on its own). Each is a whole run, for the first CheckTuning::lineFixRuns nestings;
-// the fixes of any more are dropped.
-bool NestingMeetsOnlyItsOwnSlips(std::string_view input, const std::string& mended) {
-  std::optional<TextSpan> failed;
-  std::string mendedQuery;
+// kept only when that evaluation succeeds: a failure anywhere else would be an error the query
+// did not show before. Each is a whole run, for the first CheckTuning::lineFixRuns nestings; the
+// fixes of any more are dropped.
+bool NestingEvaluates(std::string_view input, const Fix& nesting) {
+  const std::string mended = ApplyFixes(input, {nesting});
+  bool evaluates = false;
   const bool outOfMemory = RanOutOfMemory([&] {
     LineReader reader(mended);
     const DataBase database(reader, nullptr, DataBase::Loading{.onlyNameable = true});
-    mendedQuery = database.Query();
     try {
-      const QueryTree tree(mendedQuery,
+      const QueryTree tree(database.Query(),
                            [&](std::string_view name) { return database.GetTable(name); });
       database.Evaluate(tree);
-    } catch (const QueryError& error) {
-      failed = error.span();
+      evaluates = true;
+    } catch (const QueryError&) {
     }
   });
-  if (outOfMemory) return false;
-  if (!failed) return true;
-  if (failed->end > mendedQuery.size() || failed->begin >= failed->end) return false;
-  const std::string_view queryLine = input.substr(0, input.find('\n'));
-  return queryLine.find(std::string_view(mendedQuery).substr(failed->begin, failed->size())) !=
-         std::string_view::npos;
+  return evaluates && !outOfMemory;
 }
 
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
@@ -250,8 +244,9 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     size_t nestingRunsLeft = tuning.lineFixRuns;
     for (Finding& finding : findings) {
       if (finding.rule != FindingId::kArgumentCount || finding.fixes.empty()) continue;
-      const bool works = nestingRunsLeft > 0 && readInput() &&
-                         NestingMeetsOnlyItsOwnSlips(*input, ApplyFixes(*input, finding.fixes));
+      const bool works = nestingRunsLeft > 0 && finding.fixes.size() == 1 &&
+                         FixesQueryLineAlone(finding) && readInput() &&
+                         NestingEvaluates(*input, finding.fixes.front());
       if (nestingRunsLeft > 0) --nestingRunsLeft;
       if (!works) DropFix(finding);
     }
