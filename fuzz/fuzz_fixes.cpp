@@ -87,11 +87,17 @@ bool CarriedOver(const Finding& f, const std::string& fixed, const std::string& 
   return input.find(piece) != std::string::npos;
 }
 
+void PrintFinding(const char* what, const Finding& finding) {
+  std::fprintf(stderr, "%s: %zu:%zu [%.*s] %s\n", what, finding.line, finding.column,
+               static_cast<int>(finding.id.size()), finding.id.data(), finding.message.c_str());
+}
+
+// `what` of the fix of `finding`, and the finding of the mended input that shows it, if one does.
 [[noreturn]] void Fail(const char* what, const std::string& input, const Finding& finding,
-                       const std::string& fixed) {
-  std::fprintf(stderr, "%s: %zu:%zu [%.*s] %s\ninput:\n%s\nmended input:\n%s\n", what,
-               finding.line, finding.column, static_cast<int>(finding.id.size()),
-               finding.id.data(), finding.message.c_str(), input.c_str(), fixed.c_str());
+                       const std::string& fixed, const Finding* shown = nullptr) {
+  PrintFinding(what, finding);
+  if (shown != nullptr) PrintFinding("shown by", *shown);
+  std::fprintf(stderr, "input:\n%s\nmended input:\n%s\n", input.c_str(), fixed.c_str());
   std::abort();
 }
 
@@ -123,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Finding& f : after) {
       if (f.severity == Finding::Severity::kError && !errorsBefore.contains(f.id) &&
           InWrittenText(f, finding.fixes) && !CarriedOver(f, fixed, input)) {
-        Fail("the fix brings a new error", input, finding, fixed);
+        Fail("the fix brings a new error", input, finding, fixed, &f);
       }
     }
     if (ranBefore && RunInMemory(fixed, report, console) != 0) {

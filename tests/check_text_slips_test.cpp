@@ -204,6 +204,32 @@ std::vector<CheckCase> SyntaxCases() {
        {"1:8: error [argument-count] fix 1:1+23=product(product(Book,Loan),Book)"},
        {"product is given 3 arguments"},
        2},
+      // Union nests only tables of one shape: nested, the third table meets the first two.
+      {"union_of_three",
+       with("union(Loan, Loan, Loan)"),
+       {"1:6: error [argument-count] fix 1:1+23=union(union(Loan,Loan),Loan)"},
+       {"union is given 3 arguments"},
+       2,
+       "input.txt",
+       {},
+       with("union(union(Loan,Loan),Loan)")},
+      {"union_of_three_that_differ",
+       with("union(Loan, Loan, Book)"),
+       {"1:6: error [argument-count]"},
+       {"union is given 3 arguments"},
+       2},
+      // Nested, the query would go on to fail on another slip, an error it does not show today:
+      // around the nesting, or in a name the nesting writes again.
+      {"union_of_three_in_a_projection_that_fails",
+       with("project(union(Loan, Loan, Loan), zz)"),
+       {"1:14: error [argument-count]"},
+       {},
+       2},
+      {"union_of_three_with_a_misspelt_table",
+       with("union(Loan, Loan, Lona)"),
+       {"1:6: error [argument-count]"},
+       {},
+       2},
   };
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "check/file_lint.h"
@@ -396,18 +397,46 @@ void TryFileFixesOfAFailure(std::vector<Finding>& findings, const FileFacts& fil
   }
 }
 
+// A query that fails is not run with its fixes, with one exception. Three tables to product or
+// union nest into the operator applied twice, and the nesting writes pieces the query never had:
+// union(P,P,Q) as union(union(P,P),Q) fails when P and Q differ in shape, a failure the miscounted
+// text hid. So the input with the nesting is loaded and evaluated as relalg does (keeping the
+// tables the mended query can name, which the query as written may not name), and the nesting is
+// kept only when that evaluation succeeds: a failure anywhere else would be an error the query
+// did not show before. Each is a whole run, for the first CheckTuning::lineFixRuns nestings; the
+// fixes of any more are dropped.
+bool NestingEvaluates(std::string_view input, const Fix& nesting) {
+  const std::string mended = ApplyFixes(input, {nesting});
+  bool evaluates = false;
+  const bool outOfMemory = RanOutOfMemory([&] {
+    LineReader reader(mended);
+    const DataBase database(reader, nullptr, DataBase::Loading{.onlyNameable = true});
+    try {
+      const QueryTree tree(database.Query(),
+                           [&](std::string_view name) { return database.GetTable(name); });
+      database.Evaluate(tree);
+      evaluates = true;
+    } catch (const QueryError&) {
+    }
+  });
+  return evaluates && !outOfMemory;
+}
+
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput,
                          const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning) {
   std::optional<std::string> input;
   bool inputRead = false;
-  auto runsWith = [&](const Finding& finding) {
+  auto readInput = [&]() -> const std::optional<std::string>& {
     if (!inputRead) {
       input = wholeInput();
       inputRead = true;
     }
+    return input;
+  };
+  auto runsWith = [&](const Finding& finding) {
     std::string report, console;
-    return input && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
+    return readInput() && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
   };
   if (!guessedForWholeRun.empty()) {
     size_t runsLeft = tuning.lineFixRuns;
@@ -416,11 +445,7 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
       auto tried = [&](const std::vector<Fix>& fixes) {
         if (runsLeft == 0) return false;
         --runsLeft;
-        if (!inputRead) {
-          input = wholeInput();
-          inputRead = true;
-        }
-        return input && input->size() <= tuning.largestGuessRun &&
+        return readInput() && input->size() <= tuning.largestGuessRun &&
                GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes, query.failure->span());
       };
       if (!tried(finding.fixes)) DropFix(finding);
@@ -435,12 +460,17 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     if (!certain) DropFix(finding);
   }
   if (!Succeeds(query)) {
-    if (query.outOfMemory) return;
-    if (!inputRead) {
-      input = wholeInput();
-      inputRead = true;
+    size_t nestingRunsLeft = tuning.lineFixRuns;
+    for (Finding& finding : findings) {
+      if (finding.rule != FindingId::kArgumentCount || finding.fixes.empty()) continue;
+      const bool works = nestingRunsLeft > 0 && finding.fixes.size() == 1 &&
+                         FixesQueryLineAlone(finding) && readInput() &&
+                         NestingEvaluates(*input, finding.fixes.front());
+      if (nestingRunsLeft > 0) --nestingRunsLeft;
+      if (!works) DropFix(finding);
     }
-    TryFileFixesOfAFailure(findings, file, query, input ? &*input : nullptr, tuning);
+    if (query.outOfMemory) return;
+    TryFileFixesOfAFailure(findings, file, query, readInput() ? &*input : nullptr, tuning);
     return;
   }
   if (FailsIfReached(findings)) {
