@@ -8,7 +8,7 @@
 #include <cstddef>
 
 struct CheckTuning {
-  // Fixes tried before they are offered (checker.cpp): of the query line alone, each evaluated
+  // Fixes tried before they are offered (fix_trials.cpp): of the query line alone, each evaluated
   // over the tables already loaded; of the file's lines, each with a whole run.
   size_t queryFixTrials = 16;
   size_t lineFixRuns = 4;

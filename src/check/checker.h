@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/apply_fixes.h"
 #include "check/expect.h"
 #include "check/finding.h"
 #include "check/query_lint.h"
@@ -89,10 +90,6 @@ void KeepFixesThatWork(std::vector<Finding>& findings, const FileFacts& file,
 
 // 0 no finding, 1 warnings or notes only, 2 at least one error.
 int FindingsStatus(const std::vector<Finding>& findings);
-
-// `input` with `fixes` applied (from the last to the first; an edit that overlaps one after it
-// is left out).
-std::string ApplyFixes(std::string_view input, std::vector<Fix> fixes);
 
 // "error", "warning" or "note".
 const char* SeverityName(Finding::Severity severity);

@@ -4,6 +4,56 @@
 
 #include "check/lint_families.h"
 
+namespace {
+
+// "every attribute", as SQL writes it: the list of them, when the run proves it.
+void ReportEveryAttributeAsStar(QueryLint& lint, const QueryNode& node, const NodeOutcome& table,
+                                TextSpan span, const std::vector<std::string>& attributeNames,
+                                const std::string& has) {
+  const std::string_view name = lint.Text(span);
+  Extra extra;
+  bool provenOverHeaders = false;
+  const std::string every = Joined(attributeNames, ", ");
+  std::string mended(lint.tree.Text());
+  mended.replace(span.begin, span.size(), every);
+  if (WritableNames(attributeNames)) {
+    lint.OfferIfRuns(mended, QueryFix(span, every), extra, provenOverHeaders);
+  }
+  extra.notes.push_back("relalg has no \"*\": a projection lists the attributes it keeps");
+  extra.notes.push_back(has);
+  const size_t added = lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
+                                          {Quoted(name), Quoted(table.name)}, std::move(extra));
+  if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+}
+
+// A name no attribute of the table has: mended when it is one with a space after it, qualified
+// by its source, or a near name of one.
+void ReportUnknownAttribute(QueryLint& lint, const QueryNode& node, const NodeOutcome& table,
+                            TextSpan span, const std::vector<std::string>& attributeNames,
+                            const std::string& has) {
+  const std::string_view name = lint.Text(span);
+  const std::string_view trimmed = TrimSpaceLike(name);
+  Extra extra;
+  if (trimmed != name && CountNamed(table.header, trimmed) > 0) {
+    extra.notes.push_back("the space after a name is part of it");
+    extra.fixes.push_back(QueryFix(span, std::string(trimmed)));
+  } else if (size_t dot = name.rfind('.');
+             dot != std::string_view::npos && CountNamed(table.header, name.substr(dot + 1)) > 0) {
+    extra.notes.push_back("qualified names are not supported");
+    if (CountNamed(table.header, name.substr(dot + 1)) == 1 &&
+        lint.QualifierNamesItsSource(node.first, name.substr(0, dot), name.substr(dot + 1))) {
+      extra.fixes.push_back(QueryFix(span, std::string(name.substr(dot + 1))));
+    }
+  } else {
+    OfferReading(lint.ReadName(trimmed, attributeNames), span, extra);
+  }
+  extra.notes.push_back(has);
+  lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
+                     {Quoted(name), Quoted(table.name)}, std::move(extra));
+}
+
+}  // namespace
+
 void LintProjection(QueryLint& lint, NodeId id) {
   const QueryNode& node = lint.tree.Node(id);
   const NodeOutcome* table = lint.Outcome(node.first);
@@ -52,41 +102,11 @@ void LintProjection(QueryLint& lint, NodeId id) {
                          {{}, {QueryFix(span, Joined(words, ", "))}});
       continue;
     }
-    Extra extra;
-    std::string_view trimmed = TrimSpaceLike(name);
+    const std::string_view trimmed = TrimSpaceLike(name);
     if (trimmed == "*" && list.namesCount == 1) {
-      // "every attribute", as SQL writes it: the list of them, when the run proves it.
-      bool provenOverHeaders = false;
-      const std::string every = Joined(attributeNames, ", ");
-      std::string mended(lint.tree.Text());
-      mended.replace(span.begin, span.size(), every);
-      if (WritableNames(attributeNames)) {
-        lint.OfferIfRuns(mended, QueryFix(span, every), extra, provenOverHeaders);
-      }
-      extra.notes.push_back("relalg has no \"*\": a projection lists the attributes it keeps");
-      extra.notes.push_back(has);
-      const size_t added =
-          lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
-                             {Quoted(name), Quoted(table->name)}, std::move(extra));
-      if (added != Finding::kRootCause)
-        lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+      ReportEveryAttributeAsStar(lint, node, *table, span, attributeNames, has);
       continue;
     }
-    if (trimmed != name && CountNamed(table->header, trimmed) > 0) {
-      extra.notes.push_back("the space after a name is part of it");
-      extra.fixes.push_back(QueryFix(span, std::string(trimmed)));
-    } else if (size_t dot = name.rfind('.'); dot != std::string_view::npos &&
-                                             CountNamed(table->header, name.substr(dot + 1)) > 0) {
-      extra.notes.push_back("qualified names are not supported");
-      if (CountNamed(table->header, name.substr(dot + 1)) == 1 &&
-          lint.QualifierNamesItsSource(node.first, name.substr(0, dot), name.substr(dot + 1))) {
-        extra.fixes.push_back(QueryFix(span, std::string(name.substr(dot + 1))));
-      }
-    } else {
-      OfferReading(lint.ReadName(trimmed, attributeNames), span, extra);
-    }
-    extra.notes.push_back(has);
-    lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
-                       {Quoted(name), Quoted(table->name)}, std::move(extra));
+    ReportUnknownAttribute(lint, node, *table, span, attributeNames, has);
   }
 }

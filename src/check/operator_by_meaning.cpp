@@ -169,87 +169,101 @@ bool StartsAsTarget(std::string_view text, const TableHeaderLookup& table) {
          MeaningOfOperator(name) == OperatorMeaning::kNone;
 }
 
+// The operator written anew as `text`, in place of the whole application.
+void WriteAnew(OperatorRewrite& rewrite, std::string text) {
+  rewrite.replaces = OperatorRewrite::Replaces::kApplication;
+  rewrite.replacement = std::move(text);
+}
+
+// A selection, projection or rename of another notation: the keyword renamed, or the arguments
+// put in this language's order when the subscript came first.
+void RewriteUnaryOperator(OperatorRewrite& rewrite, OperatorMeaning meaning, std::string_view left,
+                          std::string_view right, const TableHeaderLookup& table) {
+  const std::string_view keyword = meaning == OperatorMeaning::kSelect    ? "select"
+                                   : meaning == OperatorMeaning::kProject ? "project"
+                                                                          : "rename";
+  const std::string_view form = meaning == OperatorMeaning::kSelect    ? "CONDITION"
+                                : meaning == OperatorMeaning::kProject ? "NAMES"
+                                                                       : "NEWNAME(NAMES)";
+  rewrite.notes.push_back("this language writes it " + std::string(keyword) + "(TABLE, " +
+                          std::string(form) + "), with the table first");
+  // σ(EQ(a,1), R): the condition first, as a subscript is read.
+  if (meaning == OperatorMeaning::kSelect && StartsAsCondition(Trimmed(left))) {
+    if (table(right) != nullptr) {
+      WriteAnew(rewrite, "select(" + std::string(right) + ", " + std::string(Trimmed(left)) + ")");
+    }
+    return;
+  }
+  // ρ(T(a, b), R): the target first, as a subscript is read. Renaming the operator alone
+  // would keep the arguments in an order rename cannot read.
+  if (meaning == OperatorMeaning::kRename && StartsAsTarget(Trimmed(left), table)) {
+    if (table(right) != nullptr) {
+      WriteAnew(rewrite, "rename(" + std::string(right) + ", " + std::string(Trimmed(left)) + ")");
+    }
+    return;
+  }
+  // π(title, R): anything but a table first, and the operator renamed alone still fails.
+  if (!StartsAsTableExpression(left, table)) return;
+  rewrite.replaces = OperatorRewrite::Replaces::kName;
+  rewrite.replacement = std::string(keyword);
+}
+
+// A join (natural, or with a condition) of tables `left`, whose header is `first`, and `right`.
+void RewriteJoin(OperatorRewrite& rewrite, OperatorMeaning meaning, std::string_view left,
+                 const TableHeader* first, std::string_view right, const TableHeaderLookup& table,
+                 const ConditionCompiles& compiles) {
+  rewrite.notes.push_back("a join is select(product(R, S), EQ(a,b))");
+  const auto split = SplitAtTopComma(right);
+  const TableHeader* second = table(split ? split->first : right);
+  if (first == nullptr || second == nullptr) return;
+  if (split) {
+    // join(R, S, CONDITION): the product selected by the condition, when the names it uses
+    // are the tables' own and tell the sides apart.
+    std::vector<Table::attrData> header = first->ToVector();
+    header.insert(header.end(), second->begin(), second->end());
+    std::set<std::string_view> names;
+    for (const Table::attrData& attribute : header) {
+      if (!names.insert(attribute.name).second) return;
+    }
+    if (!compiles(split->second, header)) return;
+    WriteAnew(rewrite, "select(product(" + std::string(left) + ", " + std::string(split->first) +
+                           "), " + std::string(split->second) + ")");
+    return;
+  }
+  if (meaning == OperatorMeaning::kThetaJoin) return;  // no condition to write
+  std::optional<WrittenJoin> join = NaturalJoin(left, *first, right, *second);
+  if (!join) return;
+  if (!join->condition.empty()) {
+    if (!compiles(join->condition, join->header)) return;
+    rewrite.notes.push_back(
+        "a natural join: the shared names made distinct by rename, then compared with EQ");
+  }
+  WriteAnew(rewrite, join->query);
+}
+
 }  // namespace
 
 OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
                                 std::string_view right, const TableHeaderLookup& table,
                                 const ConditionCompiles& compiles) {
   OperatorRewrite rewrite;
-  auto writeAnew = [&](std::string text) {
-    rewrite.replaces = OperatorRewrite::Replaces::kApplication;
-    rewrite.replacement = std::move(text);
-  };
   const TableHeader* first = table(left);
   switch (meaning) {
     case OperatorMeaning::kSelect:
     case OperatorMeaning::kProject:
-    case OperatorMeaning::kRename: {
-      const std::string_view keyword = meaning == OperatorMeaning::kSelect    ? "select"
-                                       : meaning == OperatorMeaning::kProject ? "project"
-                                                                              : "rename";
-      const std::string_view form = meaning == OperatorMeaning::kSelect    ? "CONDITION"
-                                    : meaning == OperatorMeaning::kProject ? "NAMES"
-                                                                           : "NEWNAME(NAMES)";
-      rewrite.notes.push_back("this language writes it " + std::string(keyword) + "(TABLE, " +
-                              std::string(form) + "), with the table first");
-      // σ(EQ(a,1), R): the condition first, as a subscript is read.
-      if (meaning == OperatorMeaning::kSelect && StartsAsCondition(Trimmed(left))) {
-        if (table(right) != nullptr) {
-          writeAnew("select(" + std::string(right) + ", " + std::string(Trimmed(left)) + ")");
-        }
-        return rewrite;
-      }
-      // ρ(T(a, b), R): the target first, as a subscript is read. Renaming the operator alone
-      // would keep the arguments in an order rename cannot read.
-      if (meaning == OperatorMeaning::kRename && StartsAsTarget(Trimmed(left), table)) {
-        if (table(right) != nullptr) {
-          writeAnew("rename(" + std::string(right) + ", " + std::string(Trimmed(left)) + ")");
-        }
-        return rewrite;
-      }
-      // π(title, R): anything but a table first, and the operator renamed alone still fails.
-      if (!StartsAsTableExpression(left, table)) return rewrite;
-      rewrite.replaces = OperatorRewrite::Replaces::kName;
-      rewrite.replacement = std::string(keyword);
+    case OperatorMeaning::kRename:
+      RewriteUnaryOperator(rewrite, meaning, left, right, table);
       return rewrite;
-    }
     case OperatorMeaning::kJoin:
-    case OperatorMeaning::kThetaJoin: {
-      rewrite.notes.push_back("a join is select(product(R, S), EQ(a,b))");
-      const auto split = SplitAtTopComma(right);
-      const TableHeader* second = table(split ? split->first : right);
-      if (first == nullptr || second == nullptr) return rewrite;
-      if (split) {
-        // join(R, S, CONDITION): the product selected by the condition, when the names it uses
-        // are the tables' own and tell the sides apart.
-        std::vector<Table::attrData> header = first->ToVector();
-        header.insert(header.end(), second->begin(), second->end());
-        std::set<std::string_view> names;
-        for (const Table::attrData& attribute : header) {
-          if (!names.insert(attribute.name).second) return rewrite;
-        }
-        if (!compiles(split->second, header)) return rewrite;
-        writeAnew("select(product(" + std::string(left) + ", " + std::string(split->first) + "), " +
-                  std::string(split->second) + ")");
-        return rewrite;
-      }
-      if (meaning == OperatorMeaning::kThetaJoin) return rewrite;  // no condition to write
-      std::optional<WrittenJoin> join = NaturalJoin(left, *first, right, *second);
-      if (!join) return rewrite;
-      if (!join->condition.empty()) {
-        if (!compiles(join->condition, join->header)) return rewrite;
-        rewrite.notes.push_back(
-            "a natural join: the shared names made distinct by rename, then compared with EQ");
-      }
-      writeAnew(join->query);
+    case OperatorMeaning::kThetaJoin:
+      RewriteJoin(rewrite, meaning, left, first, right, table, compiles);
       return rewrite;
-    }
     case OperatorMeaning::kIntersect: {
       rewrite.notes.push_back("an intersection is minus(R, minus(R, S))");
       const TableHeader* second = table(right);
       if (first != nullptr && second != nullptr && HaveSameKinds(*first, *second)) {
-        writeAnew("minus(" + std::string(left) + ", minus(" + std::string(left) + ", " +
-                  std::string(right) + "))");
+        WriteAnew(rewrite, "minus(" + std::string(left) + ", minus(" + std::string(left) + ", " +
+                               std::string(right) + "))");
       }
       return rewrite;
     }
