@@ -126,6 +126,17 @@ TEST(Check, GuessedTableIsTriedOverTheHeaders) {
   }
 }
 
+// A table whose name cannot be written in a query as itself (")Book", read from a header line
+// that starts with the parenthesis) is named as a guess, never written in as a fix: written, its
+// ")" would close the operator's parenthesis.
+TEST(Check, NearNameThatCannotBeWrittenIsANoteAlone) {
+  const CheckResult check = CheckInput("project(Book, title)\n\n)Book(title char(5))\n'a'\n", false);
+  ASSERT_EQ(check.findings.size(), 1u);
+  EXPECT_EQ(check.findings[0].id, "unknown-table");
+  EXPECT_TRUE(check.findings[0].fixes.empty());
+  EXPECT_EQ(check.findings[0].notes, std::vector<std::string>{"did you mean ')Book'?"});
+}
+
 // Names that no name of their kind plausibly reads as: the finding says what is wrong, and no note
 // guesses a name ("did you mean 'union'?" for J2 taught nothing).
 TEST(Check, NoSuggestionWithoutEvidence) {

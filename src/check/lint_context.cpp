@@ -249,7 +249,10 @@ bool OfferReading(const NameReading& reading, TextSpan span, Extra& extra,
                   std::string_view prefix) {
   if (reading.candidates.empty()) return false;
   const std::string note = std::string(prefix) + "did you mean " + QuotedList(reading.candidates) + "?";
-  if (const std::string* only = reading.Only()) {
+  // A name that cannot stand in a query as itself (a table named ")Book", a name with a comma)
+  // is said, never written in.
+  const std::string* only = reading.Only();
+  if (only != nullptr && WritableNames({*only})) {
     extra.fixes.push_back(QueryFix(span, *only));
     extra.unprovenNote = note;
   } else {
