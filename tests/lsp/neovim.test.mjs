@@ -6,27 +6,13 @@
 // language server lists. The transcript is printed as the test's diagnostics.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { root, checkBinary } from './support.mjs';
+import { root, checkBinary, tmuxDriver } from './support.mjs';
 
 const session = `relalg-nvim-${process.pid}`;
-const tmux = (...args) => execFileSync('tmux', args, { encoding: 'utf8' });
-const keys = (...k) => tmux('send-keys', '-t', session, ...k);
-const screen = () => tmux('capture-pane', '-p', '-t', session);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(what, condition, ms = 15000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const value = condition();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}\nscreen:\n${screen()}`);
-    await sleep(50);
-  }
-}
+const { tmux, keys, screen, waitFor } = tmuxDriver(session);
 
 test('Neovim: findings appear, a quick fix applies, completion lists the attributes', async (t) => {
   const dir = mkdtempSync(path.join(tmpdir(), 'relalg-nvim-'));

@@ -8,24 +8,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { root, checkBinary } from './support.mjs';
+import { root, checkBinary, tmuxDriver } from './support.mjs';
 
 const session = `relalg-nvim-sql-${process.pid}`;
 const buildDir = path.dirname(checkBinary);
-const tmux = (...args) => execFileSync('tmux', args, { encoding: 'utf8' });
-const keys = (...k) => tmux('send-keys', '-t', session, ...k);
-const screen = () => tmux('capture-pane', '-p', '-t', session);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(what, condition, ms = 15000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const value = condition();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}\nscreen:\n${screen()}`);
-    await sleep(50);
-  }
-}
+const { tmux, keys, screen, waitFor } = tmuxDriver(session);
 
 const tables = "\nStudent(id int, name char(20), city char(12))\n" +
   "1,'Kiss Anna','Szeged'\n2,'Nagy Bence','szeged'\n3,'Kiss Anna','Szeged '\n4,'Toth Cili','Pecs'\n";
