@@ -63,7 +63,12 @@ std::string WrittenOperand(std::string_view operand) {
   if (open == 0) return std::string(operand);
   for (std::string_view close : kOtherQuotes) {
     if (operand.size() >= open + close.size() && operand.ends_with(close)) {
-      return "'" + std::string(operand.substr(open, operand.size() - open - close.size())) + "'";
+      // Appended rather than "'" + text + "'": g++ 12 reads that sum at -O3 as copies that may
+      // overlap, and warns.
+      std::string quoted = "'";
+      quoted.append(operand.substr(open, operand.size() - open - close.size()));
+      quoted.push_back('\'');
+      return quoted;
     }
   }
   return std::string(operand);
