@@ -2,6 +2,7 @@
 // conditions relalg cannot read.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "check/lint_families.h"
 #include "check/written_by_meaning.h"
@@ -26,6 +27,44 @@ std::string_view RowsASelfComparisonHoldsFor(Relation relation) {
   return "no row";
 }
 
+// The white space between the two operands of KEYWORD(a b), written where the comma goes: the
+// comparison's body is exactly an operand (a name, a number, a text in quotes), a run of spaces
+// and another operand. Nothing for any other body: GT(year 19 70) has no one place for it.
+std::optional<TextSpan> SpaceForComma(const QueryLint& lint, const QueryNode& node) {
+  if (node.span.size() > lint.tuning.longestRewritten) return std::nullopt;
+  std::vector<QueryToken> body;
+  bool readable = true;
+  lint.tokens.Of({node.name.end, node.span.end}, QuoteReading::kWriter)
+      .ForEach([&](const QueryToken& token) {
+        readable = body.size() < 6 && token.kind != TokenKind::kUnclosedLiteral &&
+                   token.kind != TokenKind::kLoneQuote && token.kind != TokenKind::kStray;
+        body.push_back(token);
+        return readable;
+      });
+  auto operand = [&](size_t k) {
+    return body[k].kind == TokenKind::kName || body[k].kind == TokenKind::kLiteral;
+  };
+  if (!readable || body.size() != 5 || body[0].kind != TokenKind::kOpen || !operand(1) ||
+      body[2].kind != TokenKind::kSpace || !operand(3) || body[4].kind != TokenKind::kClose) {
+    return std::nullopt;
+  }
+  return body[2].span;
+}
+
+// GT(year 1970): the comma written where the space stands, when the mended line runs.
+void ComparisonWithoutComma(QueryLint& lint, const QueryNode& node, bool reached) {
+  Extra extra;
+  bool provenOverHeaders = false;
+  if (const std::optional<TextSpan> space = SpaceForComma(lint, node)) {
+    std::string mended(lint.tree.Text());
+    mended.replace(space->begin, space->size(), ",");
+    lint.OfferIfRuns(mended, QueryFix(*space, ","), extra, provenOverHeaders);
+  }
+  const size_t added = lint.ReportFailing(node, reached, FindingId::kComparisonWithoutComma,
+                                          node.span, {}, std::move(extra));
+  if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+}
+
 void BadCondition(QueryLint& lint, const QueryNode& node, bool reached) {
   switch (node.flaw) {
     case ConditionFlaw::kNoParenthesis:
@@ -37,7 +76,7 @@ void BadCondition(QueryLint& lint, const QueryNode& node, bool reached) {
                          {std::string(lint.Text(node.name))});
       break;
     case ConditionFlaw::kNoComma:
-      lint.ReportFailing(node, reached, FindingId::kComparisonWithoutComma, node.span, {});
+      ComparisonWithoutComma(lint, node, reached);
       break;
     case ConditionFlaw::kNone:
       lint.ReportFailing(node, reached, FindingId::kConditionFails, node.span,
@@ -58,6 +97,19 @@ bool ReadsAsCondition(QueryLint& lint, const QueryNode& node, std::string_view k
     if (tree.Node(id).kind == NodeKind::kBadCondition) return false;
   }
   return true;
+}
+
+// A student who writes IS(a,1) once writes it in every comparison: mending one keyword leaves
+// OR(EQ(a,1),IS(a,2)) true for every row, which is no repair. So each keyword's fix writes the
+// others too (its own first, which its words say), and the first one applied mends them all.
+void WriteEveryKeyword(QueryLint& lint, size_t added) {
+  Finding& mended = lint.findings[added];
+  for (size_t i = 0; i < added; ++i) {
+    Finding& other = lint.findings[i];
+    if (other.rule != FindingId::kUnknownConditionKeyword || other.fixes.empty()) continue;
+    other.fixes.push_back(mended.fixes.front());
+    mended.fixes.push_back(other.fixes.front());
+  }
 }
 
 size_t UnknownKeyword(QueryLint& lint, const QueryNode& node) {
@@ -86,8 +138,12 @@ size_t UnknownKeyword(QueryLint& lint, const QueryNode& node) {
                           ", in capitals, each followed at once by \"(\"");
   }
   // Where the query fails, no row comes out of this part: it holds, but for no row that counts.
-  return lint.Report(FindingId::kUnknownConditionKeyword, span,
-                     {Quoted(keyword), lint.failure ? "" : " for every row"}, std::move(extra));
+  const bool mends = !extra.fixes.empty();
+  const size_t added = lint.Report(FindingId::kUnknownConditionKeyword, span,
+                                   {Quoted(keyword), lint.failure ? "" : " for every row"},
+                                   std::move(extra));
+  if (mends && added != Finding::kRootCause) WriteEveryKeyword(lint, added);
+  return added;
 }
 
 TextSpan MeantAsName(const QueryLint& lint, const QueryNode& node) {
