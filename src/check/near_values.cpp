@@ -74,8 +74,7 @@ void NearValues::Look(const QueryTree& tree, NodeId select, const Table& input,
   tree.Walk(condition, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
     if (step.leaving || scansLeft_ == 0) return true;
     const QueryNode& node = tree.Node(step.node);
-    if (node.kind != NodeKind::kComparison) return true;
-    if (node.relation != Relation::kEq && node.relation != Relation::kNeq) return true;
+    if (node.kind != NodeKind::kComparison || node.relation == Relation::kNone) return true;
     if (step.node >= trace.conditions.size() || step.node >= trace.decisions.size()) return true;
     const ConditionDecision& decision = trace.decisions[step.node];
     const ConditionCount& count = trace.conditions[step.node];
@@ -83,6 +82,7 @@ void NearValues::Look(const QueryTree& tree, NodeId select, const Table& input,
       LookForYears(tree, node, decision, input);
       return true;
     }
+    if (node.relation != Relation::kEq && node.relation != Relation::kNeq) return true;
     if (!decision.decided || decision.failure != FailureReason::kNone || decision.numeric) {
       return true;
     }
