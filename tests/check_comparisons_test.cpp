@@ -230,6 +230,16 @@ std::vector<CheckCase> ComparisonsCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, EQ(city,'Szeged'))")},
+      // Two such comparisons: the query runs only with both commas, which each fix writes.
+      {"comparisons_both_without_comma",
+       WithQuery("select(Employee, AND(GT(salary 2000),EQ(city 'Szeged')))"),
+       {"1:22: error [comparison-without-comma] fix 1:31+1=, & 1:45+1=,",
+        "1:38: warning [comparison-without-comma] fix 1:45+1=, & 1:31+1=,"},
+       {},
+       2,
+       "input.txt",
+       {},
+       WithQuery("select(Employee, AND(GT(salary,2000),EQ(city,'Szeged')))")},
       // Three words: which space is the comma is not certain.
       {"comparison_of_three_words",
        WithQuery("select(Employee, EQ(name Kiss Anna))"),

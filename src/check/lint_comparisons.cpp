@@ -51,14 +51,41 @@ std::optional<TextSpan> SpaceForComma(const QueryLint& lint, const QueryNode& no
   return body[2].span;
 }
 
-// GT(year 1970): the comma written where the space stands, when the mended line runs.
+// The spaces of the query's other comparisons written KEYWORD(a b), up to the tuning's count of
+// findings: a query that fails at each of them runs only once every comma is written.
+std::vector<TextSpan> OtherSpacesForCommas(const QueryLint& lint, const QueryNode& node) {
+  std::vector<TextSpan> spaces;
+  for (NodeId id = 0; id < lint.tree.NodeCount(); ++id) {
+    const QueryNode& other = lint.tree.Node(id);
+    if (other.kind != NodeKind::kBadCondition || other.flaw != ConditionFlaw::kNoComma ||
+        other.span == node.span) {
+      continue;
+    }
+    const std::optional<TextSpan> space = SpaceForComma(lint, other);
+    if (!space || spaces.size() == lint.tuning.mostQueryFindings) return {};
+    spaces.push_back(*space);
+  }
+  return spaces;
+}
+
+// GT(year 1970): the comma written where the space stands, and where it stands in the other
+// comparisons so written, when the mended line runs.
 void ComparisonWithoutComma(QueryLint& lint, const QueryNode& node, bool reached) {
   Extra extra;
   bool provenOverHeaders = false;
-  if (const std::optional<TextSpan> space = SpaceForComma(lint, node)) {
+  const std::optional<TextSpan> space = SpaceForComma(lint, node);
+  // Each trial reads the whole tree for the others: only while trials are left to make.
+  if (space && lint.queryRunsLeft > 0) {
+    std::vector<TextSpan> spaces = OtherSpacesForCommas(lint, node);
+    spaces.insert(spaces.begin(), *space);
+    std::vector<TextSpan> fromTheEnd = spaces;
+    std::sort(fromTheEnd.begin(), fromTheEnd.end(),
+              [](TextSpan a, TextSpan b) { return a.begin > b.begin; });
     std::string mended(lint.tree.Text());
-    mended.replace(space->begin, space->size(), ",");
-    lint.OfferIfRuns(mended, QueryFix(*space, ","), extra, provenOverHeaders);
+    for (TextSpan each : fromTheEnd) mended.replace(each.begin, each.size(), ",");
+    if (lint.OfferIfRuns(mended, QueryFix(*space, ","), extra, provenOverHeaders)) {
+      for (size_t i = 1; i < spaces.size(); ++i) extra.fixes.push_back(QueryFix(spaces[i], ","));
+    }
   }
   const size_t added = lint.ReportFailing(node, reached, FindingId::kComparisonWithoutComma,
                                           node.span, {}, std::move(extra));
