@@ -192,11 +192,11 @@ std::vector<CheckCase> ComparisonsCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, NEQ(city,'Szeged'))")},
-      // The same slip twice: either fix writes both, or the OR would hold for every row.
+      // The same slip twice: the first fix writes both, or the OR would hold for every row.
       {"keyword_written_twice",
        WithQuery("select(Employee, OR(IS(city,'Pecs'),IS(dept,20)))"),
        {"1:21: warning [unknown-condition-keyword] fix 1:21+2=EQ & 1:37+2=EQ",
-        "1:37: warning [unknown-condition-keyword] fix 1:37+2=EQ & 1:21+2=EQ"},
+        "1:37: warning [unknown-condition-keyword] fix 1:37+2=EQ"},
        {},
        1,
        "input.txt",
@@ -230,11 +230,11 @@ std::vector<CheckCase> ComparisonsCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, EQ(city,'Szeged'))")},
-      // Two such comparisons: the query runs only with both commas, which each fix writes.
+      // Two such comparisons: the query runs only with both commas, which the first fix writes.
       {"comparisons_both_without_comma",
        WithQuery("select(Employee, AND(GT(salary 2000),EQ(city 'Szeged')))"),
        {"1:22: error [comparison-without-comma] fix 1:31+1=, & 1:45+1=,",
-        "1:38: warning [comparison-without-comma] fix 1:45+1=, & 1:31+1=,"},
+        "1:38: warning [comparison-without-comma]"},
        {},
        2,
        "input.txt",

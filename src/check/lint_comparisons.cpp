@@ -51,14 +51,15 @@ std::optional<TextSpan> SpaceForComma(const QueryLint& lint, const QueryNode& no
   return body[2].span;
 }
 
-// The spaces of the query's other comparisons written KEYWORD(a b), up to the tuning's count of
-// findings: a query that fails at each of them runs only once every comma is written.
-std::vector<TextSpan> OtherSpacesForCommas(const QueryLint& lint, const QueryNode& node) {
+// The spaces of the query's comparisons after this one written KEYWORD(a b), up to the tuning's
+// count of findings: a query that fails at each of them runs only once every comma is written.
+// (An edit before this one's would move the place it mends.)
+std::vector<TextSpan> LaterSpacesForCommas(const QueryLint& lint, const QueryNode& node) {
   std::vector<TextSpan> spaces;
   for (NodeId id = 0; id < lint.tree.NodeCount(); ++id) {
     const QueryNode& other = lint.tree.Node(id);
     if (other.kind != NodeKind::kBadCondition || other.flaw != ConditionFlaw::kNoComma ||
-        other.span == node.span) {
+        other.span.begin <= node.span.begin) {
       continue;
     }
     const std::optional<TextSpan> space = SpaceForComma(lint, other);
@@ -68,15 +69,15 @@ std::vector<TextSpan> OtherSpacesForCommas(const QueryLint& lint, const QueryNod
   return spaces;
 }
 
-// GT(year 1970): the comma written where the space stands, and where it stands in the other
-// comparisons so written, when the mended line runs.
+// GT(year 1970): the comma written where the space stands, and where it stands in the
+// comparisons so written after it, when the mended line runs.
 void ComparisonWithoutComma(QueryLint& lint, const QueryNode& node, bool reached) {
   Extra extra;
   bool provenOverHeaders = false;
   const std::optional<TextSpan> space = SpaceForComma(lint, node);
   // Each trial reads the whole tree for the others: only while trials are left to make.
   if (space && lint.queryRunsLeft > 0) {
-    std::vector<TextSpan> spaces = OtherSpacesForCommas(lint, node);
+    std::vector<TextSpan> spaces = LaterSpacesForCommas(lint, node);
     spaces.insert(spaces.begin(), *space);
     std::vector<TextSpan> fromTheEnd = spaces;
     std::sort(fromTheEnd.begin(), fromTheEnd.end(),
@@ -128,14 +129,18 @@ bool ReadsAsCondition(QueryLint& lint, const QueryNode& node, std::string_view k
 
 // A student who writes IS(a,1) once writes it in every comparison: mending one keyword leaves
 // OR(EQ(a,1),IS(a,2)) true for every row, which is no repair. So each keyword's fix writes the
-// others too (its own first, which its words say), and the first one applied mends them all.
+// ones after it too (its own first, which its words say), and the first, applied, mends them all.
+// Only those after it: an edit before its own would move the place it mends.
 void WriteEveryKeyword(QueryLint& lint, size_t added) {
   Finding& mended = lint.findings[added];
   for (size_t i = 0; i < added; ++i) {
     Finding& other = lint.findings[i];
     if (other.rule != FindingId::kUnknownConditionKeyword || other.fixes.empty()) continue;
-    other.fixes.push_back(mended.fixes.front());
-    mended.fixes.push_back(other.fixes.front());
+    if (other.fixes.front().column < mended.fixes.front().column) {
+      other.fixes.push_back(mended.fixes.front());
+    } else {
+      mended.fixes.push_back(other.fixes.front());
+    }
   }
 }
 
