@@ -240,6 +240,13 @@ std::vector<CheckCase> ComparisonsCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, AND(GT(salary,2000),EQ(city,'Szeged')))")},
+      // After a stray ")" the text after AND's comma is no list of conditions: nesting it at
+      // its commas would write AND('x'),LT(id,AND(2, GT(id,0))), which mends nothing.
+      {"extra_condition_after_a_stray_parenthesis",
+       WithQuery("select(Empty, AND(EQ(id,1),'x'),LT(id,2, GT(id,0)))"),
+       {"1:28: warning [comparison-without-comma]", "1:38: warning [extra-condition]"},
+       {"nest them: AND(c1,AND(c2,c3))"},
+       1},
       // Three words: which space is the comma is not certain.
       {"comparison_of_three_words",
        WithQuery("select(Employee, EQ(name Kiss Anna))"),

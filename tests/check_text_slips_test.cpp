@@ -242,7 +242,8 @@ std::vector<CheckCase> SyntaxCases() {
       // Conditions listed where one is taken: all of them.
       {"select_of_two_conditions",
        with("select(Book, GT(year,1900), EQ(genre,'scifi'))"),
-       {"1:7: warning [argument-count] fix 1:1+46=select(Book, AND(GT(year,1900),EQ(genre,'scifi')))"},
+       {"1:7: warning [argument-count] fix 1:1+46=select(Book, "
+        "AND(GT(year,1900),EQ(genre,'scifi')))"},
        {"select is given 3 arguments"},
        1,
        "input.txt",
@@ -260,7 +261,8 @@ std::vector<CheckCase> SyntaxCases() {
       // The conditions inside a selection of its own: the outer selection is the one mended.
       {"select_of_a_select_of_two_conditions",
        with("select(select(Book, GT(year,1900), EQ(genre,'scifi')))"),
-       {"1:7: warning [argument-count] fix 1:1+54=select(Book, AND(GT(year,1900),EQ(genre,'scifi')))",
+       {"1:7: warning [argument-count] fix 1:1+54=select(Book, "
+        "AND(GT(year,1900),EQ(genre,'scifi')))",
         "1:14: error [argument-count]"},
        {},
        2,

@@ -377,7 +377,8 @@ void Comparison(QueryLint& lint, NodeId id, const NodeOutcome* table, bool reach
 
 // The conditions c2,c3,...,cn that stand after the first of an AND or OR as one condition,
 // nested to the right: KEYWORD(c2,KEYWORD(c3,...)). Cut at the commas relalg would cut at (every
-// quote opens or closes a text); empty when a part is empty or the text is too long to rewrite.
+// quote opens or closes a text); empty when a part is empty, when a ")" closes what the text did
+// not open, which makes it no list of conditions, or when the text is too long to rewrite.
 std::string NestedToTheRight(const std::string& keyword, std::string_view conditions) {
   std::vector<std::string_view> parts;
   int depth = 0;
@@ -388,7 +389,7 @@ std::string NestedToTheRight(const std::string& keyword, std::string_view condit
     if (c == '\'') quoted = !quoted;
     if (quoted && i < conditions.size()) continue;
     if (c == '(') ++depth;
-    if (c == ')') --depth;
+    if (c == ')' && --depth < 0) return {};
     if (c == ',' && (depth == 0 || i == conditions.size())) {
       if (TrimSpaceLike(conditions.substr(start, i - start)).empty()) return {};
       parts.push_back(conditions.substr(start, i - start));

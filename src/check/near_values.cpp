@@ -139,8 +139,8 @@ bool NearValues::Scan(const Table& input, size_t column, std::string_view litera
 
 // '98: a quote and two digits, the way a year is written with its century left out.
 std::optional<int> TwoDigitYear(std::string_view literal) {
-  if (literal.size() != 3 || literal[0] != '\'' || !std::isdigit(static_cast<unsigned char>(literal[1])) ||
-      !std::isdigit(static_cast<unsigned char>(literal[2]))) {
+  auto digit = [&](size_t at) { return std::isdigit(static_cast<unsigned char>(literal[at])); };
+  if (literal.size() != 3 || literal[0] != '\'' || !digit(1) || !digit(2)) {
     return std::nullopt;
   }
   return (literal[1] - '0') * 10 + (literal[2] - '0');

@@ -230,7 +230,9 @@ std::string FormOf(const OperatorInfo& info) {
 // Conditions c1, c2, ... as the one condition AND(c1,AND(c2,...)).
 std::string AllOf(const std::vector<std::string>& conditions, size_t first) {
   std::string all = conditions.back();
-  for (size_t i = conditions.size() - 1; i-- > first;) all = "AND(" + conditions[i] + "," + all + ")";
+  for (size_t i = conditions.size() - 1; i-- > first;) {
+    all = "AND(" + conditions[i] + "," + all + ")";
+  }
   return all;
 }
 
@@ -242,7 +244,9 @@ std::string MendedSelection(std::string_view text, const Reading& reading, size_
   const Group& group = reading.groups[index];
   const std::vector<std::string> arguments = ArgumentsOf(text, group.open, group.close);
   const std::string keyword = "select";
-  if (arguments.size() > 2) return keyword + "(" + arguments.front() + ", " + AllOf(arguments, 1) + ")";
+  if (arguments.size() > 2) {
+    return keyword + "(" + arguments.front() + ", " + AllOf(arguments, 1) + ")";
+  }
   if (arguments.size() != 1) return {};
   const std::string& only = arguments.front();
   if (index + 1 < reading.groups.size()) {
