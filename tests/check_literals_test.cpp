@@ -45,11 +45,11 @@ std::vector<CheckCase> LiteralsCases() {
        "input.txt",
        {},
        "select(M, EQ(born,1998))\n\nM(name char(10), born int)\n'Eva',1998\n'Lili',2003\n"},
-      // Two values it can stand for (2500 and 3100 both end in 00): named, not written.
-      {"year_of_two_centuries",
+      // Several values it can stand for (2500, 3100 and 2800 end in 00): named, not written.
+      {"year_of_several_centuries",
        WithQuery("select(Employee, EQ(salary,'00))"),
        {"1:28: warning [unpaired-quote]"},
-       {"'00 stands for a year: 2500 or 3100"},
+       {"'00 stands for a year, and more than one of the column ends in 00: 2500 or 3100 or 2800;"},
        1},
       // An attribute's name in quotes compared with a numeric attribute.
       {"quoted_attribute",

@@ -303,13 +303,17 @@ Extra YearMeant(QueryLint& lint, size_t quote) {
   const NearValue* years = lint.near.YearsAt(quote);
   if (years == nullptr) return extra;
   const std::string written(lint.Text({quote, quote + 3}));
+  const std::string digits = written.substr(1);
   if (years->values.size() > 1 || years->more) {
-    extra.notes.push_back(written + " stands for a year: " + Joined(years->values, " or ") +
-                          (years->more ? " or another" : "") + ", written without quotes");
+    extra.notes.push_back(written + " stands for a year, and more than one of the column ends in " +
+                          digits + ": " + Joined(years->values, " or ") +
+                          (years->more ? " or another" : "") +
+                          "; a number is written without quotes");
     return extra;
   }
   extra.notes.push_back(written + " stands for the year " + years->values.front() +
-                        ", which a number is written as, without quotes");
+                        ", the one of the column that ends in " + digits +
+                        "; a number is written without quotes");
   bool provenOverHeaders = false;
   std::string mended(lint.tree.Text());
   mended.replace(quote, 3, years->values.front());

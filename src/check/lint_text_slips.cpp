@@ -128,7 +128,7 @@ void LintTextSlips(QueryLint& lint) {
             IsNumberLiteral(
                 std::string_view(slip.replacement).substr(1, slip.replacement.size() - 2))) {
           extra = YearMeant(lint, slip.at.begin);
-          if (extra.fixes.empty()) extra.notes.push_back("a number is written without quotes");
+          if (extra.notes.empty()) extra.notes.push_back("a number is written without quotes");
         }
         break;
       case TextSlipKind::kUnmatchedClose:
