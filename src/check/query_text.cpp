@@ -25,6 +25,27 @@ struct ParenthesisEdit {
   std::string_view text;  // ")" or "," added, or "" for a ")" removed
 };
 
+// Whether a token after a ")" and a space begins an argument: a name, a keyword, a text, or a
+// stray code point that is no sign ("=", ";"), since a "∪" or a control byte is a word's byte.
+bool StartsAWord(std::string_view text, const QueryToken& token) {
+  switch (token.kind) {
+    case TokenKind::kName:
+    case TokenKind::kKeyword:
+    case TokenKind::kLiteral:
+    case TokenKind::kUnclosedLiteral:
+    case TokenKind::kLoneQuote:
+      return true;
+    case TokenKind::kStray:
+      return IsWordByte(text[token.span.begin]);
+    case TokenKind::kComma:
+    case TokenKind::kOpen:
+    case TokenKind::kClose:
+    case TokenKind::kSpace:
+      return false;
+  }
+  return false;
+}
+
 // The edits of a ")" or "," tried on a text whose quotes pair, from its tokens as a writer reads
 // them: parentheses and commas in texts are never edited.
 std::vector<ParenthesisEdit> MendCandidates(std::string_view text,
@@ -60,11 +81,10 @@ std::vector<ParenthesisEdit> MendCandidates(std::string_view text,
     }
     if (insertions.insert(at).second) candidates.push_back({{at, at}, ")"});
   }
-  // A comma left out after an application: ") title", ") EQ(".
+  // A comma left out after an application: ") title", ") EQ(", ") 'x'".
   for (size_t k = 0; k + 2 < tokens.size(); ++k) {
     if (tokens[k].kind != TokenKind::kClose || tokens[k + 1].kind != TokenKind::kSpace) continue;
-    const char next = text[tokens[k + 2].span.begin];
-    if (IsWordByte(next) || next == '\'') {
+    if (StartsAWord(text, tokens[k + 2])) {
       const size_t at = tokens[k + 1].span.begin;
       candidates.push_back({{at, at}, ","});
     }
