@@ -390,11 +390,19 @@ std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
     if (inside.size() >= most) return false;
     paired = token.kind != TokenKind::kUnclosedLiteral;
     if (token.kind != TokenKind::kLiteral) return paired;
-    for (size_t at = token.span.begin + 1; at + 1 < token.span.end && inside.size() < most; ++at) {
-      at = query.find('\'', at);
-      if (at + 1 >= token.span.end) break;
-      inside.push_back(at);
-    }
+    // Read between its own quotes as relalg reads them, every quote inside opens or closes a
+    // text of its own.
+    const TextSpan body{token.span.begin + 1, token.span.end - 1};
+    QueryLexer(query.substr(body.begin, body.size()), QuoteReading::kRelalg, body.begin)
+        .ForEach([&](const QueryToken& piece) {
+          if (piece.kind == TokenKind::kLiteral || piece.kind == TokenKind::kUnclosedLiteral) {
+            inside.push_back(piece.span.begin);
+          }
+          if (piece.kind == TokenKind::kLiteral && inside.size() < most) {
+            inside.push_back(piece.span.end - 1);
+          }
+          return inside.size() < most;
+        });
     return true;
   });
   if (!paired) return {};
