@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "check/query_lexer.h"
 #include "query/operators.h"
 
 namespace {
+
+constexpr size_t npos = std::string_view::npos;
 
 std::string Upper(std::string_view word) {
   std::string upper(word);
@@ -90,6 +93,9 @@ struct Token {
 bool IsNameByte(unsigned char c) {
   return std::isalnum(c) || c == '_' || c == '.' || (c >= 0x80 && c != 0xE2);
 }
+
+// Spaces a condition may hold between its tokens: blanks and tabs, no line break.
+bool IsBlank(std::string_view space) { return space.find_first_not_of(" \t") == npos; }
 
 // The condition cut into tokens; empty when a byte fits none of them (a double or typographic
 // quote, a text literal that is never closed, a stray sign).
@@ -534,36 +540,60 @@ class PrefixWriter {
   size_t offset_;
 };
 
-// Whether the text has anything a condition written by meaning has: a sign, or a connective word
-// that no "(" follows. Most conditions have neither, and are not read again.
-bool MayHaveSlip(std::string_view text) {
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '=' || c == '<' || c == '>' || c == '!' || c == '&' || c == '|' || c == '\xE2' ||
-        text.substr(i).starts_with(kLogicalNot)) {
-      return true;
+// The signs of a condition written by meaning, and the lead byte of its signs of other blocks
+// (≠, ≤, ∧, ...); ¬ is looked for on its own.
+constexpr std::string_view kSignBytes = "=<>!&|\xE2";
+
+// Whether a word of the name at `span` is AND, OR or NOT where a connective written infix stands:
+// after an operand or a condition (`afterOperand`: what stands before the name, past blanks, is
+// neither "(" nor ","), or before anything but a "(". A word that ends the name `waits` for what
+// follows it.
+bool ConnectiveIn(std::string_view text, TextSpan span, bool afterOperand, bool& waits) {
+  auto alpha = [&](size_t i) { return std::isalpha(static_cast<unsigned char>(text[i])) != 0; };
+  for (size_t i = span.begin; i < span.end; ++i) {
+    if (!alpha(i) || (i > 0 && std::isalnum(static_cast<unsigned char>(text[i - 1])))) continue;
+    size_t end = i;
+    while (end < span.end && alpha(end)) ++end;
+    if (IsConnectiveKeyword(Upper(text.substr(i, end - i)))) {
+      // A byte of the name itself before or after it is neither "(" nor ",".
+      if (i > span.begin || afterOperand || end < span.end) return true;
+      waits = true;
     }
-    if (std::isalpha(static_cast<unsigned char>(c)) &&
-        (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
-      size_t end = i;
-      while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
-      // A connective word after something that ends a condition or an operand (not at the start
-      // of a condition, where the prefix form's keywords stand), or one that no "(" follows.
-      const std::string word = Upper(text.substr(i, end - i));
-      const size_t before = text.find_last_not_of(" \t", i == 0 ? std::string_view::npos : i - 1);
-      const size_t after = text.find_first_not_of(" \t", end);
-      if (IsConnectiveKeyword(word) && ((i > 0 && before != std::string_view::npos &&
-                                         text[before] != '(' && text[before] != ',') ||
-                                        (after != std::string_view::npos && text[after] != '('))) {
-        return true;
-      }
-      i = end - 1;
-    }
+    i = end - 1;
   }
   return false;
+}
+
+// Whether the text has anything a condition written by meaning has: a sign, or a connective word
+// that no "(" follows. Most conditions have neither, and are not read again. Texts in quotes, as
+// relalg cuts them, are never looked into.
+bool MayHaveSlip(std::string_view text) {
+  // What stands before the place read, past blanks: nothing yet, a "(" or ",", or else.
+  enum class Before : uint8_t { kNothing, kOpenOrComma, kOther } before = Before::kNothing;
+  // A connective word ended where its token did: what follows it decides.
+  bool connectiveWaits = false;
+  bool found = false;
+  QueryLexer(text, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    const std::string_view bytes = text.substr(token.span.begin, token.span.size());
+    const bool blank = token.kind == TokenKind::kSpace && IsBlank(bytes);
+    if (blank) return true;
+    if (connectiveWaits) {
+      found = token.kind != TokenKind::kOpen;
+      connectiveWaits = false;
+      if (found) return false;
+    }
+    const bool wordy = token.kind == TokenKind::kName || token.kind == TokenKind::kKeyword ||
+                       token.kind == TokenKind::kStray;
+    if (wordy) {
+      found = bytes.find_first_of(kSignBytes) != npos || bytes.find(kLogicalNot) != npos ||
+              ConnectiveIn(text, token.span, before == Before::kOther, connectiveWaits);
+      if (found) return false;
+    }
+    const bool opens = token.kind == TokenKind::kOpen || token.kind == TokenKind::kComma;
+    before = opens ? Before::kOpenOrComma : Before::kOther;
+    return true;
+  });
+  return found;
 }
 
 }  // namespace
