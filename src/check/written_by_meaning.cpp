@@ -97,40 +97,28 @@ bool IsNameByte(unsigned char c) {
 // Spaces a condition may hold between its tokens: blanks and tabs, no line break.
 bool IsBlank(std::string_view space) { return space.find_first_not_of(" \t") == npos; }
 
-// The condition cut into tokens; empty when a byte fits none of them (a double or typographic
-// quote, a text literal that is never closed, a stray sign).
-std::optional<std::vector<Token>> Tokens(std::string_view text) {
-  std::vector<Token> tokens;
-  size_t i = 0;
+// Cuts the words of a condition between the lexer's tokens (a run of names and stray code points
+// with no space, parenthesis, comma or quote in it) into names, numbers, signs, the signs and
+// words of logic written infix, and texts in other quotes; false when a byte fits none of them.
+// A text in other quotes that the run does not close is left open at `textOpen`.
+bool CutWords(std::string_view text, TextSpan run, std::vector<Token>& tokens, size_t& textOpen) {
+  size_t i = run.begin;
   auto add = [&](Token::Kind kind, size_t length) {
     tokens.push_back({kind, {i, i + length}});
     i += length;
   };
-  while (i < text.size()) {
+  while (i < run.end) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::string_view rest = text.substr(i);
-    if (c == ' ' || c == '\t') {
-      ++i;
-    } else if (c == '(') {
-      add(Token::Kind::kOpen, 1);
-    } else if (c == ')') {
-      add(Token::Kind::kClose, 1);
-    } else if (c == ',') {
-      add(Token::Kind::kComma, 1);
-    } else if (c == '\'') {
-      const size_t close = text.find('\'', i + 1);
-      if (close == std::string_view::npos) return std::nullopt;
-      add(Token::Kind::kText, close + 1 - i);
-    } else if (const size_t open = OtherQuoteAt(rest); open > 0) {
-      // A text in other quotes, to the next quote of any kind but the single one; one holding a
-      // single quote is no text this reading can write back.
+    const std::string_view rest = text.substr(i, run.end - i);
+    if (const size_t open = OtherQuoteAt(rest); open > 0) {
+      // A text in other quotes, to the next quote of any kind but the single one.
       size_t close = i + open;
-      while (close < text.size() && OtherQuoteAt(text.substr(close)) == 0) {
-        if (text[close] == '\'') return std::nullopt;
-        ++close;
+      while (close < run.end && OtherQuoteAt(text.substr(close, run.end - close)) == 0) ++close;
+      if (close == run.end) {
+        textOpen = i;
+        return true;
       }
-      if (close == text.size()) return std::nullopt;
-      add(Token::Kind::kText, close + OtherQuoteAt(text.substr(close)) - i);
+      add(Token::Kind::kText, close + OtherQuoteAt(text.substr(close, run.end - close)) - i);
     } else if (rest.starts_with("&&")) {
       add(Token::Kind::kAnd, 2);
     } else if (rest.starts_with("||")) {
@@ -149,23 +137,84 @@ std::optional<std::vector<Token>> Tokens(std::string_view text) {
     } else if (rest.starts_with("\xE2\x89\xA0") || rest.starts_with("\xE2\x89\xA4") ||
                rest.starts_with("\xE2\x89\xA5")) {
       add(Token::Kind::kSign, 3);
-    } else if (std::isdigit(c) || ((c == '-' || c == '+') && i + 1 < text.size() &&
+    } else if (std::isdigit(c) || ((c == '-' || c == '+') && i + 1 < run.end &&
                                    std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
       size_t end = i + 1;
-      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      while (end < run.end && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
       // 4.5 and 12abc are no numbers a comparison reads as written.
-      if (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) {
-        return std::nullopt;
-      }
+      if (end < run.end && IsNameByte(static_cast<unsigned char>(text[end]))) return false;
       add(Token::Kind::kNumber, end - i);
     } else if (IsNameByte(c)) {
       size_t end = i;
-      while (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) ++end;
+      while (end < run.end && IsNameByte(static_cast<unsigned char>(text[end]))) ++end;
       add(Token::Kind::kName, end - i);
     } else {
-      return std::nullopt;
+      return false;
     }
   }
+  return true;
+}
+
+// The condition cut into tokens; empty when a byte fits none of them (a text literal or a text in
+// other quotes that is never closed, one holding a single quote, a stray sign, a line break).
+// Texts in single quotes, parentheses, commas and spaces are the query lexer's, as relalg cuts
+// them.
+std::optional<std::vector<Token>> Tokens(std::string_view text) {
+  std::vector<Token> tokens;
+  size_t runBegin = npos;  // names and stray code points since the last other token
+  size_t textOpen = npos;  // where a text in other quotes opened that nothing has closed yet
+  bool fits = true;
+  QueryLexer(text, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    const bool word = token.kind == TokenKind::kName || token.kind == TokenKind::kKeyword ||
+                      token.kind == TokenKind::kStray;
+    if (textOpen == npos && word) {
+      if (runBegin == npos) runBegin = token.span.begin;
+      return true;
+    }
+    if (runBegin != npos) {
+      fits = CutWords(text, {runBegin, token.span.begin}, tokens, textOpen);
+      runBegin = npos;
+      if (!fits) return false;
+    }
+    const std::string_view bytes = text.substr(token.span.begin, token.span.size());
+    if (textOpen != npos) {
+      // Inside a text in other quotes, up to the next one; a single quote there is no text this
+      // reading can write back.
+      fits = token.kind != TokenKind::kLiteral && token.kind != TokenKind::kUnclosedLiteral;
+      if (fits && token.kind == TokenKind::kStray && OtherQuoteAt(bytes) > 0) {
+        tokens.push_back({Token::Kind::kText, {textOpen, token.span.end}});
+        textOpen = npos;
+      }
+      return fits;
+    }
+    switch (token.kind) {
+      case TokenKind::kSpace:
+        fits = IsBlank(bytes);
+        break;
+      case TokenKind::kOpen:
+        tokens.push_back({Token::Kind::kOpen, token.span});
+        break;
+      case TokenKind::kClose:
+        tokens.push_back({Token::Kind::kClose, token.span});
+        break;
+      case TokenKind::kComma:
+        tokens.push_back({Token::Kind::kComma, token.span});
+        break;
+      case TokenKind::kLiteral:
+        tokens.push_back({Token::Kind::kText, token.span});
+        break;
+      case TokenKind::kUnclosedLiteral:
+      case TokenKind::kLoneQuote:  // the writer's reading, not this one
+      case TokenKind::kName:       // read above, with the words around them
+      case TokenKind::kKeyword:
+      case TokenKind::kStray:
+        fits = false;
+        break;
+    }
+    return fits;
+  });
+  if (fits && runBegin != npos) fits = CutWords(text, {runBegin, text.size()}, tokens, textOpen);
+  if (!fits || textOpen != npos) return std::nullopt;
   tokens.push_back({Token::Kind::kEnd, {text.size(), text.size()}});
   return tokens;
 }
