@@ -390,19 +390,16 @@ std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
     if (inside.size() >= most) return false;
     paired = token.kind != TokenKind::kUnclosedLiteral;
     if (token.kind != TokenKind::kLiteral) return paired;
-    // Read between its own quotes as relalg reads them, every quote inside opens or closes a
-    // text of its own.
-    const TextSpan body{token.span.begin + 1, token.span.end - 1};
-    QueryLexer(query.substr(body.begin, body.size()), QuoteReading::kRelalg, body.begin)
-        .ForEach([&](const QueryToken& piece) {
-          if (piece.kind == TokenKind::kLiteral || piece.kind == TokenKind::kUnclosedLiteral) {
-            inside.push_back(piece.span.begin);
-          }
-          if (piece.kind == TokenKind::kLiteral && inside.size() < most) {
-            inside.push_back(piece.span.end - 1);
-          }
-          return inside.size() < most;
-        });
+    // Read from its opening quote as relalg reads quotes, each quote inside it opens or closes a
+    // literal of relalg's: most texts are one such literal, found by one search.
+    const size_t open = token.span.begin, close = token.span.end - 1;
+    QueryLexer(query, QuoteReading::kRelalg).From(open).ForEach([&](const QueryToken& piece) {
+      if (piece.kind == TokenKind::kLiteral) {
+        if (piece.span.begin > open) inside.push_back(piece.span.begin);
+        if (piece.span.end - 1 < close && inside.size() < most) inside.push_back(piece.span.end - 1);
+      }
+      return piece.span.end < close && inside.size() < most;
+    });
     return true;
   });
   if (!paired) return {};
