@@ -124,7 +124,9 @@ size_t OtherQuoteAt(std::string_view text) {
   return 0;
 }
 
-
+// The lexer's tokens in order. A run of names and stray code points is cut into words when the
+// token after it comes; from an other quote that a run leaves open, the lexer's tokens are the
+// text's up to the next other quote.
 std::optional<std::vector<ConditionToken>> ConditionTokens(std::string_view text) {
   std::vector<Token> tokens;
   size_t runBegin = npos;  // names and stray code points since the last other token
@@ -185,16 +187,16 @@ std::optional<std::vector<ConditionToken>> ConditionTokens(std::string_view text
   return tokens;
 }
 
+// One pass over the lexer's tokens: signs are bytes of names and strays, and a connective word
+// is judged by the tokens before and after it past blanks.
 bool MayHaveNotationSlip(std::string_view text) {
-  // What stands before the place read, past blanks: nothing yet, a "(" or ",", or else.
-  enum class Before : uint8_t { kNothing, kOpenOrComma, kOther } before = Before::kNothing;
+  bool afterOperand = false;  // what stands before, past blanks, is there and no "(" or ","
   // A connective word ended where its token did: what follows it decides.
   bool connectiveWaits = false;
   bool found = false;
   QueryLexer(text, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
     const std::string_view bytes = text.substr(token.span.begin, token.span.size());
-    const bool blank = token.kind == TokenKind::kSpace && IsBlank(bytes);
-    if (blank) return true;
+    if (token.kind == TokenKind::kSpace && IsBlank(bytes)) return true;
     if (connectiveWaits) {
       found = token.kind != TokenKind::kOpen;
       connectiveWaits = false;
@@ -204,11 +206,10 @@ bool MayHaveNotationSlip(std::string_view text) {
                        token.kind == TokenKind::kStray;
     if (wordy) {
       found = bytes.find_first_of(kSignBytes) != npos || bytes.find(kLogicalNot) != npos ||
-              ConnectiveIn(text, token.span, before == Before::kOther, connectiveWaits);
+              ConnectiveIn(text, token.span, afterOperand, connectiveWaits);
       if (found) return false;
     }
-    const bool opens = token.kind == TokenKind::kOpen || token.kind == TokenKind::kComma;
-    before = opens ? Before::kOpenOrComma : Before::kOther;
+    afterOperand = token.kind != TokenKind::kOpen && token.kind != TokenKind::kComma;
     return true;
   });
   return found;
