@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "check/lint_families.h"
+#include "check/query_lexer.h"
 #include "check/written_by_meaning.h"
 #include "query/operators.h"
 
@@ -382,21 +383,24 @@ void Comparison(QueryLint& lint, NodeId id, const NodeOutcome* table, bool reach
 std::string NestedToTheRight(const std::string& keyword, std::string_view conditions) {
   std::vector<std::string_view> parts;
   int depth = 0;
-  bool quoted = false;
+  bool closed = true;
   size_t start = 0;
-  for (size_t i = 0; i <= conditions.size(); ++i) {
-    const char c = i < conditions.size() ? conditions[i] : ',';
-    if (c == '\'') quoted = !quoted;
-    if (quoted && i < conditions.size()) continue;
-    if (c == '(') ++depth;
-    if (c == ')' && --depth < 0) return {};
-    if (c == ',' && (depth == 0 || i == conditions.size())) {
-      if (TrimSpaceLike(conditions.substr(start, i - start)).empty()) return {};
-      parts.push_back(conditions.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  if (parts.size() < 2 || depth != 0 || quoted) return {};
+  auto cutAt = [&](size_t comma) {
+    const std::string_view part = conditions.substr(start, comma - start);
+    start = comma + 1;
+    if (TrimSpaceLike(part).empty()) return false;
+    parts.push_back(part);
+    return true;
+  };
+  bool cut = true;
+  QueryLexer(conditions, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    if (token.kind == TokenKind::kOpen) ++depth;
+    if (token.kind == TokenKind::kClose && --depth < 0) cut = false;
+    if (token.kind == TokenKind::kUnclosedLiteral) closed = false;
+    if (token.kind == TokenKind::kComma && depth == 0) cut = cutAt(token.span.begin);
+    return cut;
+  });
+  if (!cut || !cutAt(conditions.size()) || parts.size() < 2 || depth != 0 || !closed) return {};
   std::string nested(parts.back());
   for (size_t i = parts.size() - 1; i-- > 0;) {
     nested = keyword + "(" + std::string(parts[i]) + "," + nested + ")";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/lint_families.h"
+#include "check/query_lexer.h"
 #include "check/query_text.h"
 
 namespace {
@@ -60,23 +61,19 @@ void InvisibleCharacters(QueryLint& lint) {
     std::string_view name;  // empty for the byte-order mark
   };
   std::vector<Found> found;
-  size_t i = 0;
-  if (query.starts_with(kByteOrderMark)) {
-    found.push_back({{0, kByteOrderMark.size()}, {}});
-    i = kByteOrderMark.size();
-  }
-  bool quoted = false;
-  for (; i < query.size(); ++i) {
-    if (query[i] == '\'') quoted = !quoted;
-    if (quoted || static_cast<unsigned char>(query[i]) < 0x80) continue;
-    for (const auto& [bytes, name] : kInvisibleSpaces) {
-      if (query.substr(i).starts_with(bytes)) {
-        found.push_back({{i, i + bytes.size()}, name});
-        i += bytes.size() - 1;
-        break;
-      }
+  // Each is a stray code point of its own, wherever it stands outside a text.
+  lint.tokens.Of(QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    if (token.kind != TokenKind::kStray) return true;
+    const std::string_view bytes = query.substr(token.span.begin, token.span.size());
+    if (token.span.begin == 0 && bytes == kByteOrderMark) {
+      found.push_back({token.span, {}});
+      return true;
     }
-  }
+    for (const auto& [space, name] : kInvisibleSpaces) {
+      if (bytes == space) found.push_back({token.span, name});
+    }
+    return true;
+  });
   if (found.empty()) return;
   std::string mended(query);
   for (auto it = found.rbegin(); it != found.rend(); ++it)

@@ -25,6 +25,27 @@ struct ParenthesisEdit {
   std::string_view text;  // ")" or "," added, or "" for a ")" removed
 };
 
+// Whether a token after a ")" and a space begins an argument: a name, a keyword, a text, or a
+// stray code point that is no sign ("=", ";"), since a "∪" or a control byte is a word's byte.
+bool StartsAWord(std::string_view text, const QueryToken& token) {
+  switch (token.kind) {
+    case TokenKind::kName:
+    case TokenKind::kKeyword:
+    case TokenKind::kLiteral:
+    case TokenKind::kUnclosedLiteral:
+    case TokenKind::kLoneQuote:
+      return true;
+    case TokenKind::kStray:
+      return IsWordByte(text[token.span.begin]);
+    case TokenKind::kComma:
+    case TokenKind::kOpen:
+    case TokenKind::kClose:
+    case TokenKind::kSpace:
+      return false;
+  }
+  return false;
+}
+
 // The edits of a ")" or "," tried on a text whose quotes pair, from its tokens as a writer reads
 // them: parentheses and commas in texts are never edited.
 std::vector<ParenthesisEdit> MendCandidates(std::string_view text,
@@ -60,11 +81,10 @@ std::vector<ParenthesisEdit> MendCandidates(std::string_view text,
     }
     if (insertions.insert(at).second) candidates.push_back({{at, at}, ")"});
   }
-  // A comma left out after an application: ") title", ") EQ(".
+  // A comma left out after an application: ") title", ") EQ(", ") 'x'".
   for (size_t k = 0; k + 2 < tokens.size(); ++k) {
     if (tokens[k].kind != TokenKind::kClose || tokens[k + 1].kind != TokenKind::kSpace) continue;
-    const char next = text[tokens[k + 2].span.begin];
-    if (IsWordByte(next) || next == '\'') {
+    if (StartsAWord(text, tokens[k + 2])) {
       const size_t at = tokens[k + 1].span.begin;
       candidates.push_back({{at, at}, ","});
     }
@@ -418,11 +438,16 @@ std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
     if (inside.size() >= most) return false;
     paired = token.kind != TokenKind::kUnclosedLiteral;
     if (token.kind != TokenKind::kLiteral) return paired;
-    for (size_t at = token.span.begin + 1; at + 1 < token.span.end && inside.size() < most; ++at) {
-      at = query.find('\'', at);
-      if (at + 1 >= token.span.end) break;
-      inside.push_back(at);
-    }
+    // Read from its opening quote as relalg reads quotes, each quote inside it opens or closes a
+    // literal of relalg's: most texts are one such literal, found by one search.
+    const size_t open = token.span.begin, close = token.span.end - 1;
+    QueryLexer(query, QuoteReading::kRelalg).From(open).ForEach([&](const QueryToken& piece) {
+      if (piece.kind == TokenKind::kLiteral) {
+        if (piece.span.begin > open) inside.push_back(piece.span.begin);
+        if (piece.span.end - 1 < close && inside.size() < most) inside.push_back(piece.span.end - 1);
+      }
+      return piece.span.end < close && inside.size() < most;
+    });
     return true;
   });
   if (!paired) return {};

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "check/condition_tokens.h"
+#include "check/query_lexer.h"
 #include "query/operators.h"
 
 namespace {
@@ -33,28 +35,7 @@ std::string_view SignKeyword(std::string_view sign) {
   return {};
 }
 
-bool IsConnectiveKeyword(std::string_view word) {
-  return word == kAndKeyword || word == kOrKeyword || word == kNotKeyword;
-}
-
-// The signs of logic as on paper: ∧, ∨ and ¬.
-constexpr std::string_view kLogicalAnd = "\xE2\x88\xA7";
-constexpr std::string_view kLogicalOr = "\xE2\x88\xA8";
-constexpr std::string_view kLogicalNot = "\xC2\xAC";
-
-// The quotes other than the single quote that texts get typed in, which open and close a text as
-// a student reads it: the double quote, the typographic ones, the low ones, guillemets.
-constexpr std::string_view kOtherQuotes[] = {"\"",           "\xE2\x80\x98", "\xE2\x80\x99",
-                                             "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9E",
-                                             "\xE2\x80\x9A", "\xC2\xAB",     "\xC2\xBB"};
-
-// The length of the other quote `text` starts with; 0 for none.
-size_t OtherQuoteAt(std::string_view text) {
-  for (std::string_view quote : kOtherQuotes) {
-    if (text.starts_with(quote)) return quote.size();
-  }
-  return 0;
-}
+using Token = ConditionToken;
 
 // An operand as the prefix form writes it: a text in other quotes ("Szeged", „Szeged”) in single
 // ones, as the literal was meant.
@@ -72,101 +53,6 @@ std::string WrittenOperand(std::string_view operand) {
     }
   }
   return std::string(operand);
-}
-
-struct Token {
-  enum class Kind : uint8_t {
-    kName,
-    kNumber,
-    kText,
-    kOpen,
-    kClose,
-    kComma,
-    kSign,
-    kAnd,
-    kOr,
-    kNot,  // ¬, which stands only before a condition
-    kEnd
-  };
-  Kind kind;
-  TextSpan span;  // in the condition's own offsets
-};
-
-bool IsNameByte(unsigned char c) {
-  return std::isalnum(c) || c == '_' || c == '.' || (c >= 0x80 && c != 0xE2);
-}
-
-// The condition cut into tokens; empty when a byte fits none of them (a double or typographic
-// quote, a text literal that is never closed, a stray sign).
-std::optional<std::vector<Token>> Tokens(std::string_view text) {
-  std::vector<Token> tokens;
-  size_t i = 0;
-  auto add = [&](Token::Kind kind, size_t length) {
-    tokens.push_back({kind, {i, i + length}});
-    i += length;
-  };
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::string_view rest = text.substr(i);
-    if (c == ' ' || c == '\t') {
-      ++i;
-    } else if (c == '(') {
-      add(Token::Kind::kOpen, 1);
-    } else if (c == ')') {
-      add(Token::Kind::kClose, 1);
-    } else if (c == ',') {
-      add(Token::Kind::kComma, 1);
-    } else if (c == '\'') {
-      const size_t close = text.find('\'', i + 1);
-      if (close == std::string_view::npos) return std::nullopt;
-      add(Token::Kind::kText, close + 1 - i);
-    } else if (const size_t open = OtherQuoteAt(rest); open > 0) {
-      // A text in other quotes, to the next quote of any kind but the single one; one holding a
-      // single quote is no text this reading can write back.
-      size_t close = i + open;
-      while (close < text.size() && OtherQuoteAt(text.substr(close)) == 0) {
-        if (text[close] == '\'') return std::nullopt;
-        ++close;
-      }
-      if (close == text.size()) return std::nullopt;
-      add(Token::Kind::kText, close + OtherQuoteAt(text.substr(close)) - i);
-    } else if (rest.starts_with("&&")) {
-      add(Token::Kind::kAnd, 2);
-    } else if (rest.starts_with("||")) {
-      add(Token::Kind::kOr, 2);
-    } else if (rest.starts_with(kLogicalAnd)) {
-      add(Token::Kind::kAnd, kLogicalAnd.size());
-    } else if (rest.starts_with(kLogicalOr)) {
-      add(Token::Kind::kOr, kLogicalOr.size());
-    } else if (rest.starts_with(kLogicalNot)) {
-      add(Token::Kind::kNot, kLogicalNot.size());
-    } else if (rest.starts_with("==") || rest.starts_with("<>") || rest.starts_with("!=") ||
-               rest.starts_with("<=") || rest.starts_with(">=")) {
-      add(Token::Kind::kSign, 2);
-    } else if (c == '=' || c == '<' || c == '>') {
-      add(Token::Kind::kSign, 1);
-    } else if (rest.starts_with("\xE2\x89\xA0") || rest.starts_with("\xE2\x89\xA4") ||
-               rest.starts_with("\xE2\x89\xA5")) {
-      add(Token::Kind::kSign, 3);
-    } else if (std::isdigit(c) || ((c == '-' || c == '+') && i + 1 < text.size() &&
-                                   std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
-      size_t end = i + 1;
-      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-      // 4.5 and 12abc are no numbers a comparison reads as written.
-      if (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) {
-        return std::nullopt;
-      }
-      add(Token::Kind::kNumber, end - i);
-    } else if (IsNameByte(c)) {
-      size_t end = i;
-      while (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) ++end;
-      add(Token::Kind::kName, end - i);
-    } else {
-      return std::nullopt;
-    }
-  }
-  tokens.push_back({Token::Kind::kEnd, {text.size(), text.size()}});
-  return tokens;
 }
 
 // The condition as a student reads it.
@@ -539,44 +425,12 @@ class PrefixWriter {
   size_t offset_;
 };
 
-// Whether the text has anything a condition written by meaning has: a sign, or a connective word
-// that no "(" follows. Most conditions have neither, and are not read again.
-bool MayHaveSlip(std::string_view text) {
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '=' || c == '<' || c == '>' || c == '!' || c == '&' || c == '|' || c == '\xE2' ||
-        text.substr(i).starts_with(kLogicalNot)) {
-      return true;
-    }
-    if (std::isalpha(static_cast<unsigned char>(c)) &&
-        (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
-      size_t end = i;
-      while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
-      // A connective word after something that ends a condition or an operand (not at the start
-      // of a condition, where the prefix form's keywords stand), or one that no "(" follows.
-      const std::string word = Upper(text.substr(i, end - i));
-      const size_t before = text.find_last_not_of(" \t", i == 0 ? std::string_view::npos : i - 1);
-      const size_t after = text.find_first_not_of(" \t", end);
-      if (IsConnectiveKeyword(word) && ((i > 0 && before != std::string_view::npos &&
-                                         text[before] != '(' && text[before] != ',') ||
-                                        (after != std::string_view::npos && text[after] != '('))) {
-        return true;
-      }
-      i = end - 1;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset, size_t longest,
                                         int deepest) {
-  if (condition.size() > longest || !MayHaveSlip(condition)) return {};
-  std::optional<std::vector<Token>> tokens = Tokens(condition);
+  if (condition.size() > longest || !MayHaveNotationSlip(condition)) return {};
+  std::optional<std::vector<Token>> tokens = ConditionTokens(condition);
   if (!tokens) return {};
   StudentReading reading(condition, std::move(*tokens), deepest);
   std::optional<size_t> root = reading.Read();
