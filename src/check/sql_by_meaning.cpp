@@ -1,0 +1,1042 @@
+// SQL read as meant and written with the six operators (sql_by_meaning.h): the line's tokens
+// from the query lexer, then one pass over them, with an explicit stack for the set operations
+// between queries and one for the connectives of a condition.
+#include "check/sql_by_meaning.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+#include "check/finding.h"
+#include "check/query_lexer.h"
+
+namespace {
+
+enum class SqlKind : uint8_t {
+  kWord,        // a name, a keyword or a number
+  kText,        // '...', with '' inside read as one quote
+  kQuotedName,  // "...": a column, or a text as some SQL dialects read it
+  kComma,
+  kOpen,
+  kClose,
+  kSign,  // a comparison: "=", "<>", "<=", ... (≠ ≤ ≥ spelled so)
+  kSemicolon,
+  kOther,  // anything else: an unclosed quote, a stray sign
+  kEnd,
+};
+
+struct SqlToken {
+  SqlKind kind;
+  TextSpan span;
+  std::string text;  // as written; a text's or quoted name's content without its quotes
+};
+
+bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+bool IsComparisonByte(std::string_view text) {
+  return text == "=" || text == "<" || text == ">" || text == "!";
+}
+
+// The signs of comparison written with two characters.
+bool IsTwoByteSign(std::string_view text) {
+  return text == "<>" || text == "<=" || text == ">=" || text == "!=" || text == "==";
+}
+
+// The line cut into SQL's tokens. Spaces separate tokens and are dropped.
+std::vector<SqlToken> SqlTokens(std::string_view query) {
+  std::vector<SqlToken> tokens;
+  QueryLexer lexer(query, QuoteReading::kRelalg);
+  for (QueryToken token; lexer.Next(token);) {
+    const std::string_view text = query.substr(token.span.begin, token.span.size());
+    const bool adjacent = !tokens.empty() && tokens.back().span.end == token.span.begin;
+    switch (token.kind) {
+      case TokenKind::kSpace:
+        continue;
+      case TokenKind::kName:
+      case TokenKind::kKeyword:
+        tokens.push_back({SqlKind::kWord, token.span, std::string(text)});
+        continue;
+      case TokenKind::kLiteral:
+        if (adjacent && tokens.back().kind == SqlKind::kText) {  // 'it''s'
+          tokens.back().text.append("'").append(text.substr(1, text.size() - 2));
+          tokens.back().span.end = token.span.end;
+        } else {
+          tokens.push_back({SqlKind::kText, token.span, std::string(text.substr(1, text.size() - 2))});
+        }
+        continue;
+      case TokenKind::kComma:
+        tokens.push_back({SqlKind::kComma, token.span, ","});
+        continue;
+      case TokenKind::kOpen:
+        tokens.push_back({SqlKind::kOpen, token.span, "("});
+        continue;
+      case TokenKind::kClose:
+        tokens.push_back({SqlKind::kClose, token.span, ")"});
+        continue;
+      default:
+        break;
+    }
+    if (token.kind != TokenKind::kStray) {
+      tokens.push_back({SqlKind::kOther, token.span, std::string(text)});
+    } else if (text == ";") {
+      tokens.push_back({SqlKind::kSemicolon, token.span, ";"});
+    } else if (IsComparisonByte(text)) {
+      if (adjacent && tokens.back().kind == SqlKind::kSign &&
+          IsTwoByteSign(tokens.back().text + std::string(text))) {
+        tokens.back().text += text;
+        tokens.back().span.end = token.span.end;
+      } else {
+        tokens.push_back({SqlKind::kSign, token.span, std::string(text)});
+      }
+    } else if (text == "\xE2\x89\xA0" || text == "\xE2\x89\xA4" || text == "\xE2\x89\xA5") {
+      const std::string_view sign = text == "\xE2\x89\xA0" ? "<>" : text == "\xE2\x89\xA4" ? "<=" : ">=";
+      tokens.push_back({SqlKind::kSign, token.span, std::string(sign)});
+    } else if (text == "\"" && query.find('"', token.span.end) != std::string_view::npos) {
+      const size_t close = query.find('"', token.span.end);
+      tokens.push_back({SqlKind::kQuotedName, TextSpan(token.span.begin, close + 1),
+                        std::string(query.substr(token.span.end, close - token.span.end))});
+      lexer.From(close + 1);
+    } else {
+      tokens.push_back({SqlKind::kOther, token.span, std::string(text)});
+    }
+  }
+  tokens.push_back({SqlKind::kEnd, TextSpan(query.size(), query.size()), ""});
+  return tokens;
+}
+
+// Words that end a piece (a column list, a table's alias, a condition) rather than belong to it.
+constexpr std::string_view kClauseWords[] = {
+    "SELECT", "FROM",  "WHERE",  "JOIN",   "INNER",  "CROSS",     "LEFT",  "RIGHT",
+    "FULL",   "OUTER", "NATURAL", "ON",    "USING",  "GROUP",     "ORDER", "HAVING",
+    "LIMIT",  "OFFSET", "FETCH", "UNION",  "EXCEPT", "INTERSECT", "MINUS", "WINDOW",
+    "AS",     "AND",   "OR",     "NOT"};
+
+bool IsClauseWord(std::string_view word) {
+  return std::any_of(std::begin(kClauseWords), std::end(kClauseWords),
+                     [&](std::string_view clause) { return SameWord(word, clause); });
+}
+
+// Words after which a condition has ended.
+constexpr std::string_view kAfterCondition[] = {
+    "JOIN",  "INNER",  "CROSS", "LEFT",  "RIGHT", "FULL",      "NATURAL", "WHERE",
+    "GROUP", "ORDER",  "HAVING", "LIMIT", "OFFSET", "FETCH",   "UNION",  "EXCEPT",
+    "MINUS", "INTERSECT", "WINDOW"};
+
+bool EndsCondition(const SqlToken& token) {
+  return token.kind == SqlKind::kWord &&
+         std::any_of(std::begin(kAfterCondition), std::end(kAfterCondition),
+                     [&](std::string_view word) { return SameWord(token.text, word); });
+}
+
+constexpr std::string_view kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+
+// A whole number as relalg reads literals: optional sign, digits, within 32 bits.
+bool IsWholeNumber(std::string_view word) {
+  std::string_view digits = word;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
+    return false;
+  }
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return error == std::errc() && end == digits.data() + digits.size() && value <= INT32_MAX;
+}
+
+// Whether `word` reads as a number with a fraction or an exponent: 1.5, .5, 1e3.
+bool IsOtherNumber(std::string_view word) {
+  return !word.empty() && (std::isdigit(static_cast<unsigned char>(word.front())) ||
+                           (word.size() > 1 && word.front() == '.' &&
+                            std::isdigit(static_cast<unsigned char>(word[1]))));
+}
+
+// A name that can stand in a projection list or rename target and be read back as itself.
+bool WritableName(std::string_view name) {
+  return !name.empty() && !IsSpaceLike(name.front()) && !IsSpaceLike(name.back()) &&
+         name.find_first_of(",()'") == std::string_view::npos;
+}
+
+// One table of a FROM clause.
+struct FromTable {
+  std::string name;   // as the file spells it
+  std::string alias;  // as written; empty without one
+  const TableHeader* header;
+};
+
+// A column of the SELECT list, as written, with the name it is given.
+struct SelectItem {
+  const SqlToken* column = nullptr;  // nullptr for * and T.*
+  std::string table;       // T of T.*
+  std::string alias;       // the new name; empty without one
+  bool aliasWithoutAs = false;
+};
+
+// An operand of a comparison.
+struct Operand {
+  enum class Kind : uint8_t { kAttribute, kNumber, kText } kind;
+  std::string text;      // the attribute's name, the number, the text without quotes
+  bool numeric = false;  // for an attribute
+};
+
+enum class Clause : uint8_t {
+  kTableAlone,
+  kFromList,
+  kCrossJoin,
+  kJoinOn,
+  kWhere,
+  kColumns,
+  kAs,
+  kUnion,
+  kExcept,
+  kMinus,
+  kIntersect
+};
+
+std::string_view ClauseInWords(Clause clause) {
+  switch (clause) {
+    case Clause::kTableAlone:
+      return "a table's name alone gives all its rows";
+    case Clause::kFromList:
+      return "a list of tables is product";
+    case Clause::kCrossJoin:
+      return "CROSS JOIN is product";
+    case Clause::kJoinOn:
+      return "JOIN ... ON is select over product";
+    case Clause::kWhere:
+      return "WHERE is select";
+    case Clause::kColumns:
+      return "the column list is project";
+    case Clause::kAs:
+      return "AS is rename";
+    case Clause::kUnion:
+      return "UNION is union";
+    case Clause::kExcept:
+      return "EXCEPT is minus";
+    case Clause::kMinus:
+      return "MINUS is minus";
+    case Clause::kIntersect:
+      return "INTERSECT is minus of minus";
+  }
+  return {};
+}
+
+std::string_view RelationOf(std::string_view sign) {
+  if (sign == "=" || sign == "==") return "EQ";
+  if (sign == "<>" || sign == "!=") return "NEQ";
+  if (sign == "<") return "LT";
+  if (sign == "<=") return "LTE";
+  if (sign == ">") return "GT";
+  if (sign == ">=") return "GTE";
+  return {};
+}
+
+// The relation with its operands exchanged: a < b is b > a.
+std::string_view Mirrored(std::string_view relation) {
+  if (relation == "LT") return "GT";
+  if (relation == "GT") return "LT";
+  if (relation == "LTE") return "GTE";
+  if (relation == "GTE") return "LTE";
+  return relation;
+}
+
+std::string Applied(std::string_view keyword, std::string_view first, std::string_view second) {
+  std::string text(keyword);
+  text += "(";
+  text += first;
+  text += ",";
+  text += second;
+  text += ")";
+  return text;
+}
+
+class SqlReader {
+ public:
+  SqlReader(std::string_view query, const SqlTables& tables, size_t longest, SqlReading& reading)
+      : tokens_(SqlTokens(query)), tables_(tables), longest_(longest), reading_(reading) {}
+
+  // Whether the line begins as SQL: SELECT first, FROM after it.
+  bool LooksLikeSql() const {
+    size_t first = 0;
+    while (tokens_[first].kind == SqlKind::kOpen) ++first;
+    if (!Is(tokens_[first], "SELECT")) return false;
+    return std::any_of(tokens_.begin() + static_cast<std::ptrdiff_t>(first), tokens_.end(),
+                       [](const SqlToken& token) { return Is(token, "FROM"); });
+  }
+
+  TextSpan FirstSelect() const {
+    for (const SqlToken& token : tokens_) {
+      if (Is(token, "SELECT")) return token.span;
+    }
+    return {};
+  }
+
+  // The whole line: queries joined by set operations, then an optional ";".
+  std::optional<std::string> Statement() {
+    std::optional<std::string> query = Compound();
+    if (!query) return std::nullopt;
+    while (At(SqlKind::kSemicolon)) ++at_;
+    if (!At(SqlKind::kEnd)) return CannotRead();
+    return query;
+  }
+
+ private:
+  static bool Is(const SqlToken& token, std::string_view word) {
+    return token.kind == SqlKind::kWord && SameWord(token.text, word);
+  }
+  bool At(SqlKind kind) const { return tokens_[at_].kind == kind; }
+  bool AtWord(std::string_view word) const { return Is(tokens_[at_], word); }
+  bool Take(std::string_view word) {
+    if (!AtWord(word)) return false;
+    ++at_;
+    return true;
+  }
+  const SqlToken& Here() const { return tokens_[at_]; }
+
+  void Said(Clause clause) {
+    const std::string words(ClauseInWords(clause));
+    if (std::find(reading_.clauses.begin(), reading_.clauses.end(), words) ==
+        reading_.clauses.end()) {
+      reading_.clauses.push_back(words);
+    }
+  }
+  std::nullopt_t Note(std::string note) {
+    if (std::find(reading_.notes.begin(), reading_.notes.end(), note) == reading_.notes.end()) {
+      reading_.notes.push_back(std::move(note));
+    }
+    return std::nullopt;
+  }
+  std::nullopt_t CannotRead() {
+    const SqlToken& token = Here();
+    if (token.kind == SqlKind::kEnd) return Note("the SQL ends before the query does");
+    return Note("the SQL cannot be read as the six operators from " + Quoted(token.text) +
+                " on");
+  }
+  // Whether `text`, a piece of the prefix form, is short enough; a note when it is not.
+  bool Fits(const std::string& text) {
+    if (text.size() <= longest_) return true;
+    Note("the query in prefix form would be longer than the checker writes");
+    return false;
+  }
+
+  // Queries joined by UNION, EXCEPT, MINUS and INTERSECT (which binds closer), left to right,
+  // in parentheses or not: a stack of the operations not yet applied and one of their operands.
+  std::optional<std::string> Compound() {
+    enum class SetOperation : uint8_t { kParenthesis, kUnion, kMinus, kIntersect };
+    auto binding = [](SetOperation operation) {
+      return operation == SetOperation::kIntersect ? 2 : operation == SetOperation::kParenthesis ? 0 : 1;
+    };
+    std::vector<SetOperation> operations;
+    std::vector<std::string> operands;
+    auto apply = [&] {
+      const SetOperation operation = operations.back();
+      operations.pop_back();
+      std::string second = std::move(operands.back());
+      operands.pop_back();
+      std::string& first = operands.back();
+      if (operation == SetOperation::kUnion) first = "union(" + first + ", " + second + ")";
+      if (operation == SetOperation::kMinus) first = "minus(" + first + ", " + second + ")";
+      if (operation == SetOperation::kIntersect) {
+        first = "minus(" + first + ", minus(" + first + ", " + second + "))";
+      }
+      return Fits(first);
+    };
+    bool operandNext = true;
+    while (true) {
+      if (operandNext) {
+        if (At(SqlKind::kOpen)) {
+          operations.push_back(SetOperation::kParenthesis);
+          ++at_;
+          continue;
+        }
+        if (!AtWord("SELECT")) return CannotRead();
+        std::optional<std::string> query = Query();
+        if (!query) return std::nullopt;
+        operands.push_back(std::move(*query));
+        operandNext = false;
+        continue;
+      }
+      if (At(SqlKind::kClose)) {
+        while (!operations.empty() && operations.back() != SetOperation::kParenthesis) {
+          if (!apply()) return std::nullopt;
+        }
+        if (operations.empty()) return CannotRead();
+        operations.pop_back();
+        ++at_;
+        continue;
+      }
+      SetOperation operation;
+      if (AtWord("UNION")) {
+        operation = SetOperation::kUnion;
+        Said(Clause::kUnion);
+      } else if (AtWord("EXCEPT") || AtWord("MINUS")) {
+        operation = SetOperation::kMinus;
+        Said(AtWord("EXCEPT") ? Clause::kExcept : Clause::kMinus);
+      } else if (AtWord("INTERSECT")) {
+        operation = SetOperation::kIntersect;
+        Said(Clause::kIntersect);
+      } else {
+        break;
+      }
+      ++at_;
+      if (AtWord("ALL")) {
+        return Note("relalg's union, minus and intersection keep each row once: there is no " +
+                    Quoted("ALL"));
+      }
+      Take("DISTINCT");
+      while (!operations.empty() && binding(operations.back()) >= binding(operation)) {
+        if (!apply()) return std::nullopt;
+      }
+      operations.push_back(operation);
+      operandNext = true;
+    }
+    while (!operations.empty()) {
+      if (operations.back() == SetOperation::kParenthesis) return CannotRead();
+      if (!apply()) return std::nullopt;
+    }
+    return std::move(operands.back());
+  }
+
+  // SELECT ... FROM ... [WHERE ...], in prefix form.
+  std::optional<std::string> Query() {
+    ++at_;  // SELECT
+    const bool distinct = Take("DISTINCT");
+    Take("ALL");
+    if (AtWord("TOP")) return Note("relalg has no TOP or LIMIT: a query gives every row it keeps");
+    std::vector<SelectItem> items;
+    if (!SelectList(items)) return std::nullopt;
+    if (!Take("FROM")) {
+      if (At(SqlKind::kEnd)) return Note("a query of relalg reads a table: this SQL has no FROM");
+      return CannotRead();
+    }
+    std::vector<FromTable> tables;
+    std::vector<std::pair<size_t, size_t>> conditions;  // token ranges of ON and WHERE
+    if (!FromList(tables, conditions)) return std::nullopt;
+    if (Take("WHERE")) {
+      Said(Clause::kWhere);
+      const size_t begin = at_;
+      SkipCondition();
+      if (at_ == begin) return CannotRead();
+      conditions.emplace_back(begin, at_);
+    }
+    if (!NothingRelalgLacks()) return std::nullopt;
+    const size_t end = at_;
+    // The whole product's attributes: a column is read only where its name is the only one.
+    std::vector<AttributeData> header;
+    for (const FromTable& table : tables) {
+      header.insert(header.end(), table.header->begin(), table.header->end());
+    }
+    std::string condition;
+    for (auto range = conditions.rbegin(); range != conditions.rend(); ++range) {
+      at_ = range->first;
+      std::optional<std::string> part = Condition(range->second, tables, header);
+      if (!part) return std::nullopt;
+      condition = condition.empty() ? *part : Applied("AND", *part, condition);
+      if (!Fits(condition)) return std::nullopt;
+    }
+    at_ = end;
+    std::string source = tables.front().name;
+    for (size_t i = 1; i < tables.size(); ++i) source = "product(" + source + ", " + tables[i].name + ")";
+    std::string query = condition.empty() ? source : "select(" + source + ", " + condition + ")";
+    if (tables.size() == 1 && condition.empty() && items.size() == 1 &&
+        items.front().column == nullptr && items.front().table.empty() && !distinct) {
+      Said(Clause::kTableAlone);
+    }
+    return Projected(std::move(query), items, tables, header, distinct);
+  }
+
+  // The SELECT list, up to FROM.
+  bool SelectList(std::vector<SelectItem>& items) {
+    while (true) {
+      const SqlToken& token = Here();
+      SelectItem item;
+      const bool named = (token.kind == SqlKind::kWord && !IsClauseWord(token.text)) ||
+                         token.kind == SqlKind::kQuotedName;
+      if (token.kind == SqlKind::kWord && token.text == "*") {
+        ++at_;
+      } else if (token.kind == SqlKind::kWord && token.text.ends_with(".*")) {
+        item.table = token.text.substr(0, token.text.size() - 2);
+        ++at_;
+      } else if (named && tokens_[at_ + 1].kind == SqlKind::kOpen) {
+        Function(token);
+        return false;
+      } else if (token.kind == SqlKind::kText ||
+                 (token.kind == SqlKind::kWord &&
+                  (IsWholeNumber(token.text) || IsOtherNumber(token.text)))) {
+        Note("relalg's project keeps attributes: it has no column of a constant");
+        return false;
+      } else if (named) {
+        item.column = &token;
+        ++at_;
+        if (Take("AS")) {
+          if (Here().kind != SqlKind::kWord && Here().kind != SqlKind::kQuotedName) {
+            CannotRead();
+            return false;
+          }
+          item.alias = Here().text;
+          ++at_;
+        } else if ((Here().kind == SqlKind::kWord && !IsClauseWord(Here().text)) ||
+                   Here().kind == SqlKind::kQuotedName) {
+          item.alias = Here().text;
+          item.aliasWithoutAs = true;
+          ++at_;
+        }
+      } else {
+        CannotRead();
+        return false;
+      }
+      items.push_back(std::move(item));
+      if (!At(SqlKind::kComma)) return true;
+      ++at_;
+    }
+  }
+
+  std::nullopt_t Function(const SqlToken& name) {
+    const bool aggregate =
+        std::any_of(std::begin(kAggregates), std::end(kAggregates),
+                    [&](std::string_view word) { return SameWord(name.text, word); });
+    if (aggregate) {
+      return Note("relalg has no aggregates (COUNT, SUM, AVG, MIN, MAX): its operators give "
+                  "rows, never a count or a sum");
+    }
+    return Note("relalg has no functions such as " + Quoted(name.text) +
+                ": it compares and keeps values as they stand");
+  }
+
+  // FROM's tables, joined by commas and JOINs; the ranges of ON's conditions.
+  bool FromList(std::vector<FromTable>& tables,
+                std::vector<std::pair<size_t, size_t>>& conditions) {
+    if (!Table(tables)) return false;
+    while (true) {
+      if (At(SqlKind::kComma)) {
+        ++at_;
+        Said(Clause::kFromList);
+        if (!Table(tables)) return false;
+        continue;
+      }
+      if (AtWord("NATURAL")) {
+        Note("relalg has no natural join: it is select(product(A, B), EQ(a,b)), with the shared "
+             "names of one side renamed first");
+        return false;
+      }
+      if (AtWord("LEFT") || AtWord("RIGHT") || AtWord("FULL") || AtWord("OUTER")) {
+        Note("relalg has no outer joins: select(product(A, B), EQ(a,b)) keeps only the rows "
+             "that match");
+        return false;
+      }
+      const bool cross = Take("CROSS");
+      const bool inner = !cross && Take("INNER");
+      if (!Take("JOIN")) {
+        if (cross || inner) {
+          CannotRead();
+          return false;
+        }
+        return true;
+      }
+      if (!Table(tables)) return false;
+      if (cross) {
+        Said(Clause::kCrossJoin);
+        continue;
+      }
+      if (AtWord("USING")) {
+        Note("relalg has no USING: a join is select(product(A, B), EQ(a,b)), with the shared "
+             "names of one side renamed first");
+        return false;
+      }
+      if (!Take("ON")) {
+        Note("a JOIN without ON has no condition to select by: a join is "
+             "select(product(A, B), EQ(a,b))");
+        return false;
+      }
+      Said(Clause::kJoinOn);
+      const size_t begin = at_;
+      SkipCondition();
+      if (at_ == begin) {
+        CannotRead();
+        return false;
+      }
+      conditions.emplace_back(begin, at_);
+    }
+  }
+
+  // One table of FROM, with its alias.
+  bool Table(std::vector<FromTable>& tables) {
+    const SqlToken& token = Here();
+    if (token.kind == SqlKind::kOpen && Is(tokens_[at_ + 1], "SELECT")) {
+      Note("relalg has no subqueries: a query inside another is written as an operator's "
+           "argument");
+      return false;
+    }
+    if (token.kind != SqlKind::kWord || IsClauseWord(token.text)) {
+      CannotRead();
+      return false;
+    }
+    const std::optional<size_t> table = TableNamed(token.text);
+    if (!table) {
+      Note(Quoted(token.text) + " is no table of the file");
+      return false;
+    }
+    ++at_;
+    FromTable from{tables_.names[*table], {}, &tables_.headers[*table]};
+    if (Take("AS") || (Here().kind == SqlKind::kWord && !IsClauseWord(Here().text))) {
+      if (Here().kind != SqlKind::kWord || IsClauseWord(Here().text)) {
+        CannotRead();
+        return false;
+      }
+      from.alias = Here().text;
+      ++at_;
+    }
+    tables.push_back(std::move(from));
+    return true;
+  }
+
+  // The file's table named `word`, or named so but for case when only one is.
+  std::optional<size_t> TableNamed(std::string_view word) const {
+    const size_t count = std::min(tables_.names.size(), tables_.headers.size());
+    for (size_t i = 0; i < count; ++i) {
+      if (tables_.names[i] == word) return i;
+    }
+    std::optional<size_t> found;
+    for (size_t i = 0; i < count; ++i) {
+      if (!SameWord(tables_.names[i], word)) continue;
+      if (found && tables_.names[*found] != tables_.names[i]) return std::nullopt;
+      if (!found) found = i;
+    }
+    return found;
+  }
+
+  // Past a condition: up to a word that begins another clause, a "," or ")" outside its
+  // parentheses, a ";" or the end.
+  void SkipCondition() {
+    int depth = 0;
+    for (;; ++at_) {
+      const SqlToken& token = Here();
+      if (token.kind == SqlKind::kEnd || token.kind == SqlKind::kSemicolon) return;
+      if (token.kind == SqlKind::kOpen) ++depth;
+      if (token.kind == SqlKind::kClose && --depth < 0) return;
+      if (depth == 0 && (token.kind == SqlKind::kComma || EndsCondition(token))) return;
+    }
+  }
+
+  // After WHERE: the clauses relalg has no counterpart for.
+  bool NothingRelalgLacks() {
+    if (AtWord("GROUP") || AtWord("HAVING")) {
+      Note("relalg has no GROUP BY: its operators give rows, never groups or counts");
+      return false;
+    }
+    if (AtWord("ORDER")) {
+      Note("relalg has no ORDER BY: rows come in the order its operators give them (project "
+           "sorts them)");
+      return false;
+    }
+    if (AtWord("LIMIT") || AtWord("OFFSET") || AtWord("FETCH")) {
+      Note("relalg has no TOP or LIMIT: a query gives every row it keeps");
+      return false;
+    }
+    return true;
+  }
+
+  // The condition in tokens [at_, end), in prefix form: a stack of the connectives not yet
+  // applied (NOT binds closest, then AND, then OR; AND and OR nest to the right, as
+  // AND(a,AND(b,c))) and one of the conditions they join.
+  std::optional<std::string> Condition(size_t end, const std::vector<FromTable>& tables,
+                                       const std::vector<AttributeData>& header) {
+    enum class Connective : uint8_t { kParenthesis, kOr, kAnd, kNot };
+    std::vector<Connective> connectives;
+    std::vector<std::string> parts;
+    auto apply = [&] {
+      const Connective connective = connectives.back();
+      connectives.pop_back();
+      if (connective == Connective::kNot) {
+        parts.back() = "NOT(" + parts.back() + ")";
+      } else {
+        std::string second = std::move(parts.back());
+        parts.pop_back();
+        parts.back() = Applied(connective == Connective::kAnd ? "AND" : "OR", parts.back(), second);
+      }
+      return Fits(parts.back());
+    };
+    bool conditionNext = true;
+    while (at_ < end) {
+      if (conditionNext) {
+        if (Take("NOT")) {
+          connectives.push_back(Connective::kNot);
+        } else if (At(SqlKind::kOpen)) {
+          if (Is(tokens_[at_ + 1], "SELECT")) {
+            return Note("relalg has no subqueries: a query inside another is written as an "
+                        "operator's argument");
+          }
+          connectives.push_back(Connective::kParenthesis);
+          ++at_;
+        } else if (AtWord("EXISTS")) {
+          return Note("relalg has no subqueries: a query inside another is written as an "
+                      "operator's argument");
+        } else {
+          std::optional<std::string> comparison = Comparison(tables, header);
+          if (!comparison) return std::nullopt;
+          parts.push_back(std::move(*comparison));
+          conditionNext = false;
+        }
+        continue;
+      }
+      if (At(SqlKind::kClose)) {
+        while (!connectives.empty() && connectives.back() != Connective::kParenthesis) {
+          if (!apply()) return std::nullopt;
+        }
+        if (connectives.empty()) return CannotRead();
+        connectives.pop_back();
+        ++at_;
+        continue;
+      }
+      const Connective connective = AtWord("AND")  ? Connective::kAnd
+                                    : AtWord("OR") ? Connective::kOr
+                                                   : Connective::kParenthesis;
+      if (connective == Connective::kParenthesis) return CannotRead();
+      ++at_;
+      // Right to left: only what binds closer is applied now.
+      while (!connectives.empty() && connectives.back() > connective) {
+        if (!apply()) return std::nullopt;
+      }
+      connectives.push_back(connective);
+      conditionNext = true;
+    }
+    if (conditionNext) return CannotRead();
+    while (!connectives.empty()) {
+      if (connectives.back() == Connective::kParenthesis) return CannotRead();
+      if (!apply()) return std::nullopt;
+    }
+    return std::move(parts.back());
+  }
+
+  // One comparison: a sign between two operands, IN (...) or BETWEEN ... AND ....
+  std::optional<std::string> Comparison(const std::vector<FromTable>& tables,
+                                        const std::vector<AttributeData>& header) {
+    std::optional<Operand> left = ReadOperand(tables, header);
+    if (!left) return std::nullopt;
+    if (At(SqlKind::kSign)) {
+      const std::string_view relation = RelationOf(Here().text);
+      if (relation.empty()) return CannotRead();
+      ++at_;
+      std::optional<Operand> right = ReadOperand(tables, header);
+      if (!right) return std::nullopt;
+      return Compared(*left, relation, *right);
+    }
+    const bool negated = Take("NOT");
+    std::optional<std::string> comparison;
+    if (Take("IN")) {
+      comparison = InList(*left, tables, header);
+    } else if (Take("BETWEEN")) {
+      comparison = Between(*left, tables, header);
+    } else if (AtWord("LIKE") || AtWord("ILIKE") || AtWord("GLOB") || AtWord("REGEXP") ||
+               AtWord("SIMILAR")) {
+      return Note("relalg has no LIKE: a condition compares whole values, with EQ, NEQ, LT, "
+                  "LTE, GT or GTE");
+    } else if (AtWord("IS")) {
+      return Note("relalg has no NULL: every cell holds a number or a text");
+    } else {
+      return CannotRead();
+    }
+    if (!comparison) return std::nullopt;
+    return negated ? "NOT(" + *comparison + ")" : *comparison;
+  }
+
+  // x IN (a, b, c): OR(EQ(x,a),OR(EQ(x,b),EQ(x,c))), since OR takes two conditions.
+  std::optional<std::string> InList(const Operand& left, const std::vector<FromTable>& tables,
+                                    const std::vector<AttributeData>& header) {
+    if (!At(SqlKind::kOpen)) return CannotRead();
+    ++at_;
+    if (AtWord("SELECT")) {
+      return Note("relalg has no subqueries: a query inside another is written as an "
+                  "operator's argument");
+    }
+    std::vector<std::string> equal;
+    while (true) {
+      std::optional<Operand> value = ReadOperand(tables, header);
+      if (!value) return std::nullopt;
+      std::optional<std::string> comparison = Compared(left, "EQ", *value);
+      if (!comparison) return std::nullopt;
+      equal.push_back(std::move(*comparison));
+      if (At(SqlKind::kClose)) break;
+      if (!At(SqlKind::kComma)) return CannotRead();
+      ++at_;
+    }
+    ++at_;
+    std::string nested = std::move(equal.back());
+    for (size_t i = equal.size() - 1; i-- > 0;) {
+      nested = Applied("OR", equal[i], nested);
+      if (!Fits(nested)) return std::nullopt;
+    }
+    return nested;
+  }
+
+  // x BETWEEN a AND b: AND(GTE(x,a),LTE(x,b)).
+  std::optional<std::string> Between(const Operand& left, const std::vector<FromTable>& tables,
+                                     const std::vector<AttributeData>& header) {
+    std::optional<Operand> low = ReadOperand(tables, header);
+    if (!low || !Take("AND")) return low ? CannotRead() : std::nullopt;
+    std::optional<Operand> high = ReadOperand(tables, header);
+    if (!high) return std::nullopt;
+    std::optional<std::string> atLeast = Compared(left, "GTE", *low);
+    std::optional<std::string> atMost = Compared(left, "LTE", *high);
+    if (!atLeast || !atMost) return std::nullopt;
+    return Applied("AND", *atLeast, *atMost);
+  }
+
+  // An operand: a column, a whole number or a text.
+  std::optional<Operand> ReadOperand(const std::vector<FromTable>& tables,
+                                     const std::vector<AttributeData>& header) {
+    const SqlToken& token = Here();
+    if (token.kind == SqlKind::kText) {
+      ++at_;
+      return Operand{Operand::Kind::kText, token.text};
+    }
+    if (token.kind == SqlKind::kQuotedName) {
+      ++at_;
+      // "genre" is a column in SQL, and a text in the dialects that take double quotes so.
+      if (const AttributeData* attribute = Attribute(token.text, tables, header, false)) {
+        return Operand{Operand::Kind::kAttribute, attribute->name, attribute->IsNumeric()};
+      }
+      return Operand{Operand::Kind::kText, token.text};
+    }
+    if (token.kind != SqlKind::kWord || IsClauseWord(token.text)) {
+      CannotRead();
+      return std::nullopt;
+    }
+    if (tokens_[at_ + 1].kind == SqlKind::kOpen) {
+      Function(token);
+      return std::nullopt;
+    }
+    if (IsWholeNumber(token.text)) {
+      ++at_;
+      std::string number = token.text;
+      if (number.front() == '+') number.erase(0, 1);
+      return Operand{Operand::Kind::kNumber, number};
+    }
+    if (IsOtherNumber(token.text)) {
+      Note("relalg's numbers are whole: " + Quoted(token.text) + " has no counterpart");
+      return std::nullopt;
+    }
+    if (SameWord(token.text, "NULL")) {
+      Note("relalg has no NULL: every cell holds a number or a text");
+      return std::nullopt;
+    }
+    const AttributeData* attribute = Attribute(token.text, tables, header, true);
+    if (attribute == nullptr) return std::nullopt;
+    ++at_;
+    return Operand{Operand::Kind::kAttribute, attribute->name, attribute->IsNumeric()};
+  }
+
+  // The attribute a column names: itself, or T.column where T is a table (or its alias) of
+  // FROM; by its exact name, or the one name equal to it but for case. Only an attribute whose
+  // name no other attribute of the product has, since relalg reads the first of a name in a
+  // condition and the last in a projection. With `say`, a note when there is none.
+  const AttributeData* Attribute(std::string_view column, const std::vector<FromTable>& tables,
+                                 const std::vector<AttributeData>& header, bool say) {
+    auto count = [&](std::string_view name) {
+      return std::count_if(header.begin(), header.end(),
+                           [&](const AttributeData& a) { return a.name == name; });
+    };
+    auto only = [&](const std::vector<AttributeData>& among,
+                    std::string_view name) -> const AttributeData* {
+      const AttributeData* found = nullptr;
+      for (const AttributeData& attribute : among) {
+        if (attribute.name == name) return &attribute;
+      }
+      for (const AttributeData& attribute : among) {
+        if (!SameWord(attribute.name, name)) continue;
+        if (found != nullptr && found->name != attribute.name) return nullptr;
+        found = &attribute;
+      }
+      return found;
+    };
+    auto unique = [&](const AttributeData* attribute) -> const AttributeData* {
+      if (attribute == nullptr || count(attribute->name) == 1) return attribute;
+      if (say) {
+        Note(Quoted(attribute->name) + " is the name of more than one attribute of the product: " +
+             "relalg tells them apart only after a rename");
+      }
+      return nullptr;
+    };
+    if (const AttributeData* attribute = only(header, column)) {
+      if (attribute->name == column || column.find('.') == std::string_view::npos) {
+        return unique(attribute);
+      }
+    }
+    const size_t dot = column.find('.');
+    if (dot != std::string_view::npos) {
+      const std::string_view qualifier = column.substr(0, dot), name = column.substr(dot + 1);
+      const FromTable* table = nullptr;
+      for (const FromTable& from : tables) {
+        const bool named = from.alias.empty() ? SameWord(from.name, qualifier)
+                                              : SameWord(from.alias, qualifier) ||
+                                                    SameWord(from.name, qualifier);
+        if (!named) continue;
+        if (table != nullptr) {
+          if (say) Note(Quoted(qualifier) + " names more than one table of the FROM clause");
+          return nullptr;
+        }
+        table = &from;
+      }
+      if (table != nullptr) {
+        const std::vector<AttributeData> own = table->header->ToVector();
+        if (const AttributeData* attribute = only(own, name)) {
+          return unique(only(header, attribute->name));
+        }
+      }
+    }
+    if (say) {
+      std::string names;
+      for (const FromTable& table : tables) names += (names.empty() ? "" : " or ") + table.name;
+      Note(Quoted(column) + " names no attribute of " + names);
+    }
+    return nullptr;
+  }
+
+  // A comparison written in prefix form, the attribute first: a text literal in its quotes, a
+  // number as it is; a number written as a text is a number for a numeric attribute.
+  std::optional<std::string> Compared(Operand left, std::string_view relation, Operand right) {
+    using Kind = Operand::Kind;
+    if (left.kind != Kind::kAttribute && right.kind != Kind::kAttribute) {
+      return Note("relalg compares an attribute with a literal or with another attribute, "
+                  "never two literals");
+    }
+    if (left.kind != Kind::kAttribute) {
+      std::swap(left, right);
+      relation = Mirrored(relation);
+    }
+    std::string operand;
+    if (right.kind == Kind::kAttribute) {
+      if (left.numeric != right.numeric) {
+        return Note(Quoted(left.text) + " and " + Quoted(right.text) +
+                    " are of different kinds: relalg compares a number with a number, a text "
+                    "with a text");
+      }
+      operand = right.text;
+    } else if (left.numeric) {
+      if (right.kind == Kind::kText && !IsWholeNumber(right.text)) {
+        return Note(Quoted(left.text) + " is a number, and " + Quoted(right.text) + " is not one");
+      }
+      operand = right.text;
+      if (operand.front() == '+') operand.erase(0, 1);
+    } else {
+      if (right.kind == Kind::kNumber) {
+        return Note(Quoted(left.text) + " is a text: a text literal is written in quotes");
+      }
+      if (right.text.find('\'') != std::string::npos) {
+        return Note("a text with a quote inside cannot be written as a literal of relalg");
+      }
+      operand = "'" + right.text + "'";
+    }
+    return Applied(relation, left.text, operand);
+  }
+
+  // The query with its SELECT list: the projection onto the columns, unless they are every
+  // attribute in order; the rename that AS gives them.
+  std::optional<std::string> Projected(std::string query, const std::vector<SelectItem>& items,
+                                       const std::vector<FromTable>& tables,
+                                       const std::vector<AttributeData>& header, bool distinct) {
+    std::vector<std::string> names, given;
+    for (const SelectItem& item : items) {
+      if (item.column != nullptr) {
+        const AttributeData* attribute = Attribute(item.column->text, tables, header, true);
+        if (attribute == nullptr) return std::nullopt;
+        if (item.aliasWithoutAs && Attribute(item.alias, tables, header, false) != nullptr) {
+          // SELECT title year: SQL reads year as title's new name; a comma was likely meant.
+          return Note(Quoted(item.alias) + " after " + Quoted(item.column->text) +
+                      " is its new name in SQL: a comma between them was probably meant");
+        }
+        names.push_back(attribute->name);
+        given.push_back(item.alias.empty() ? attribute->name : item.alias);
+        continue;
+      }
+      // * or T.*: every attribute of the product, or of T.
+      const FromTable* only = nullptr;
+      if (!item.table.empty()) {
+        for (const FromTable& table : tables) {
+          if ((!table.alias.empty() && SameWord(table.alias, item.table)) ||
+              SameWord(table.name, item.table)) {
+            if (only != nullptr) {
+              return Note(Quoted(item.table) + " names more than one table of the FROM clause");
+            }
+            only = &table;
+          }
+        }
+        if (only == nullptr) {
+          return Note(Quoted(item.table + ".*") + " names no table of the FROM clause");
+        }
+      }
+      for (const FromTable& table : tables) {
+        if (only != nullptr && &table != only) continue;
+        for (const AttributeData& attribute : *table.header) {
+          names.push_back(attribute.name);
+          given.push_back(attribute.name);
+        }
+      }
+    }
+    const bool everyAttribute =
+        names.size() == header.size() &&
+        std::equal(names.begin(), names.end(), header.begin(),
+                   [](const std::string& name, const AttributeData& a) { return name == a.name; });
+    if (!everyAttribute || distinct) {
+      for (const std::string& name : names) {
+        if (!WritableName(name) ||
+            std::count_if(header.begin(), header.end(),
+                          [&](const AttributeData& a) { return a.name == name; }) != 1) {
+          return Note(Quoted(name) + " cannot be named alone in a projection of relalg");
+        }
+      }
+      Said(Clause::kColumns);
+      query = "project(" + query;
+      for (const std::string& name : names) query += ", " + name;
+      query += ")";
+      Note(distinct ? "project keeps each distinct row once, so DISTINCT needs no word of its own"
+                    : "project keeps each distinct row once, as SELECT DISTINCT does");
+      if (!Fits(query)) return std::nullopt;
+    }
+    if (given == names) return query;
+    Said(Clause::kAs);
+    std::string target = "(";
+    for (size_t i = 0; i < given.size(); ++i) {
+      if (!WritableName(given[i])) {
+        return Note(Quoted(given[i]) + " cannot be written in a rename target");
+      }
+      target += (i == 0 ? "" : ", ") + given[i];
+    }
+    target += ")";
+    const std::string& name = tables.front().alias;
+    if (name.empty() || !WritableName(name)) {
+      std::string form = "rename(" + query + ", NEWNAME" + target + ")";
+      if (form.size() > 200) form = "rename(..., NEWNAME" + target + ")";
+      return Note("rename names the table as well as its attributes, and this SQL gives the "
+                  "table no new name: " + form + ", with a name for NEWNAME");
+    }
+    query = "rename(" + query + ", " + name + target + ")";
+    if (!Fits(query)) return std::nullopt;
+    return query;
+  }
+
+  std::vector<SqlToken> tokens_;
+  const SqlTables& tables_;
+  size_t longest_;
+  SqlReading& reading_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+std::optional<SqlReading> ReadSql(std::string_view query, const SqlTables& tables,
+                                  size_t longest) {
+  if (query.size() > longest) return std::nullopt;
+  SqlReading reading;
+  SqlReader reader(query, tables, longest, reading);
+  if (!reader.LooksLikeSql()) return std::nullopt;
+  reading.place = reader.FirstSelect();
+  if (std::optional<std::string> prefix = reader.Statement()) reading.prefix = std::move(*prefix);
+  return reading;
+}
