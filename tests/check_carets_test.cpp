@@ -179,6 +179,15 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "                                                    ^~~ numeric-looking-type\n"
        "'x',1,2,3,4,5,6,7,8,9\n"
        "                    ^ unquoted-text-cell\n"},
+      // Queries written in SQL: the caret is on the first SELECT, wherever it stands.
+      {"a query written in SQL",
+       "SELECT name FROM Employee WHERE city = 'Szeged'\n"
+       "^~~~~~ sql-query\n"
+       "\n" + kEmployees},
+      {"SQL in lower case, in parentheses",
+       "(select name from Employee) union (select city from Employee)\n"
+       " ^~~~~~ sql-query\n"
+       "\n" + kEmployees},
   };
   // clang-format on
   for (const CaretCase& c : cases) {

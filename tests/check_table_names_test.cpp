@@ -28,11 +28,12 @@ std::vector<CheckCase> TableNamesCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, EQ(id,1))")},
-      // SQL: re-casing the keyword alone leaves a query relalg cannot read, so no fix.
+      // SQL, read as SQL: re-casing the keyword alone would leave a query relalg cannot read,
+      // and 'id' is an attribute of both tables, which relalg tells apart only after a rename.
       {"operator_capitalised_sql",
        WithQuery("SELECT name FROM Employee, Department WHERE id = dept"),
-       {"1:1: error [unknown-operator]"},
-       {"'select' takes its arguments in parentheses"},
+       {"1:1: error [sql-query]"},
+       {"'id' is the name of more than one attribute of the product"},
        2},
       {"operator_join",
        WithQuery("join(Employee, Department)"),

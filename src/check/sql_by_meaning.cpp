@@ -261,11 +261,12 @@ class SqlReader {
   SqlReader(std::string_view query, const SqlTables& tables, size_t longest, SqlReading& reading)
       : tokens_(SqlTokens(query)), tables_(tables), longest_(longest), reading_(reading) {}
 
-  // Whether the line begins as SQL: SELECT first, FROM after it.
+  // Whether the line begins as SQL: SELECT first, FROM after it. SELECT with "(" after it is
+  // relalg's select, whatever follows.
   bool LooksLikeSql() const {
     size_t first = 0;
     while (tokens_[first].kind == SqlKind::kOpen) ++first;
-    if (!Is(tokens_[first], "SELECT")) return false;
+    if (!Is(tokens_[first], "SELECT") || tokens_[first + 1].kind == SqlKind::kOpen) return false;
     return std::any_of(tokens_.begin() + static_cast<std::ptrdiff_t>(first), tokens_.end(),
                        [](const SqlToken& token) { return Is(token, "FROM"); });
   }
