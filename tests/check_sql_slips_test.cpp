@@ -62,8 +62,8 @@ std::vector<CheckCase> SqlCases() {
   return {
       Rewritten("where_and_columns", "SELECT name FROM Student WHERE city = 'Szeged'",
                 "project(select(Student, EQ(city,'Szeged')), name)",
-                {"this is SQL, which relalg does not read: in relalg, WHERE is select and the "
-                 "column list is project [sql-query]",
+                {"this is SQL, which relalg does not read: in relalg, the column list is "
+                 "project and WHERE is select [sql-query]",
                  "project keeps each distinct row once, as SELECT DISTINCT does"}),
       Rewritten("every_column_is_the_table", "SELECT * FROM Student", "Student",
                 {"a table's name alone gives all its rows"}),

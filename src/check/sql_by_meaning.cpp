@@ -300,11 +300,14 @@ class SqlReader {
   }
   const SqlToken& Here() const { return tokens_[at_]; }
 
-  void Said(Clause clause) {
+  // Says how `clause` is written, once: at the end, or at position `at` of what is said so far.
+  void Said(Clause clause, size_t at = static_cast<size_t>(-1)) {
     const std::string words(ClauseInWords(clause));
     if (std::find(reading_.clauses.begin(), reading_.clauses.end(), words) ==
         reading_.clauses.end()) {
-      reading_.clauses.push_back(words);
+      reading_.clauses.insert(reading_.clauses.begin() +
+                                  static_cast<std::ptrdiff_t>(std::min(at, reading_.clauses.size())),
+                              words);
     }
   }
   std::nullopt_t Note(std::string note) {
@@ -407,6 +410,7 @@ class SqlReader {
   // SELECT ... FROM ... [WHERE ...], in prefix form.
   std::optional<std::string> Query() {
     ++at_;  // SELECT
+    const size_t saidBefore = reading_.clauses.size();  // where the column list is said
     const bool distinct = Take("DISTINCT");
     Take("ALL");
     if (AtWord("TOP")) return Note("relalg has no TOP or LIMIT: a query gives every row it keeps");
@@ -449,7 +453,7 @@ class SqlReader {
         items.front().column == nullptr && items.front().table.empty() && !distinct) {
       Said(Clause::kTableAlone);
     }
-    return Projected(std::move(query), items, tables, header, distinct);
+    return Projected(std::move(query), items, tables, header, distinct, saidBefore);
   }
 
   // The SELECT list, up to FROM.
@@ -941,7 +945,8 @@ class SqlReader {
   // attribute in order; the rename that AS gives them.
   std::optional<std::string> Projected(std::string query, const std::vector<SelectItem>& items,
                                        const std::vector<FromTable>& tables,
-                                       const std::vector<AttributeData>& header, bool distinct) {
+                                       const std::vector<AttributeData>& header, bool distinct,
+                                       size_t saidBefore) {
     std::vector<std::string> names, given;
     for (const SelectItem& item : items) {
       if (item.column != nullptr) {
@@ -992,7 +997,7 @@ class SqlReader {
           return Note(Quoted(name) + " cannot be named alone in a projection of relalg");
         }
       }
-      Said(Clause::kColumns);
+      Said(Clause::kColumns, saidBefore);
       query = "project(" + query;
       for (const std::string& name : names) query += ", " + name;
       query += ")";
