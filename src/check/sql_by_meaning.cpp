@@ -170,6 +170,34 @@ struct FromTable {
   const TableHeader* header;
 };
 
+// The attributes of the product of FROM's tables, in order; they stay in the tables' headers.
+using ProductHeader = std::vector<const AttributeData*>;
+
+const AttributeData& AttributeOf(const AttributeData& attribute) { return attribute; }
+const AttributeData& AttributeOf(const AttributeData* attribute) { return *attribute; }
+
+// The attribute of `among` named `name`, or else the one named so but for case; nullptr when
+// there is none, or several names differ from it only in case.
+template <typename Attributes>
+const AttributeData* OnlyNamed(const Attributes& among, std::string_view name) {
+  for (const auto& element : among) {
+    if (AttributeOf(element).name == name) return &AttributeOf(element);
+  }
+  const AttributeData* found = nullptr;
+  for (const auto& element : among) {
+    const AttributeData& attribute = AttributeOf(element);
+    if (!SameWord(attribute.name, name)) continue;
+    if (found != nullptr && found->name != attribute.name) return nullptr;
+    found = &attribute;
+  }
+  return found;
+}
+
+size_t CountNamed(const ProductHeader& header, std::string_view name) {
+  return static_cast<size_t>(std::count_if(
+      header.begin(), header.end(), [&](const AttributeData* a) { return a->name == name; }));
+}
+
 // A column of the SELECT list, as written, with the name it is given.
 struct SelectItem {
   const SqlToken* column = nullptr;  // nullptr for * and T.*
@@ -433,9 +461,9 @@ class SqlReader {
     if (!NothingRelalgLacks()) return std::nullopt;
     const size_t end = at_;
     // The whole product's attributes: a column is read only where its name is the only one.
-    std::vector<AttributeData> header;
+    ProductHeader header;
     for (const FromTable& table : tables) {
-      header.insert(header.end(), table.header->begin(), table.header->end());
+      for (const AttributeData& attribute : *table.header) header.push_back(&attribute);
     }
     std::string condition;
     for (auto range = conditions.rbegin(); range != conditions.rend(); ++range) {
@@ -651,7 +679,7 @@ class SqlReader {
   // applied (NOT binds closest, then AND, then OR; AND and OR nest to the right, as
   // AND(a,AND(b,c))) and one of the conditions they join.
   std::optional<std::string> Condition(size_t end, const std::vector<FromTable>& tables,
-                                       const std::vector<AttributeData>& header) {
+                                       const ProductHeader& header) {
     enum class Connective : uint8_t { kParenthesis, kOr, kAnd, kNot };
     std::vector<Connective> connectives;
     std::vector<std::string> parts;
@@ -711,7 +739,7 @@ class SqlReader {
       connectives.push_back(connective);
       conditionNext = true;
     }
-    if (conditionNext) return CannotRead();
+    if (conditionNext || at_ != end) return CannotRead();
     while (!connectives.empty()) {
       if (connectives.back() == Connective::kParenthesis) return CannotRead();
       if (!apply()) return std::nullopt;
@@ -721,7 +749,7 @@ class SqlReader {
 
   // One comparison: a sign between two operands, IN (...) or BETWEEN ... AND ....
   std::optional<std::string> Comparison(const std::vector<FromTable>& tables,
-                                        const std::vector<AttributeData>& header) {
+                                        const ProductHeader& header) {
     std::optional<Operand> left = ReadOperand(tables, header);
     if (!left) return std::nullopt;
     if (At(SqlKind::kSign)) {
@@ -753,7 +781,7 @@ class SqlReader {
 
   // x IN (a, b, c): OR(EQ(x,a),OR(EQ(x,b),EQ(x,c))), since OR takes two conditions.
   std::optional<std::string> InList(const Operand& left, const std::vector<FromTable>& tables,
-                                    const std::vector<AttributeData>& header) {
+                                    const ProductHeader& header) {
     if (!At(SqlKind::kOpen)) return CannotRead();
     ++at_;
     if (AtWord("SELECT")) {
@@ -782,7 +810,7 @@ class SqlReader {
 
   // x BETWEEN a AND b: AND(GTE(x,a),LTE(x,b)).
   std::optional<std::string> Between(const Operand& left, const std::vector<FromTable>& tables,
-                                     const std::vector<AttributeData>& header) {
+                                     const ProductHeader& header) {
     std::optional<Operand> low = ReadOperand(tables, header);
     if (!low || !Take("AND")) return low ? CannotRead() : std::nullopt;
     std::optional<Operand> high = ReadOperand(tables, header);
@@ -795,7 +823,7 @@ class SqlReader {
 
   // An operand: a column, a whole number or a text.
   std::optional<Operand> ReadOperand(const std::vector<FromTable>& tables,
-                                     const std::vector<AttributeData>& header) {
+                                     const ProductHeader& header) {
     const SqlToken& token = Here();
     if (token.kind == SqlKind::kText) {
       ++at_;
@@ -842,33 +870,16 @@ class SqlReader {
   // name no other attribute of the product has, since relalg reads the first of a name in a
   // condition and the last in a projection. With `say`, a note when there is none.
   const AttributeData* Attribute(std::string_view column, const std::vector<FromTable>& tables,
-                                 const std::vector<AttributeData>& header, bool say) {
-    auto count = [&](std::string_view name) {
-      return std::count_if(header.begin(), header.end(),
-                           [&](const AttributeData& a) { return a.name == name; });
-    };
-    auto only = [&](const std::vector<AttributeData>& among,
-                    std::string_view name) -> const AttributeData* {
-      const AttributeData* found = nullptr;
-      for (const AttributeData& attribute : among) {
-        if (attribute.name == name) return &attribute;
-      }
-      for (const AttributeData& attribute : among) {
-        if (!SameWord(attribute.name, name)) continue;
-        if (found != nullptr && found->name != attribute.name) return nullptr;
-        found = &attribute;
-      }
-      return found;
-    };
+                                 const ProductHeader& header, bool say) {
     auto unique = [&](const AttributeData* attribute) -> const AttributeData* {
-      if (attribute == nullptr || count(attribute->name) == 1) return attribute;
+      if (attribute == nullptr || CountNamed(header, attribute->name) == 1) return attribute;
       if (say) {
         Note(Quoted(attribute->name) + " is the name of more than one attribute of the product: " +
              "relalg tells them apart only after a rename");
       }
       return nullptr;
     };
-    if (const AttributeData* attribute = only(header, column)) {
+    if (const AttributeData* attribute = OnlyNamed(header, column)) {
       if (attribute->name == column || column.find('.') == std::string_view::npos) {
         return unique(attribute);
       }
@@ -889,9 +900,8 @@ class SqlReader {
         table = &from;
       }
       if (table != nullptr) {
-        const std::vector<AttributeData> own = table->header->ToVector();
-        if (const AttributeData* attribute = only(own, name)) {
-          return unique(only(header, attribute->name));
+        if (const AttributeData* attribute = OnlyNamed(*table->header, name)) {
+          return unique(OnlyNamed(header, attribute->name));
         }
       }
     }
@@ -945,7 +955,7 @@ class SqlReader {
   // attribute in order; the rename that AS gives them.
   std::optional<std::string> Projected(std::string query, const std::vector<SelectItem>& items,
                                        const std::vector<FromTable>& tables,
-                                       const std::vector<AttributeData>& header, bool distinct,
+                                       const ProductHeader& header, bool distinct,
                                        size_t saidBefore) {
     std::vector<std::string> names, given;
     for (const SelectItem& item : items) {
@@ -988,12 +998,10 @@ class SqlReader {
     const bool everyAttribute =
         names.size() == header.size() &&
         std::equal(names.begin(), names.end(), header.begin(),
-                   [](const std::string& name, const AttributeData& a) { return name == a.name; });
+                   [](const std::string& name, const AttributeData* a) { return name == a->name; });
     if (!everyAttribute || distinct) {
       for (const std::string& name : names) {
-        if (!WritableName(name) ||
-            std::count_if(header.begin(), header.end(),
-                          [&](const AttributeData& a) { return a.name == name; }) != 1) {
+        if (!WritableName(name) || CountNamed(header, name) != 1) {
           return Note(Quoted(name) + " cannot be named alone in a projection of relalg");
         }
       }
