@@ -150,6 +150,8 @@ std::vector<CheckCase> SqlCases() {
       // since the loading keeps only the tables the line names.
       Rewritten("table_in_another_case", "SELECT NAME FROM student WHERE CITY = 'Pecs'",
                 "project(select(Student, EQ(city,'Pecs')), name)"),
+      // SELECT misspelt is SQL all the same: writing the keyword right would leave SQL.
+      Rewritten("select_misspelt", "selct name, city from Student", "project(Student, name, city)"),
       // Named as SQL, with what relalg lacks, and no fix.
       NoFix("aggregate", "SELECT city, COUNT(*) FROM Student GROUP BY city",
             "relalg has no aggregates (COUNT, SUM, AVG, MIN, MAX)"),

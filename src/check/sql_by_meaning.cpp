@@ -10,6 +10,7 @@
 
 #include "check/finding.h"
 #include "check/query_lexer.h"
+#include "support/edit_distance.h"
 
 namespace {
 
@@ -120,6 +121,28 @@ constexpr std::string_view kClauseWords[] = {
 bool IsClauseWord(std::string_view word) {
   return std::any_of(std::begin(kClauseWords), std::end(kClauseWords),
                      [&](std::string_view clause) { return SameWord(word, clause); });
+}
+
+// Words SQL keeps for itself, which name no table or column and are no alias.
+constexpr std::string_view kReservedWords[] = {
+    "LIKE", "ILIKE", "GLOB",  "REGEXP", "SIMILAR", "IN",   "BETWEEN", "IS",   "NULL",
+    "EXISTS", "DISTINCT", "ALL", "ANY",  "SOME",    "CASE", "WHEN",    "THEN", "ELSE",
+    "END",  "BY",    "TOP",   "VALUES", "INTO",    "TABLE", "ASC",    "DESC", "TRUE",
+    "FALSE"};
+
+// Whether `token` can be an alias: a word of letters, digits and "_", not beginning with a
+// digit, that SQL keeps for none of its own.
+bool IsAlias(const SqlToken& token) {
+  if (token.kind != SqlKind::kWord || token.text.empty() || IsClauseWord(token.text) ||
+      std::isdigit(static_cast<unsigned char>(token.text.front()))) {
+    return false;
+  }
+  const bool identifier = std::all_of(token.text.begin(), token.text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  });
+  return identifier && std::none_of(std::begin(kReservedWords), std::end(kReservedWords),
+                                    [&](std::string_view word) { return SameWord(token.text, word); });
 }
 
 // Words after which a condition has ended.
@@ -289,22 +312,21 @@ class SqlReader {
   SqlReader(std::string_view query, const SqlTables& tables, size_t longest, SqlReading& reading)
       : tokens_(SqlTokens(query)), tables_(tables), longest_(longest), reading_(reading) {}
 
-  // Whether the line begins as SQL: SELECT first, FROM after it. SELECT with "(" after it is
-  // relalg's select, whatever follows.
-  bool LooksLikeSql() const {
-    size_t first = 0;
-    while (tokens_[first].kind == SqlKind::kOpen) ++first;
-    if (!Is(tokens_[first], "SELECT") || tokens_[first + 1].kind == SqlKind::kOpen) return false;
-    return std::any_of(tokens_.begin() + static_cast<std::ptrdiff_t>(first), tokens_.end(),
+  // Whether the line begins as SQL: SELECT first (or a slip of it, as "selct": the line is SQL
+  // all the same, and writing the keyword right would only leave SQL), FROM after it. SELECT with
+  // "(" after it is relalg's select, whatever follows.
+  bool LooksLikeSql() {
+    while (tokens_[first_].kind == SqlKind::kOpen) ++first_;
+    const SqlToken& select = tokens_[first_];
+    if (select.kind != SqlKind::kWord || tokens_[first_ + 1].kind == SqlKind::kOpen) return false;
+    std::string lower = select.text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != "select" && NearestNames(lower, {"select"}, 1).empty()) return false;
+    return std::any_of(tokens_.begin() + static_cast<std::ptrdiff_t>(first_), tokens_.end(),
                        [](const SqlToken& token) { return Is(token, "FROM"); });
   }
 
-  TextSpan FirstSelect() const {
-    for (const SqlToken& token : tokens_) {
-      if (Is(token, "SELECT")) return token.span;
-    }
-    return {};
-  }
+  TextSpan FirstSelect() const { return tokens_[first_].span; }
 
   // The whole line: queries joined by set operations, then an optional ";".
   std::optional<std::string> Statement() {
@@ -387,7 +409,7 @@ class SqlReader {
           ++at_;
           continue;
         }
-        if (!AtWord("SELECT")) return CannotRead();
+        if (!AtWord("SELECT") && at_ != first_) return CannotRead();
         std::optional<std::string> query = Query();
         if (!query) return std::nullopt;
         operands.push_back(std::move(*query));
@@ -508,14 +530,13 @@ class SqlReader {
         item.column = &token;
         ++at_;
         if (Take("AS")) {
-          if (Here().kind != SqlKind::kWord && Here().kind != SqlKind::kQuotedName) {
+          if (!IsAlias(Here()) && Here().kind != SqlKind::kQuotedName) {
             CannotRead();
             return false;
           }
           item.alias = Here().text;
           ++at_;
-        } else if ((Here().kind == SqlKind::kWord && !IsClauseWord(Here().text)) ||
-                   Here().kind == SqlKind::kQuotedName) {
+        } else if (IsAlias(Here()) || Here().kind == SqlKind::kQuotedName) {
           item.alias = Here().text;
           item.aliasWithoutAs = true;
           ++at_;
@@ -617,8 +638,8 @@ class SqlReader {
     }
     ++at_;
     FromTable from{tables_.names[*table], {}, &tables_.headers[*table]};
-    if (Take("AS") || (Here().kind == SqlKind::kWord && !IsClauseWord(Here().text))) {
-      if (Here().kind != SqlKind::kWord || IsClauseWord(Here().text)) {
+    if (Take("AS") || IsAlias(Here())) {
+      if (!IsAlias(Here())) {
         CannotRead();
         return false;
       }
@@ -1036,6 +1057,7 @@ class SqlReader {
   }
 
   std::vector<SqlToken> tokens_;
+  size_t first_ = 0;  // the first SELECT, as LooksLikeSql found it
   const SqlTables& tables_;
   size_t longest_;
   SqlReading& reading_;

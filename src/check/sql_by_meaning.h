@@ -47,7 +47,8 @@ struct SqlReading {
 };
 
 // The reading of `query` as SQL; nothing when it does not begin as SQL does (SELECT, in any
-// case and with no "(" right after it, then FROM) or is longer than `longest` bytes. A prefix form longer than
+// case or with a slip of its letters, and no "(" right after it; then FROM) or is longer than
+// `longest` bytes. A prefix form longer than
 // `longest` is not written.
 std::optional<SqlReading> ReadSql(std::string_view query, const SqlTables& tables,
                                   size_t longest);
