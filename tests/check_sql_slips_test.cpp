@@ -72,8 +72,7 @@ std::vector<CheckCase> SqlCases() {
                 "select(Student, GT(year,2001))"),
       Rewritten("distinct", "SELECT DISTINCT name FROM Student", "project(Student, name)",
                 {"project keeps each distinct row once, so DISTINCT needs no word of its own"}),
-      Rewritten("distinct_star", "SELECT DISTINCT * FROM Alumni",
-                "project(Alumni, name, city)"),
+      Rewritten("distinct_star", "SELECT DISTINCT * FROM Alumni", "project(Alumni, name, city)"),
       // Keywords in any case, a ";" at the end, the signs of comparison SQL has.
       Rewritten("lower_case_and_semicolon", "select * from Student where year >= 2002;",
                 "select(Student, GTE(year,2002))"),
@@ -125,8 +124,8 @@ std::vector<CheckCase> SqlCases() {
                 "Course ON course = code WHERE name = 'Kiss Anna'",
                 "project(select(product(product(Student, Enrolled), Course), AND(EQ(sid,student),"
                 "AND(EQ(course,code),EQ(name,'Kiss Anna')))), title)"),
-      Rewritten("cross_join", "SELECT * FROM Course CROSS JOIN Alumni",
-                "product(Course, Alumni)", {"CROSS JOIN is product"}),
+      Rewritten("cross_join", "SELECT * FROM Course CROSS JOIN Alumni", "product(Course, Alumni)",
+                {"CROSS JOIN is product"}),
       Rewritten("one_table_of_a_product", "SELECT Course.* FROM Course, Alumni",
                 "project(product(Course, Alumni), code, title, credits)"),
       // Set operations: SELECT * of a table is the table itself, its names as they are.
@@ -141,8 +140,7 @@ std::vector<CheckCase> SqlCases() {
                 "union(Alumni, minus(project(Student, name, city), minus(project(Student, name, "
                 "city), Alumni)))"),
       // AS: rename gives every attribute its name, in order, and the table the alias FROM gives.
-      Rewritten("as_with_the_table_named",
-                "SELECT name AS who, city AS town FROM Student AS S",
+      Rewritten("as_with_the_table_named", "SELECT name AS who, city AS town FROM Student AS S",
                 "rename(project(Student, name, city), S(who, town))", {"AS is rename"}),
       Rewritten("as_for_some", "SELECT sid, name AS who, city, year FROM Student Pupil",
                 "rename(Student, Pupil(sid, who, city, year))"),
@@ -160,8 +158,7 @@ std::vector<CheckCase> SqlCases() {
       NoFix("limit", "SELECT name FROM Student LIMIT 2", "relalg has no TOP or LIMIT"),
       NoFix("like", "SELECT * FROM Student WHERE name LIKE 'Kiss%'", "relalg has no LIKE"),
       NoFix("is_null", "SELECT * FROM Student WHERE city IS NULL", "relalg has no NULL"),
-      NoFix("subquery",
-            "SELECT name FROM Student WHERE sid IN (SELECT student FROM Enrolled)",
+      NoFix("subquery", "SELECT name FROM Student WHERE sid IN (SELECT student FROM Enrolled)",
             "relalg has no subqueries"),
       NoFix("outer_join", "SELECT * FROM Student LEFT JOIN Enrolled ON sid = student",
             "relalg has no outer joins"),
@@ -171,8 +168,7 @@ std::vector<CheckCase> SqlCases() {
             "there is no 'ALL'"),
       NoFix("fraction", "SELECT * FROM Student WHERE year > 2001.5",
             "relalg's numbers are whole: '2001.5' has no counterpart"),
-      NoFix("computed_column", "SELECT name, 1 FROM Student",
-            "it has no column of a constant"),
+      NoFix("computed_column", "SELECT name, 1 FROM Student", "it has no column of a constant"),
       // Pieces that are read but have no certain counterpart.
       NoFix("as_without_a_table_name", "SELECT name AS who FROM Student",
             "rename(project(Student, name), NEWNAME(who)), with a name for NEWNAME"),
@@ -194,12 +190,17 @@ std::vector<CheckCase> SqlCases() {
             "the SQL cannot be read as the six operators from 'year' on"),
       // Correct queries are never SQL slips: relalg's select in any spacing, words of SQL in a
       // literal, and a table whose name is a line of SQL.
-      {"correct_select_with_space",
-       School("select (Student, EQ(city,'Szeged'))"), {}, {}, 0},
+      {"correct_select_with_space", School("select (Student, EQ(city,'Szeged'))"), {}, {}, 0},
       {"correct_sql_in_a_literal",
-       School("select(Student, EQ(name,'SELECT name FROM Student'))"), {}, {}, 0},
-      {"correct_table_named_as_sql", "SELECT name FROM T\n\nSELECT name FROM T(a int)\n1\n",
-       {}, {}, 0},
+       School("select(Student, EQ(name,'SELECT name FROM Student'))"),
+       {},
+       {},
+       0},
+      {"correct_table_named_as_sql",
+       "SELECT name FROM T\n\nSELECT name FROM T(a int)\n1\n",
+       {},
+       {},
+       0},
   };
 }
 
@@ -216,7 +217,8 @@ TEST(Check, SqlFixesFromSarifGiveTheMeantRows) {
   } cases[] = {
       {"SELECT name FROM Student WHERE city = 'Szeged'",
        "Student(name char(20))\n'Kiss Anna'\n'Toth Csilla'\n"},
-      {"SELECT DISTINCT city FROM Student", "Student(city char(12))\n'Budapest'\n'Pecs'\n'Szeged'\n"},
+      {"SELECT DISTINCT city FROM Student",
+       "Student(city char(12))\n'Budapest'\n'Pecs'\n'Szeged'\n"},
       {"select * from Student where city not in ('Szeged', 'Budapest');",
        "Student(sid int, name char(20), city char(12), year int)\n4,'Kiss Anna','Pecs',2003\n"},
       {"SELECT sid FROM Student WHERE NOT year BETWEEN 2002 AND 2003", "Student(sid int)\n1\n3\n"},

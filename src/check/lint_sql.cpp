@@ -11,7 +11,8 @@ namespace {
 constexpr size_t kLongestMessage = 120;
 
 std::string HowWritten(const std::vector<std::string>& clauses) {
-  const size_t room = kLongestMessage - FillTemplate(RuleOf(FindingId::kSqlQuery).message, {""}).size();
+  const size_t room =
+      kLongestMessage - FillTemplate(RuleOf(FindingId::kSqlQuery).message, {""}).size();
   std::vector<std::string> said;
   for (const std::string& clause : clauses) {
     said.push_back(clause);

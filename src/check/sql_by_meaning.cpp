@@ -68,7 +68,8 @@ std::vector<SqlToken> SqlTokens(std::string_view query) {
           tokens.back().text.append("'").append(text.substr(1, text.size() - 2));
           tokens.back().span.end = token.span.end;
         } else {
-          tokens.push_back({SqlKind::kText, token.span, std::string(text.substr(1, text.size() - 2))});
+          tokens.push_back(
+              {SqlKind::kText, token.span, std::string(text.substr(1, text.size() - 2))});
         }
         continue;
       case TokenKind::kComma:
@@ -96,7 +97,9 @@ std::vector<SqlToken> SqlTokens(std::string_view query) {
         tokens.push_back({SqlKind::kSign, token.span, std::string(text)});
       }
     } else if (text == "\xE2\x89\xA0" || text == "\xE2\x89\xA4" || text == "\xE2\x89\xA5") {
-      const std::string_view sign = text == "\xE2\x89\xA0" ? "<>" : text == "\xE2\x89\xA4" ? "<=" : ">=";
+      const std::string_view sign = text == "\xE2\x89\xA0"   ? "<>"
+                                    : text == "\xE2\x89\xA4" ? "<="
+                                                             : ">=";
       tokens.push_back({SqlKind::kSign, token.span, std::string(sign)});
     } else if (text == "\"" && query.find('"', token.span.end) != std::string_view::npos) {
       const size_t close = query.find('"', token.span.end);
@@ -113,10 +116,10 @@ std::vector<SqlToken> SqlTokens(std::string_view query) {
 
 // Words that end a piece (a column list, a table's alias, a condition) rather than belong to it.
 constexpr std::string_view kClauseWords[] = {
-    "SELECT", "FROM",  "WHERE",  "JOIN",   "INNER",  "CROSS",     "LEFT",  "RIGHT",
-    "FULL",   "OUTER", "NATURAL", "ON",    "USING",  "GROUP",     "ORDER", "HAVING",
-    "LIMIT",  "OFFSET", "FETCH", "UNION",  "EXCEPT", "INTERSECT", "MINUS", "WINDOW",
-    "AS",     "AND",   "OR",     "NOT"};
+    "SELECT",    "FROM",   "WHERE",  "JOIN",    "INNER", "CROSS", "LEFT",
+    "RIGHT",     "FULL",   "OUTER",  "NATURAL", "ON",    "USING", "GROUP",
+    "ORDER",     "HAVING", "LIMIT",  "OFFSET",  "FETCH", "UNION", "EXCEPT",
+    "INTERSECT", "MINUS",  "WINDOW", "AS",      "AND",   "OR",    "NOT"};
 
 bool IsClauseWord(std::string_view word) {
   return std::any_of(std::begin(kClauseWords), std::end(kClauseWords),
@@ -125,10 +128,9 @@ bool IsClauseWord(std::string_view word) {
 
 // Words SQL keeps for itself, which name no table or column and are no alias.
 constexpr std::string_view kReservedWords[] = {
-    "LIKE", "ILIKE", "GLOB",  "REGEXP", "SIMILAR", "IN",   "BETWEEN", "IS",   "NULL",
-    "EXISTS", "DISTINCT", "ALL", "ANY",  "SOME",    "CASE", "WHEN",    "THEN", "ELSE",
-    "END",  "BY",    "TOP",   "VALUES", "INTO",    "TABLE", "ASC",    "DESC", "TRUE",
-    "FALSE"};
+    "LIKE",     "ILIKE",  "GLOB", "REGEXP", "SIMILAR", "IN",   "BETWEEN", "IS",   "NULL", "EXISTS",
+    "DISTINCT", "ALL",    "ANY",  "SOME",   "CASE",    "WHEN", "THEN",    "ELSE", "END",  "BY",
+    "TOP",      "VALUES", "INTO", "TABLE",  "ASC",     "DESC", "TRUE",    "FALSE"};
 
 // Whether `token` can be an alias: a word of letters, digits and "_", not beginning with a
 // digit, that SQL keeps for none of its own.
@@ -141,15 +143,16 @@ bool IsAlias(const SqlToken& token) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
            static_cast<unsigned char>(c) >= 0x80;
   });
-  return identifier && std::none_of(std::begin(kReservedWords), std::end(kReservedWords),
-                                    [&](std::string_view word) { return SameWord(token.text, word); });
+  return identifier &&
+         std::none_of(std::begin(kReservedWords), std::end(kReservedWords),
+                      [&](std::string_view word) { return SameWord(token.text, word); });
 }
 
 // Words after which a condition has ended.
-constexpr std::string_view kAfterCondition[] = {
-    "JOIN",  "INNER",  "CROSS", "LEFT",  "RIGHT", "FULL",      "NATURAL", "WHERE",
-    "GROUP", "ORDER",  "HAVING", "LIMIT", "OFFSET", "FETCH",   "UNION",  "EXCEPT",
-    "MINUS", "INTERSECT", "WINDOW"};
+constexpr std::string_view kAfterCondition[] = {"JOIN",   "INNER",   "CROSS",     "LEFT",  "RIGHT",
+                                                "FULL",   "NATURAL", "WHERE",     "GROUP", "ORDER",
+                                                "HAVING", "LIMIT",   "OFFSET",    "FETCH", "UNION",
+                                                "EXCEPT", "MINUS",   "INTERSECT", "WINDOW"};
 
 bool EndsCondition(const SqlToken& token) {
   return token.kind == SqlKind::kWord &&
@@ -224,8 +227,8 @@ size_t CountNamed(const ProductHeader& header, std::string_view name) {
 // A column of the SELECT list, as written, with the name it is given.
 struct SelectItem {
   const SqlToken* column = nullptr;  // nullptr for * and T.*
-  std::string table;       // T of T.*
-  std::string alias;       // the new name; empty without one
+  std::string table;                 // T of T.*
+  std::string alias;                 // the new name; empty without one
   bool aliasWithoutAs = false;
 };
 
@@ -355,8 +358,8 @@ class SqlReader {
     const std::string words(ClauseInWords(clause));
     if (std::find(reading_.clauses.begin(), reading_.clauses.end(), words) ==
         reading_.clauses.end()) {
-      reading_.clauses.insert(reading_.clauses.begin() +
-                                  static_cast<std::ptrdiff_t>(std::min(at, reading_.clauses.size())),
+      reading_.clauses.insert(reading_.clauses.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(at, reading_.clauses.size())),
                               words);
     }
   }
@@ -369,8 +372,7 @@ class SqlReader {
   std::nullopt_t CannotRead() {
     const SqlToken& token = Here();
     if (token.kind == SqlKind::kEnd) return Note("the SQL ends before the query does");
-    return Note("the SQL cannot be read as the six operators from " + Quoted(token.text) +
-                " on");
+    return Note("the SQL cannot be read as the six operators from " + Quoted(token.text) + " on");
   }
   // Whether `text`, a piece of the prefix form, is short enough; a note when it is not.
   bool Fits(const std::string& text) {
@@ -384,7 +386,9 @@ class SqlReader {
   std::optional<std::string> Compound() {
     enum class SetOperation : uint8_t { kParenthesis, kUnion, kMinus, kIntersect };
     auto binding = [](SetOperation operation) {
-      return operation == SetOperation::kIntersect ? 2 : operation == SetOperation::kParenthesis ? 0 : 1;
+      return operation == SetOperation::kIntersect     ? 2
+             : operation == SetOperation::kParenthesis ? 0
+                                                       : 1;
     };
     std::vector<SetOperation> operations;
     std::vector<std::string> operands;
@@ -459,7 +463,7 @@ class SqlReader {
 
   // SELECT ... FROM ... [WHERE ...], in prefix form.
   std::optional<std::string> Query() {
-    ++at_;  // SELECT
+    ++at_;                                              // SELECT
     const size_t saidBefore = reading_.clauses.size();  // where the column list is said
     const bool distinct = Take("DISTINCT");
     Take("ALL");
@@ -497,7 +501,8 @@ class SqlReader {
     }
     at_ = end;
     std::string source = tables.front().name;
-    for (size_t i = 1; i < tables.size(); ++i) source = "product(" + source + ", " + tables[i].name + ")";
+    for (size_t i = 1; i < tables.size(); ++i)
+      source = "product(" + source + ", " + tables[i].name + ")";
     std::string query = condition.empty() ? source : "select(" + source + ", " + condition + ")";
     if (tables.size() == 1 && condition.empty() && items.size() == 1 &&
         items.front().column == nullptr && items.front().table.empty() && !distinct) {
@@ -556,8 +561,9 @@ class SqlReader {
         std::any_of(std::begin(kAggregates), std::end(kAggregates),
                     [&](std::string_view word) { return SameWord(name.text, word); });
     if (aggregate) {
-      return Note("relalg has no aggregates (COUNT, SUM, AVG, MIN, MAX): its operators give "
-                  "rows, never a count or a sum");
+      return Note(
+          "relalg has no aggregates (COUNT, SUM, AVG, MIN, MAX): its operators give "
+          "rows, never a count or a sum");
     }
     return Note("relalg has no functions such as " + Quoted(name.text) +
                 ": it compares and keeps values as they stand");
@@ -575,13 +581,15 @@ class SqlReader {
         continue;
       }
       if (AtWord("NATURAL")) {
-        Note("relalg has no natural join: it is select(product(A, B), EQ(a,b)), with the shared "
-             "names of one side renamed first");
+        Note(
+            "relalg has no natural join: it is select(product(A, B), EQ(a,b)), with the shared "
+            "names of one side renamed first");
         return false;
       }
       if (AtWord("LEFT") || AtWord("RIGHT") || AtWord("FULL") || AtWord("OUTER")) {
-        Note("relalg has no outer joins: select(product(A, B), EQ(a,b)) keeps only the rows "
-             "that match");
+        Note(
+            "relalg has no outer joins: select(product(A, B), EQ(a,b)) keeps only the rows "
+            "that match");
         return false;
       }
       const bool cross = Take("CROSS");
@@ -599,13 +607,15 @@ class SqlReader {
         continue;
       }
       if (AtWord("USING")) {
-        Note("relalg has no USING: a join is select(product(A, B), EQ(a,b)), with the shared "
-             "names of one side renamed first");
+        Note(
+            "relalg has no USING: a join is select(product(A, B), EQ(a,b)), with the shared "
+            "names of one side renamed first");
         return false;
       }
       if (!Take("ON")) {
-        Note("a JOIN without ON has no condition to select by: a join is "
-             "select(product(A, B), EQ(a,b))");
+        Note(
+            "a JOIN without ON has no condition to select by: a join is "
+            "select(product(A, B), EQ(a,b))");
         return false;
       }
       Said(Clause::kJoinOn);
@@ -623,8 +633,9 @@ class SqlReader {
   bool Table(std::vector<FromTable>& tables) {
     const SqlToken& token = Here();
     if (token.kind == SqlKind::kOpen && Is(tokens_[at_ + 1], "SELECT")) {
-      Note("relalg has no subqueries: a query inside another is written as an operator's "
-           "argument");
+      Note(
+          "relalg has no subqueries: a query inside another is written as an operator's "
+          "argument");
       return false;
     }
     if (token.kind != SqlKind::kWord || IsClauseWord(token.text)) {
@@ -685,8 +696,9 @@ class SqlReader {
       return false;
     }
     if (AtWord("ORDER")) {
-      Note("relalg has no ORDER BY: rows come in the order its operators give them (project "
-           "sorts them)");
+      Note(
+          "relalg has no ORDER BY: rows come in the order its operators give them (project "
+          "sorts them)");
       return false;
     }
     if (AtWord("LIMIT") || AtWord("OFFSET") || AtWord("FETCH")) {
@@ -723,14 +735,16 @@ class SqlReader {
           connectives.push_back(Connective::kNot);
         } else if (At(SqlKind::kOpen)) {
           if (Is(tokens_[at_ + 1], "SELECT")) {
-            return Note("relalg has no subqueries: a query inside another is written as an "
-                        "operator's argument");
+            return Note(
+                "relalg has no subqueries: a query inside another is written as an "
+                "operator's argument");
           }
           connectives.push_back(Connective::kParenthesis);
           ++at_;
         } else if (AtWord("EXISTS")) {
-          return Note("relalg has no subqueries: a query inside another is written as an "
-                      "operator's argument");
+          return Note(
+              "relalg has no subqueries: a query inside another is written as an "
+              "operator's argument");
         } else {
           std::optional<std::string> comparison = Comparison(tables, header);
           if (!comparison) return std::nullopt;
@@ -789,8 +803,9 @@ class SqlReader {
       comparison = Between(*left, tables, header);
     } else if (AtWord("LIKE") || AtWord("ILIKE") || AtWord("GLOB") || AtWord("REGEXP") ||
                AtWord("SIMILAR")) {
-      return Note("relalg has no LIKE: a condition compares whole values, with EQ, NEQ, LT, "
-                  "LTE, GT or GTE");
+      return Note(
+          "relalg has no LIKE: a condition compares whole values, with EQ, NEQ, LT, "
+          "LTE, GT or GTE");
     } else if (AtWord("IS")) {
       return Note("relalg has no NULL: every cell holds a number or a text");
     } else {
@@ -806,8 +821,9 @@ class SqlReader {
     if (!At(SqlKind::kOpen)) return CannotRead();
     ++at_;
     if (AtWord("SELECT")) {
-      return Note("relalg has no subqueries: a query inside another is written as an "
-                  "operator's argument");
+      return Note(
+          "relalg has no subqueries: a query inside another is written as an "
+          "operator's argument");
     }
     std::vector<std::string> equal;
     while (true) {
@@ -910,9 +926,9 @@ class SqlReader {
       const std::string_view qualifier = column.substr(0, dot), name = column.substr(dot + 1);
       const FromTable* table = nullptr;
       for (const FromTable& from : tables) {
-        const bool named = from.alias.empty() ? SameWord(from.name, qualifier)
-                                              : SameWord(from.alias, qualifier) ||
-                                                    SameWord(from.name, qualifier);
+        const bool named = from.alias.empty()
+                               ? SameWord(from.name, qualifier)
+                               : SameWord(from.alias, qualifier) || SameWord(from.name, qualifier);
         if (!named) continue;
         if (table != nullptr) {
           if (say) Note(Quoted(qualifier) + " names more than one table of the FROM clause");
@@ -939,8 +955,9 @@ class SqlReader {
   std::optional<std::string> Compared(Operand left, std::string_view relation, Operand right) {
     using Kind = Operand::Kind;
     if (left.kind != Kind::kAttribute && right.kind != Kind::kAttribute) {
-      return Note("relalg compares an attribute with a literal or with another attribute, "
-                  "never two literals");
+      return Note(
+          "relalg compares an attribute with a literal or with another attribute, "
+          "never two literals");
     }
     if (left.kind != Kind::kAttribute) {
       std::swap(left, right);
@@ -972,21 +989,20 @@ class SqlReader {
     return Applied(relation, left.text, operand);
   }
 
-  // The query with its SELECT list: the projection onto the columns, unless they are every
-  // attribute in order; the rename that AS gives them.
-  std::optional<std::string> Projected(std::string query, const std::vector<SelectItem>& items,
-                                       const std::vector<FromTable>& tables,
-                                       const ProductHeader& header, bool distinct,
-                                       size_t saidBefore) {
-    std::vector<std::string> names, given;
+  // The attributes the SELECT list names (`names`) and the names it gives them (`given`: its
+  // aliases, or the names themselves); false with a note when one cannot be read.
+  bool Columns(const std::vector<SelectItem>& items, const std::vector<FromTable>& tables,
+               const ProductHeader& header, std::vector<std::string>& names,
+               std::vector<std::string>& given) {
     for (const SelectItem& item : items) {
       if (item.column != nullptr) {
         const AttributeData* attribute = Attribute(item.column->text, tables, header, true);
-        if (attribute == nullptr) return std::nullopt;
+        if (attribute == nullptr) return false;
         if (item.aliasWithoutAs && Attribute(item.alias, tables, header, false) != nullptr) {
           // SELECT title year: SQL reads year as title's new name; a comma was likely meant.
-          return Note(Quoted(item.alias) + " after " + Quoted(item.column->text) +
-                      " is its new name in SQL: a comma between them was probably meant");
+          Note(Quoted(item.alias) + " after " + Quoted(item.column->text) +
+               " is its new name in SQL: a comma between them was probably meant");
+          return false;
         }
         names.push_back(attribute->name);
         given.push_back(item.alias.empty() ? attribute->name : item.alias);
@@ -996,16 +1012,18 @@ class SqlReader {
       const FromTable* only = nullptr;
       if (!item.table.empty()) {
         for (const FromTable& table : tables) {
-          if ((!table.alias.empty() && SameWord(table.alias, item.table)) ||
-              SameWord(table.name, item.table)) {
-            if (only != nullptr) {
-              return Note(Quoted(item.table) + " names more than one table of the FROM clause");
-            }
-            only = &table;
+          const bool named = (!table.alias.empty() && SameWord(table.alias, item.table)) ||
+                             SameWord(table.name, item.table);
+          if (!named) continue;
+          if (only != nullptr) {
+            Note(Quoted(item.table) + " names more than one table of the FROM clause");
+            return false;
           }
+          only = &table;
         }
         if (only == nullptr) {
-          return Note(Quoted(item.table + ".*") + " names no table of the FROM clause");
+          Note(Quoted(item.table + ".*") + " names no table of the FROM clause");
+          return false;
         }
       }
       for (const FromTable& table : tables) {
@@ -1016,6 +1034,17 @@ class SqlReader {
         }
       }
     }
+    return true;
+  }
+
+  // The query with its SELECT list: the projection onto the columns, unless they are every
+  // attribute in order; the rename that AS gives them.
+  std::optional<std::string> Projected(std::string query, const std::vector<SelectItem>& items,
+                                       const std::vector<FromTable>& tables,
+                                       const ProductHeader& header, bool distinct,
+                                       size_t saidBefore) {
+    std::vector<std::string> names, given;
+    if (!Columns(items, tables, header, names, given)) return std::nullopt;
     const bool everyAttribute =
         names.size() == header.size() &&
         std::equal(names.begin(), names.end(), header.begin(),
@@ -1036,6 +1065,14 @@ class SqlReader {
     }
     if (given == names) return query;
     Said(Clause::kAs);
+    return Renamed(query, given, tables.front().alias);
+  }
+
+  // rename(query, NAME(given...)): every attribute gets its name, in order, and the table the
+  // name FROM gave it, `name`; a note with the form when FROM gave none.
+  std::optional<std::string> Renamed(const std::string& query,
+                                     const std::vector<std::string>& given,
+                                     const std::string& name) {
     std::string target = "(";
     for (size_t i = 0; i < given.size(); ++i) {
       if (!WritableName(given[i])) {
@@ -1044,16 +1081,17 @@ class SqlReader {
       target += (i == 0 ? "" : ", ") + given[i];
     }
     target += ")";
-    const std::string& name = tables.front().alias;
     if (name.empty() || !WritableName(name)) {
       std::string form = "rename(" + query + ", NEWNAME" + target + ")";
       if (form.size() > 200) form = "rename(..., NEWNAME" + target + ")";
-      return Note("rename names the table as well as its attributes, and this SQL gives the "
-                  "table no new name: " + form + ", with a name for NEWNAME");
+      return Note(
+          "rename names the table as well as its attributes, and this SQL gives the "
+          "table no new name: " +
+          form + ", with a name for NEWNAME");
     }
-    query = "rename(" + query + ", " + name + target + ")";
-    if (!Fits(query)) return std::nullopt;
-    return query;
+    std::string renamed = "rename(" + query + ", " + name + target + ")";
+    if (!Fits(renamed)) return std::nullopt;
+    return renamed;
   }
 
   std::vector<SqlToken> tokens_;
@@ -1066,8 +1104,7 @@ class SqlReader {
 
 }  // namespace
 
-std::optional<SqlReading> ReadSql(std::string_view query, const SqlTables& tables,
-                                  size_t longest) {
+std::optional<SqlReading> ReadSql(std::string_view query, const SqlTables& tables, size_t longest) {
   if (query.size() > longest) return std::nullopt;
   SqlReading reading;
   SqlReader reader(query, tables, longest, reading);

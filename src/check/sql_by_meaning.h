@@ -50,5 +50,4 @@ struct SqlReading {
 // case or with a slip of its letters, and no "(" right after it; then FROM) or is longer than
 // `longest` bytes. A prefix form longer than
 // `longest` is not written.
-std::optional<SqlReading> ReadSql(std::string_view query, const SqlTables& tables,
-                                  size_t longest);
+std::optional<SqlReading> ReadSql(std::string_view query, const SqlTables& tables, size_t longest);
