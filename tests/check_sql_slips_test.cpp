@@ -124,6 +124,21 @@ std::vector<CheckCase> SqlCases() {
                 "Course ON course = code WHERE name = 'Kiss Anna'",
                 "project(select(product(product(Student, Enrolled), Course), AND(EQ(sid,student),"
                 "AND(EQ(course,code),EQ(name,'Kiss Anna')))), title)"),
+      // Names two tables share: those of the later table renamed apart where the query reads
+      // one of them, as relalg tells attributes apart by name alone.
+      Rewritten("shared_names_renamed_apart",
+                "SELECT Student.name FROM Student, Alumni WHERE Student.city = Alumni.city",
+                "project(select(product(Student, rename(Alumni, Alumni(Alumni_name, "
+                "Alumni_city))), EQ(city,Alumni_city)), name)",
+                {"the names Alumni shares with a table before it are renamed: Alumni_name and "
+                 "Alumni_city"}),
+      Rewritten("self_join",
+                "SELECT s1.name, s2.sid FROM Student s1 JOIN Student s2 ON s1.name = s2.name "
+                "WHERE s1.sid < s2.sid",
+                "project(select(product(Student, rename(Student, s2(s2_sid, s2_name, s2_city, "
+                "s2_year))), AND(EQ(name,s2_name),LT(sid,s2_sid))), name, s2_sid)"),
+      Rewritten("shared_names_not_read", "SELECT * FROM Student CROSS JOIN Alumni",
+                "product(Student, Alumni)"),
       Rewritten("cross_join", "SELECT * FROM Course CROSS JOIN Alumni", "product(Course, Alumni)",
                 {"CROSS JOIN is product"}),
       Rewritten("one_table_of_a_product", "SELECT Course.* FROM Course, Alumni",
@@ -174,9 +189,8 @@ std::vector<CheckCase> SqlCases() {
             "rename(project(Student, name), NEWNAME(who)), with a name for NEWNAME"),
       NoFix("a_comma_left_out", "SELECT name city FROM Student",
             "'city' after 'name' is its new name in SQL: a comma between them was probably meant"),
-      NoFix("name_in_both_tables",
-            "SELECT Student.name FROM Student, Alumni WHERE Student.city = Alumni.city",
-            "'city' is the name of more than one attribute of the product"),
+      NoFix("name_in_both_tables", "SELECT name FROM Student, Alumni",
+            "'name' is an attribute of more than one table of FROM: write which, as in T.name"),
       NoFix("no_such_column", "SELECT nmae FROM Student", "'nmae' names no attribute of Student"),
       NoFix("no_such_table", "SELECT * FROM Pupil", "'Pupil' is no table of the file"),
       NoFix("text_for_a_number", "SELECT * FROM Student WHERE year = 'recent'",
@@ -236,6 +250,8 @@ TEST(Check, SqlFixesFromSarifGiveTheMeantRows) {
        "Student(name char(20), city char(12))\n'Kiss Anna','Szeged'\n"},
       {"SELECT name, city FROM Student WHERE year < 2003 EXCEPT SELECT * FROM Alumni",
        "Student(name char(20), city char(12))\n'Nagy Bence','Budapest'\n'Toth Csilla','Szeged'\n"},
+      {"SELECT a.name, b.city FROM Student a, Student b WHERE a.name = b.name AND a.sid <> b.sid",
+       "Student(name char(20), b_city char(12))\n'Kiss Anna','Pecs'\n'Kiss Anna','Szeged'\n"},
       {"SELECT name AS who, city AS town FROM Student AS S WHERE year = 2001",
        "S(who char(20), town char(12))\n'Kiss Anna','Szeged'\n'Toth Csilla','Szeged'\n"},
   };

@@ -29,11 +29,11 @@ std::vector<CheckCase> TableNamesCases() {
        {},
        WithQuery("select(Employee, EQ(id,1))")},
       // SQL, read as SQL: re-casing the keyword alone would leave a query relalg cannot read,
-      // and 'id' is an attribute of both tables, which relalg tells apart only after a rename.
+      // and 'id' alone is an attribute of both tables.
       {"operator_capitalised_sql",
        WithQuery("SELECT name FROM Employee, Department WHERE id = dept"),
        {"1:1: error [sql-query]"},
-       {"'id' is the name of more than one attribute of the product"},
+       {"'id' is an attribute of more than one table of FROM"},
        2},
       {"operator_join",
        WithQuery("join(Employee, Department)"),

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <set>
 
 #include "check/finding.h"
 #include "check/query_lexer.h"
@@ -194,35 +195,90 @@ struct FromTable {
   std::string name;   // as the file spells it
   std::string alias;  // as written; empty without one
   const TableHeader* header;
+  size_t first = 0;      // where its attributes begin in the product
+  bool renamed = false;  // its attributes renamed apart from those of a table before it
 };
 
-// The attributes of the product of FROM's tables, in order; they stay in the tables' headers.
-using ProductHeader = std::vector<const AttributeData*>;
+// The product of FROM's tables: its attributes as the tables declare them, and the names they
+// have in the product once each table's names that an earlier table has are renamed apart
+// (FROM Member m1, Member m2: m2's mid is m2_mid).
+struct Product {
+  std::vector<const AttributeData*> attributes;
+  std::vector<std::string> names;
+};
+
+constexpr size_t kNone = static_cast<size_t>(-1);
 
 const AttributeData& AttributeOf(const AttributeData& attribute) { return attribute; }
 const AttributeData& AttributeOf(const AttributeData* attribute) { return *attribute; }
 
-// The attribute of `among` named `name`, or else the one named so but for case; nullptr when
-// there is none, or several names differ from it only in case.
+// The position in `among` of the attribute named `name`, or else of the one named so but for
+// case; kNone when there is none, or several names differ from it only in case.
 template <typename Attributes>
-const AttributeData* OnlyNamed(const Attributes& among, std::string_view name) {
+size_t OnlyNamed(const Attributes& among, std::string_view name) {
+  size_t position = 0;
   for (const auto& element : among) {
-    if (AttributeOf(element).name == name) return &AttributeOf(element);
+    if (AttributeOf(element).name == name) return position;
+    ++position;
   }
-  const AttributeData* found = nullptr;
+  size_t found = kNone;
+  position = 0;
   for (const auto& element : among) {
-    const AttributeData& attribute = AttributeOf(element);
-    if (!SameWord(attribute.name, name)) continue;
-    if (found != nullptr && found->name != attribute.name) return nullptr;
-    found = &attribute;
+    const std::string& candidate = AttributeOf(element).name;
+    if (SameWord(candidate, name)) {
+      if (found != kNone && AttributeOf(among[found]).name != candidate) return kNone;
+      if (found == kNone) found = position;
+    }
+    ++position;
   }
   return found;
 }
 
-size_t CountNamed(const ProductHeader& header, std::string_view name) {
-  return static_cast<size_t>(std::count_if(
-      header.begin(), header.end(), [&](const AttributeData* a) { return a->name == name; }));
+size_t CountNamed(const std::vector<std::string>& names, std::string_view name) {
+  return static_cast<size_t>(std::count(names.begin(), names.end(), name));
 }
+size_t CountNamed(const std::vector<const AttributeData*>& attributes, std::string_view name) {
+  return static_cast<size_t>(
+      std::count_if(attributes.begin(), attributes.end(),
+                    [&](const AttributeData* a) { return a->name == name; }));
+}
+
+// The product of `tables`, each table's names that an earlier one has renamed apart: its name
+// (or alias), "_", the name, and a number should that be taken too.
+Product ProductOf(std::vector<FromTable>& tables) {
+  Product product;
+  std::set<std::string> taken;
+  for (const FromTable& table : tables) {
+    for (const AttributeData& attribute : *table.header) taken.insert(attribute.name);
+  }
+  for (FromTable& table : tables) {
+    table.first = product.names.size();
+    const std::string& prefix = table.alias.empty() ? table.name : table.alias;
+    std::set<std::string_view> before(product.names.begin(), product.names.end());
+    std::vector<std::string> names;
+    for (const AttributeData& attribute : *table.header) {
+      product.attributes.push_back(&attribute);
+      std::string name = attribute.name;
+      if (before.contains(attribute.name)) {
+        name = prefix + "_" + attribute.name;
+        for (int n = 2; taken.contains(name); ++n) {
+          name = prefix + "_" + attribute.name + std::to_string(n);
+        }
+        taken.insert(name);
+        table.renamed = true;
+      }
+      names.push_back(std::move(name));
+    }
+    product.names.insert(product.names.end(), names.begin(), names.end());
+  }
+  return product;
+}
+
+// An attribute as the product names it, and its kind.
+struct Column {
+  std::string name;
+  bool numeric;
+};
 
 // A column of the SELECT list, as written, with the name it is given.
 struct SelectItem {
@@ -465,6 +521,7 @@ class SqlReader {
   std::optional<std::string> Query() {
     ++at_;                                              // SELECT
     const size_t saidBefore = reading_.clauses.size();  // where the column list is said
+    sharedRead_ = false;
     const bool distinct = Take("DISTINCT");
     Take("ALL");
     if (AtWord("TOP")) return Note("relalg has no TOP or LIMIT: a query gives every row it keeps");
@@ -486,11 +543,7 @@ class SqlReader {
     }
     if (!NothingRelalgLacks()) return std::nullopt;
     const size_t end = at_;
-    // The whole product's attributes: a column is read only where its name is the only one.
-    ProductHeader header;
-    for (const FromTable& table : tables) {
-      for (const AttributeData& attribute : *table.header) header.push_back(&attribute);
-    }
+    const Product header = ProductOf(tables);
     std::string condition;
     for (auto range = conditions.rbegin(); range != conditions.rend(); ++range) {
       at_ = range->first;
@@ -500,15 +553,75 @@ class SqlReader {
       if (!Fits(condition)) return std::nullopt;
     }
     at_ = end;
-    std::string source = tables.front().name;
-    for (size_t i = 1; i < tables.size(); ++i)
-      source = "product(" + source + ", " + tables[i].name + ")";
-    std::string query = condition.empty() ? source : "select(" + source + ", " + condition + ")";
-    if (tables.size() == 1 && condition.empty() && items.size() == 1 &&
-        items.front().column == nullptr && items.front().table.empty() && !distinct) {
+    std::vector<std::string> names, given;
+    if (!Columns(items, tables, header, names, given)) return std::nullopt;
+    const bool projected = names != header.names || distinct;
+    if (projected && !Projectable(names, header)) return std::nullopt;
+    // Only now is it known whether the query reads a name that two tables share.
+    std::string query = tables.front().name;
+    for (size_t i = 1; i < tables.size(); ++i) {
+      std::optional<std::string> table =
+          sharedRead_ && tables[i].renamed ? Renaming(tables[i], header) : tables[i].name;
+      if (!table) return std::nullopt;
+      query = "product(" + query + ", " + *table + ")";
+    }
+    if (!condition.empty()) query = "select(" + query + ", " + condition + ")";
+    if (tables.size() == 1 && condition.empty() && !projected && given == names) {
       Said(Clause::kTableAlone);
     }
-    return Projected(std::move(query), items, tables, header, distinct, saidBefore);
+    if (projected) {
+      Said(Clause::kColumns, saidBefore);
+      query = "project(" + query;
+      for (const std::string& name : names) query += ", " + name;
+      query += ")";
+      Note(distinct ? "project keeps each distinct row once, so DISTINCT needs no word of its own"
+                    : "project keeps each distinct row once, as SELECT DISTINCT does");
+    }
+    if (!Fits(query)) return std::nullopt;
+    if (given == names) return query;
+    Said(Clause::kAs);
+    return Renamed(query, given, tables.front().alias);
+  }
+
+  // Whether `names` can be written as a projection list that reads each as meant: no name that
+  // cannot stand in a list, none that two attributes of the product have.
+  bool Projectable(const std::vector<std::string>& names, const Product& header) {
+    for (const std::string& name : names) {
+      if (!WritableName(name) || CountNamed(header.names, name) != 1) {
+        Note(Quoted(name) + " cannot be named alone in a projection of relalg");
+        return false;
+      }
+      // A name a rename gives, or one that tables share: the renames must be written.
+      if (CountNamed(header.attributes, name) != 1) sharedRead_ = true;
+    }
+    return true;
+  }
+
+  // The rename that gives a table's attributes the names they have in the product.
+  std::optional<std::string> Renaming(const FromTable& table, const Product& product) {
+    const std::string& name = table.alias.empty() ? table.name : table.alias;
+    std::vector<std::string> renamed;
+    std::string target = name + "(";
+    for (size_t i = 0; i < table.header->size(); ++i) {
+      const std::string& attribute = product.names[table.first + i];
+      if (!WritableName(attribute)) {
+        return Note(Quoted(attribute) + " cannot be written in a rename target");
+      }
+      target += (i == 0 ? "" : ", ") + attribute;
+      if (attribute != (*table.header)[i].name) renamed.push_back(attribute);
+    }
+    Note("relalg tells attributes apart by name alone, so the names " + name +
+         " shares with a table before it are renamed: " + Joined(renamed));
+    return "rename(" + table.name + ", " + target + "))";
+  }
+
+  static std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+      text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+      text += names[i];
+    }
+    return text;
   }
 
   // The SELECT list, up to FROM.
@@ -712,7 +825,7 @@ class SqlReader {
   // applied (NOT binds closest, then AND, then OR; AND and OR nest to the right, as
   // AND(a,AND(b,c))) and one of the conditions they join.
   std::optional<std::string> Condition(size_t end, const std::vector<FromTable>& tables,
-                                       const ProductHeader& header) {
+                                       const Product& header) {
     enum class Connective : uint8_t { kParenthesis, kOr, kAnd, kNot };
     std::vector<Connective> connectives;
     std::vector<std::string> parts;
@@ -784,7 +897,7 @@ class SqlReader {
 
   // One comparison: a sign between two operands, IN (...) or BETWEEN ... AND ....
   std::optional<std::string> Comparison(const std::vector<FromTable>& tables,
-                                        const ProductHeader& header) {
+                                        const Product& header) {
     std::optional<Operand> left = ReadOperand(tables, header);
     if (!left) return std::nullopt;
     if (At(SqlKind::kSign)) {
@@ -817,7 +930,7 @@ class SqlReader {
 
   // x IN (a, b, c): OR(EQ(x,a),OR(EQ(x,b),EQ(x,c))), since OR takes two conditions.
   std::optional<std::string> InList(const Operand& left, const std::vector<FromTable>& tables,
-                                    const ProductHeader& header) {
+                                    const Product& header) {
     if (!At(SqlKind::kOpen)) return CannotRead();
     ++at_;
     if (AtWord("SELECT")) {
@@ -847,7 +960,7 @@ class SqlReader {
 
   // x BETWEEN a AND b: AND(GTE(x,a),LTE(x,b)).
   std::optional<std::string> Between(const Operand& left, const std::vector<FromTable>& tables,
-                                     const ProductHeader& header) {
+                                     const Product& header) {
     std::optional<Operand> low = ReadOperand(tables, header);
     if (!low || !Take("AND")) return low ? CannotRead() : std::nullopt;
     std::optional<Operand> high = ReadOperand(tables, header);
@@ -859,8 +972,7 @@ class SqlReader {
   }
 
   // An operand: a column, a whole number or a text.
-  std::optional<Operand> ReadOperand(const std::vector<FromTable>& tables,
-                                     const ProductHeader& header) {
+  std::optional<Operand> ReadOperand(const std::vector<FromTable>& tables, const Product& header) {
     const SqlToken& token = Here();
     if (token.kind == SqlKind::kText) {
       ++at_;
@@ -869,8 +981,8 @@ class SqlReader {
     if (token.kind == SqlKind::kQuotedName) {
       ++at_;
       // "genre" is a column in SQL, and a text in the dialects that take double quotes so.
-      if (const AttributeData* attribute = Attribute(token.text, tables, header, false)) {
-        return Operand{Operand::Kind::kAttribute, attribute->name, attribute->IsNumeric()};
+      if (std::optional<Column> attribute = Attribute(token.text, tables, header, false)) {
+        return Operand{Operand::Kind::kAttribute, attribute->name, attribute->numeric};
       }
       return Operand{Operand::Kind::kText, token.text};
     }
@@ -896,29 +1008,40 @@ class SqlReader {
       Note("relalg has no NULL: every cell holds a number or a text");
       return std::nullopt;
     }
-    const AttributeData* attribute = Attribute(token.text, tables, header, true);
-    if (attribute == nullptr) return std::nullopt;
+    std::optional<Column> attribute = Attribute(token.text, tables, header, true);
+    if (!attribute) return std::nullopt;
     ++at_;
-    return Operand{Operand::Kind::kAttribute, attribute->name, attribute->IsNumeric()};
+    return Operand{Operand::Kind::kAttribute, attribute->name, attribute->numeric};
   }
 
   // The attribute a column names: itself, or T.column where T is a table (or its alias) of
-  // FROM; by its exact name, or the one name equal to it but for case. Only an attribute whose
-  // name no other attribute of the product has, since relalg reads the first of a name in a
-  // condition and the last in a projection. With `say`, a note when there is none.
-  const AttributeData* Attribute(std::string_view column, const std::vector<FromTable>& tables,
-                                 const ProductHeader& header, bool say) {
-    auto unique = [&](const AttributeData* attribute) -> const AttributeData* {
-      if (attribute == nullptr || CountNamed(header, attribute->name) == 1) return attribute;
+  // FROM; by its exact name, or the one name equal to it but for case. A column alone only where
+  // no other table of FROM has its name, as SQL reads it; the column as the product names it,
+  // only where no other attribute of the product has that name, since relalg reads the first of
+  // a name in a condition and the last in a projection. With `say`, a note when there is none.
+  std::optional<Column> Attribute(std::string_view column, const std::vector<FromTable>& tables,
+                                  const Product& header, bool say) {
+    auto unique = [&](size_t position) -> std::optional<Column> {
+      const std::string& name = header.names[position];
+      if (CountNamed(header.names, name) == 1) {
+        sharedRead_ = sharedRead_ || CountNamed(header.attributes, name) != 1;
+        return Column{name, header.attributes[position]->IsNumeric()};
+      }
       if (say) {
-        Note(Quoted(attribute->name) + " is the name of more than one attribute of the product: " +
+        Note(Quoted(name) + " is the name of more than one attribute of the product: " +
              "relalg tells them apart only after a rename");
       }
-      return nullptr;
+      return std::nullopt;
     };
-    if (const AttributeData* attribute = OnlyNamed(header, column)) {
-      if (attribute->name == column || column.find('.') == std::string_view::npos) {
-        return unique(attribute);
+    if (const size_t position = OnlyNamed(header.attributes, column); position != kNone) {
+      const std::string& name = header.attributes[position]->name;
+      if (name == column || column.find('.') == std::string_view::npos) {
+        if (CountNamed(header.attributes, name) == 1) return unique(position);
+        if (say) {
+          Note(Quoted(name) + " is an attribute of more than one table of FROM: write which, as " +
+               "in T." + name);
+        }
+        return std::nullopt;
       }
     }
     const size_t dot = column.find('.');
@@ -932,13 +1055,13 @@ class SqlReader {
         if (!named) continue;
         if (table != nullptr) {
           if (say) Note(Quoted(qualifier) + " names more than one table of the FROM clause");
-          return nullptr;
+          return std::nullopt;
         }
         table = &from;
       }
       if (table != nullptr) {
-        if (const AttributeData* attribute = OnlyNamed(*table->header, name)) {
-          return unique(OnlyNamed(header, attribute->name));
+        if (const size_t position = OnlyNamed(*table->header, name); position != kNone) {
+          return unique(table->first + position);
         }
       }
     }
@@ -947,7 +1070,7 @@ class SqlReader {
       for (const FromTable& table : tables) names += (names.empty() ? "" : " or ") + table.name;
       Note(Quoted(column) + " names no attribute of " + names);
     }
-    return nullptr;
+    return std::nullopt;
   }
 
   // A comparison written in prefix form, the attribute first: a text literal in its quotes, a
@@ -992,13 +1115,13 @@ class SqlReader {
   // The attributes the SELECT list names (`names`) and the names it gives them (`given`: its
   // aliases, or the names themselves); false with a note when one cannot be read.
   bool Columns(const std::vector<SelectItem>& items, const std::vector<FromTable>& tables,
-               const ProductHeader& header, std::vector<std::string>& names,
+               const Product& header, std::vector<std::string>& names,
                std::vector<std::string>& given) {
     for (const SelectItem& item : items) {
       if (item.column != nullptr) {
-        const AttributeData* attribute = Attribute(item.column->text, tables, header, true);
-        if (attribute == nullptr) return false;
-        if (item.aliasWithoutAs && Attribute(item.alias, tables, header, false) != nullptr) {
+        std::optional<Column> attribute = Attribute(item.column->text, tables, header, true);
+        if (!attribute) return false;
+        if (item.aliasWithoutAs && Attribute(item.alias, tables, header, false)) {
           // SELECT title year: SQL reads year as title's new name; a comma was likely meant.
           Note(Quoted(item.alias) + " after " + Quoted(item.column->text) +
                " is its new name in SQL: a comma between them was probably meant");
@@ -1028,44 +1151,13 @@ class SqlReader {
       }
       for (const FromTable& table : tables) {
         if (only != nullptr && &table != only) continue;
-        for (const AttributeData& attribute : *table.header) {
-          names.push_back(attribute.name);
-          given.push_back(attribute.name);
+        for (size_t i = 0; i < table.header->size(); ++i) {
+          names.push_back(header.names[table.first + i]);
+          given.push_back(header.names[table.first + i]);
         }
       }
     }
     return true;
-  }
-
-  // The query with its SELECT list: the projection onto the columns, unless they are every
-  // attribute in order; the rename that AS gives them.
-  std::optional<std::string> Projected(std::string query, const std::vector<SelectItem>& items,
-                                       const std::vector<FromTable>& tables,
-                                       const ProductHeader& header, bool distinct,
-                                       size_t saidBefore) {
-    std::vector<std::string> names, given;
-    if (!Columns(items, tables, header, names, given)) return std::nullopt;
-    const bool everyAttribute =
-        names.size() == header.size() &&
-        std::equal(names.begin(), names.end(), header.begin(),
-                   [](const std::string& name, const AttributeData* a) { return name == a->name; });
-    if (!everyAttribute || distinct) {
-      for (const std::string& name : names) {
-        if (!WritableName(name) || CountNamed(header, name) != 1) {
-          return Note(Quoted(name) + " cannot be named alone in a projection of relalg");
-        }
-      }
-      Said(Clause::kColumns, saidBefore);
-      query = "project(" + query;
-      for (const std::string& name : names) query += ", " + name;
-      query += ")";
-      Note(distinct ? "project keeps each distinct row once, so DISTINCT needs no word of its own"
-                    : "project keeps each distinct row once, as SELECT DISTINCT does");
-      if (!Fits(query)) return std::nullopt;
-    }
-    if (given == names) return query;
-    Said(Clause::kAs);
-    return Renamed(query, given, tables.front().alias);
   }
 
   // rename(query, NAME(given...)): every attribute gets its name, in order, and the table the
@@ -1096,6 +1188,9 @@ class SqlReader {
 
   std::vector<SqlToken> tokens_;
   size_t first_ = 0;  // the first SELECT, as LooksLikeSql found it
+  // Whether the query being read names an attribute whose name two of its tables share: then
+  // the later tables' shared names are renamed apart.
+  bool sharedRead_ = false;
   const SqlTables& tables_;
   size_t longest_;
   SqlReading& reading_;

@@ -11,9 +11,11 @@
 //                                         [NOT] BETWEEN a AND b
 //   ... UNION | EXCEPT | MINUS | INTERSECT ...   between two such queries, in parentheses or not
 // and a ";" at the end. Keywords are read in any case; a table or a column is the one the file
-// names so, or the one name that differs from it only in case. A qualified T.column is read
-// only where the column is the only one of its name in the product relalg would build, since
-// relalg tells attributes apart by name alone. What relalg has no counterpart for (aggregates,
+// names so, or the one name that differs from it only in case. relalg tells attributes apart by
+// name alone, so where the query reads a name that two of its tables have (T.column, or
+// t.column after FROM T t), the later table's shared names are renamed apart (m2.mid after
+// FROM Member m1, Member m2 is m2_mid, of rename(Member, m2(m2_mid, ...))); a column alone that
+// two tables have is ambiguous, as in SQL. What relalg has no counterpart for (aggregates,
 // GROUP BY, ORDER BY, LIKE, NULL, outer joins, subqueries) is named in a note, with no prefix
 // form.
 //
