@@ -137,6 +137,19 @@ std::vector<CheckCase> SqlCases() {
                 "WHERE s1.sid < s2.sid",
                 "project(select(product(Student, rename(Student, s2(s2_sid, s2_name, s2_city, "
                 "s2_year))), AND(EQ(name,s2_name),LT(sid,s2_sid))), name, s2_sid)"),
+      // A natural join and USING: the product selected where the names joined on are equal,
+      // each of them once in *.
+      Rewritten("natural_join", "SELECT * FROM Student NATURAL JOIN Alumni",
+                "project(select(product(Student, rename(Alumni, Alumni(Alumni_name, "
+                "Alumni_city))), AND(EQ(name,Alumni_name),EQ(city,Alumni_city))), sid, name, "
+                "city, year)",
+                {"a natural join is select over product"}),
+      Rewritten("join_using", "SELECT name, Alumni.city FROM Student JOIN Alumni USING (name)",
+                "project(select(product(Student, rename(Alumni, Alumni(Alumni_name, "
+                "Alumni_city))), EQ(name,Alumni_name)), name, Alumni_city)"),
+      Rewritten("natural_join_of_tables_that_share_no_name",
+                "SELECT title FROM Course NATURAL JOIN Alumni",
+                "project(product(Course, Alumni), title)"),
       Rewritten("shared_names_not_read", "SELECT * FROM Student CROSS JOIN Alumni",
                 "product(Student, Alumni)"),
       Rewritten("cross_join", "SELECT * FROM Course CROSS JOIN Alumni", "product(Course, Alumni)",
@@ -177,8 +190,8 @@ std::vector<CheckCase> SqlCases() {
             "relalg has no subqueries"),
       NoFix("outer_join", "SELECT * FROM Student LEFT JOIN Enrolled ON sid = student",
             "relalg has no outer joins"),
-      NoFix("natural_join", "SELECT * FROM Student NATURAL JOIN Enrolled",
-            "relalg has no natural join"),
+      NoFix("using_a_name_one_side_lacks", "SELECT name FROM Student JOIN Enrolled USING (sid)",
+            "'sid' is not the name of one attribute on each side of the join"),
       NoFix("union_all", "SELECT name FROM Student UNION ALL SELECT name FROM Alumni",
             "there is no 'ALL'"),
       NoFix("fraction", "SELECT * FROM Student WHERE year > 2001.5",
@@ -252,6 +265,8 @@ TEST(Check, SqlFixesFromSarifGiveTheMeantRows) {
        "Student(name char(20), city char(12))\n'Nagy Bence','Budapest'\n'Toth Csilla','Szeged'\n"},
       {"SELECT a.name, b.city FROM Student a, Student b WHERE a.name = b.name AND a.sid <> b.sid",
        "Student(name char(20), b_city char(12))\n'Kiss Anna','Pecs'\n'Kiss Anna','Szeged'\n"},
+      {"SELECT * FROM Student NATURAL JOIN Alumni",
+       "Student(sid int, name char(20), city char(12), year int)\n1,'Kiss Anna','Szeged',2001\n"},
       {"SELECT name AS who, city AS town FROM Student AS S WHERE year = 2001",
        "S(who char(20), town char(12))\n'Kiss Anna','Szeged'\n'Toth Csilla','Szeged'\n"},
   };

@@ -197,6 +197,10 @@ struct FromTable {
   const TableHeader* header;
   size_t first = 0;      // where its attributes begin in the product
   bool renamed = false;  // its attributes renamed apart from those of a table before it
+  // NATURAL JOIN T, JOIN T USING (...): the join is on the names it shares with the tables
+  // before it (`natural`), or on the names listed (`joinedOn`, as written).
+  bool natural = false;
+  std::vector<std::string> joinedOn;
 };
 
 // The product of FROM's tables: its attributes as the tables declare them, and the names they
@@ -205,6 +209,9 @@ struct FromTable {
 struct Product {
   std::vector<const AttributeData*> attributes;
   std::vector<std::string> names;
+  // The later copy of a name a natural join or USING joins on: equal to the earlier one in every
+  // row, it is left out of * and never read by its name alone, as in SQL.
+  std::vector<bool> merged;
 };
 
 constexpr size_t kNone = static_cast<size_t>(-1);
@@ -242,6 +249,14 @@ size_t CountNamed(const std::vector<const AttributeData*>& attributes, std::stri
       std::count_if(attributes.begin(), attributes.end(),
                     [&](const AttributeData* a) { return a->name == name; }));
 }
+// How many attributes of the product a name alone can mean: those of that name but the merged.
+size_t CountAlone(const Product& product, std::string_view name) {
+  size_t count = 0;
+  for (size_t i = 0; i < product.attributes.size(); ++i) {
+    count += product.attributes[i]->name == name && !product.merged[i];
+  }
+  return count;
+}
 
 // The product of `tables`, each table's names that an earlier one has renamed apart: its name
 // (or alias), "_", the name, and a number should that be taken too.
@@ -258,6 +273,7 @@ Product ProductOf(std::vector<FromTable>& tables) {
     std::vector<std::string> names;
     for (const AttributeData& attribute : *table.header) {
       product.attributes.push_back(&attribute);
+      product.merged.push_back(false);
       std::string name = attribute.name;
       if (before.contains(attribute.name)) {
         name = prefix + "_" + attribute.name;
@@ -300,6 +316,7 @@ enum class Clause : uint8_t {
   kFromList,
   kCrossJoin,
   kJoinOn,
+  kNaturalJoin,
   kWhere,
   kColumns,
   kAs,
@@ -319,6 +336,8 @@ std::string_view ClauseInWords(Clause clause) {
       return "CROSS JOIN is product";
     case Clause::kJoinOn:
       return "JOIN ... ON is select over product";
+    case Clause::kNaturalJoin:
+      return "a natural join is select over product";
     case Clause::kWhere:
       return "WHERE is select";
     case Clause::kColumns:
@@ -543,12 +562,18 @@ class SqlReader {
     }
     if (!NothingRelalgLacks()) return std::nullopt;
     const size_t end = at_;
-    const Product header = ProductOf(tables);
-    std::string condition;
-    for (auto range = conditions.rbegin(); range != conditions.rend(); ++range) {
-      at_ = range->first;
-      std::optional<std::string> part = Condition(range->second, tables, header);
+    Product header = ProductOf(tables);
+    std::vector<std::string> parts;
+    if (!JoinedOn(tables, header, parts)) return std::nullopt;
+    for (const auto& [begin, last] : conditions) {
+      at_ = begin;
+      std::optional<std::string> part = Condition(last, tables, header);
       if (!part) return std::nullopt;
+      parts.push_back(std::move(*part));
+    }
+    // AND takes two conditions: AND(c1,AND(c2,c3)).
+    std::string condition;
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
       condition = condition.empty() ? *part : Applied("AND", *part, condition);
       if (!Fits(condition)) return std::nullopt;
     }
@@ -693,12 +718,6 @@ class SqlReader {
         if (!Table(tables)) return false;
         continue;
       }
-      if (AtWord("NATURAL")) {
-        Note(
-            "relalg has no natural join: it is select(product(A, B), EQ(a,b)), with the shared "
-            "names of one side renamed first");
-        return false;
-      }
       if (AtWord("LEFT") || AtWord("RIGHT") || AtWord("FULL") || AtWord("OUTER")) {
         Note(
             "relalg has no outer joins: select(product(A, B), EQ(a,b)) keeps only the rows "
@@ -706,9 +725,10 @@ class SqlReader {
         return false;
       }
       const bool cross = Take("CROSS");
+      const bool natural = !cross && Take("NATURAL");
       const bool inner = !cross && Take("INNER");
       if (!Take("JOIN")) {
-        if (cross || inner) {
+        if (cross || natural || inner) {
           CannotRead();
           return false;
         }
@@ -719,11 +739,15 @@ class SqlReader {
         Said(Clause::kCrossJoin);
         continue;
       }
-      if (AtWord("USING")) {
-        Note(
-            "relalg has no USING: a join is select(product(A, B), EQ(a,b)), with the shared "
-            "names of one side renamed first");
-        return false;
+      if (natural) {
+        tables.back().natural = true;
+        Said(Clause::kNaturalJoin);
+        continue;
+      }
+      if (Take("USING")) {
+        if (!UsingList(tables.back().joinedOn)) return false;
+        Said(Clause::kNaturalJoin);
+        continue;
       }
       if (!Take("ON")) {
         Note(
@@ -740,6 +764,76 @@ class SqlReader {
       }
       conditions.emplace_back(begin, at_);
     }
+  }
+
+  // USING's list of names, in parentheses.
+  bool UsingList(std::vector<std::string>& names) {
+    if (!At(SqlKind::kOpen)) {
+      CannotRead();
+      return false;
+    }
+    ++at_;
+    while (true) {
+      if (Here().kind != SqlKind::kWord || IsClauseWord(Here().text)) {
+        CannotRead();
+        return false;
+      }
+      names.push_back(Here().text);
+      ++at_;
+      if (At(SqlKind::kClose)) break;
+      if (!At(SqlKind::kComma)) {
+        CannotRead();
+        return false;
+      }
+      ++at_;
+    }
+    ++at_;
+    return true;
+  }
+
+  // The conditions of the natural joins and USING lists, EQ(a,T_a) for each name joined on,
+  // into `equal`; the later copy is merged into the earlier one. False with a note when a name to
+  // join on is not the name of exactly one attribute on each side.
+  bool JoinedOn(const std::vector<FromTable>& tables, Product& product,
+                std::vector<std::string>& equal) {
+    for (const FromTable& table : tables) {
+      std::vector<std::string> names = table.joinedOn;
+      for (size_t i = 0; table.natural && i < table.header->size(); ++i) {
+        const std::string& name = (*table.header)[i].name;
+        const auto before = product.attributes.begin() + static_cast<std::ptrdiff_t>(table.first);
+        if (std::any_of(product.attributes.begin(), before,
+                        [&](const AttributeData* a) { return a->name == name; })) {
+          names.push_back(name);
+        }
+      }
+      // A natural join of tables that share no name is their product.
+      for (const std::string& name : names) {
+        size_t earlier = kNone, count = 0;
+        for (size_t j = 0; j < table.first; ++j) {
+          if (product.attributes[j]->name != name || product.merged[j]) continue;
+          earlier = j;
+          ++count;
+        }
+        const size_t later = OnlyNamed(*table.header, name);
+        const bool once =
+            later != kNone && (*table.header)[later].name == name &&
+            std::count_if(table.header->begin(), table.header->end(),
+                          [&](const AttributeData& a) { return a.name == name; }) == 1;
+        if (count != 1 || !once) {
+          Note(Quoted(name) + " is not the name of one attribute on each side of the join");
+          return false;
+        }
+        const size_t at = table.first + later;
+        if (product.attributes[earlier]->IsNumeric() != product.attributes[at]->IsNumeric()) {
+          Note(Quoted(name) + " is a number on one side of the join and a text on the other");
+          return false;
+        }
+        product.merged[at] = true;
+        equal.push_back(Applied("EQ", product.names[earlier], product.names[at]));
+        sharedRead_ = true;
+      }
+    }
+    return true;
   }
 
   // One table of FROM, with its alias.
@@ -1036,7 +1130,7 @@ class SqlReader {
     if (const size_t position = OnlyNamed(header.attributes, column); position != kNone) {
       const std::string& name = header.attributes[position]->name;
       if (name == column || column.find('.') == std::string_view::npos) {
-        if (CountNamed(header.attributes, name) == 1) return unique(position);
+        if (CountAlone(header, name) == 1) return unique(position);
         if (say) {
           Note(Quoted(name) + " is an attribute of more than one table of FROM: write which, as " +
                "in T." + name);
@@ -1152,6 +1246,8 @@ class SqlReader {
       for (const FromTable& table : tables) {
         if (only != nullptr && &table != only) continue;
         for (size_t i = 0; i < table.header->size(); ++i) {
+          // SELECT * of a natural join has each name joined on once; T.* has all of T's.
+          if (only == nullptr && header.merged[table.first + i]) continue;
           names.push_back(header.names[table.first + i]);
           given.push_back(header.names[table.first + i]);
         }

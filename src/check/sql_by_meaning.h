@@ -5,7 +5,8 @@
 // does not know, or as a table no file holds. Read as SQL instead, every piece of such a query
 // that has a certain counterpart is written in prefix form:
 //   SELECT [DISTINCT] * | item, ...      an item: a column or T.column, [AS] alias; or T.*
-//   FROM T [[AS] alias], ...              also [INNER] JOIN T ON condition, CROSS JOIN T
+//   FROM T [[AS] alias], ...              also [INNER] JOIN T ON condition, CROSS JOIN T,
+//                                         NATURAL JOIN T, JOIN T USING (names)
 //   WHERE condition                       =, ==, <>, !=, <, <=, >, >= (and ≠ ≤ ≥), AND, OR,
 //                                         NOT, parentheses, [NOT] IN (v, ...),
 //                                         [NOT] BETWEEN a AND b
