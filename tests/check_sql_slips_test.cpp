@@ -105,6 +105,14 @@ std::vector<CheckCase> SqlCases() {
                 "select(Student, EQ(year,2001))"),
       Rewritten("double_quoted_text", "SELECT * FROM Student WHERE city = \"Szeged\"",
                 "select(Student, EQ(city,'Szeged'))"),
+      // Texts in the quotes of a document, comparisons half written in relalg's own form.
+      Rewritten(
+          "typographic_quotes",
+          "SELECT name FROM Student WHERE city = \u201ESzeged\u201D OR city = \u2018Pecs\u2019",
+          "project(select(Student, OR(EQ(city,'Szeged'),EQ(city,'Pecs'))), name)"),
+      Rewritten("prefix_comparisons_inside",
+                "SELECT name FROM Student WHERE EQ(city,'Szeged') AND GT(year, 2000)",
+                "project(select(Student, AND(EQ(city,'Szeged'),GT(year,2000))), name)"),
       // Joins: the product selected where the condition holds; qualified names that are
       // unambiguous lose their qualifier.
       Rewritten("join_on_with_where",

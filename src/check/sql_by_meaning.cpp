@@ -50,6 +50,27 @@ bool IsTwoByteSign(std::string_view text) {
   return text == "<>" || text == "<=" || text == ">=" || text == "!=" || text == "==";
 }
 
+constexpr size_t kNoClose = static_cast<size_t>(-1);
+
+// Where the typographic quote that closes the one at `open` stands, or kNoClose when `open` is
+// no opening quote of a text or nothing closes it.
+size_t TypographicClose(std::string_view query, TextSpan open) {
+  static constexpr std::string_view kOpening[] = {"\xE2\x80\x98", "\xE2\x80\x9C", "\xE2\x80\x9E",
+                                                  "\xE2\x80\x9A", "\xC2\xAB"};  // ‘ “ „ ‚ «
+  static constexpr std::string_view kClosing[] = {"\xE2\x80\x99", "\xE2\x80\x9D", "\xE2\x80\x9C",
+                                                  "\xE2\x80\x98", "\xC2\xBB"};  // ’ ” “ ‘ »
+  const std::string_view quote = query.substr(open.begin, open.size());
+  if (std::find(std::begin(kOpening), std::end(kOpening), quote) == std::end(kOpening)) {
+    return kNoClose;
+  }
+  size_t close = kNoClose;
+  for (std::string_view closing : kClosing) {
+    const size_t found = query.find(closing, open.end);
+    if (found != std::string_view::npos && (close == kNoClose || found < close)) close = found;
+  }
+  return close;
+}
+
 // The line cut into SQL's tokens. Spaces separate tokens and are dropped.
 std::vector<SqlToken> SqlTokens(std::string_view query) {
   std::vector<SqlToken> tokens;
@@ -102,6 +123,12 @@ std::vector<SqlToken> SqlTokens(std::string_view query) {
                                     : text == "\xE2\x89\xA4" ? "<="
                                                              : ">=";
       tokens.push_back({SqlKind::kSign, token.span, std::string(sign)});
+    } else if (const size_t close = TypographicClose(query, token.span); close != kNoClose) {
+      // ‘scifi’, “scifi”, „scifi”: a text, as a document that the query was copied from wrote it.
+      const size_t after = close + ReadCodePoint(query.substr(close)).size;
+      tokens.push_back({SqlKind::kText, TextSpan(token.span.begin, after),
+                        std::string(query.substr(token.span.end, close - token.span.end))});
+      lexer.From(after);
     } else if (text == "\"" && query.find('"', token.span.end) != std::string_view::npos) {
       const size_t close = query.find('"', token.span.end);
       tokens.push_back({SqlKind::kQuotedName, TextSpan(token.span.begin, close + 1),
@@ -194,7 +221,7 @@ bool WritableName(std::string_view name) {
 struct FromTable {
   std::string name;   // as the file spells it
   std::string alias;  // as written; empty without one
-  const TableHeader* header;
+  const TableHeader* header = nullptr;
   size_t first = 0;      // where its attributes begin in the product
   bool renamed = false;  // its attributes renamed apart from those of a table before it
   // NATURAL JOIN T, JOIN T USING (...): the join is on the names it shares with the tables
@@ -855,7 +882,9 @@ class SqlReader {
       return false;
     }
     ++at_;
-    FromTable from{tables_.names[*table], {}, &tables_.headers[*table]};
+    FromTable from;
+    from.name = tables_.names[*table];
+    from.header = &tables_.headers[*table];
     if (Take("AS") || IsAlias(Here())) {
       if (!IsAlias(Here())) {
         CannotRead();
@@ -989,9 +1018,25 @@ class SqlReader {
     return std::move(parts.back());
   }
 
-  // One comparison: a sign between two operands, IN (...) or BETWEEN ... AND ....
+  // One comparison: a sign between two operands, IN (...) or BETWEEN ... AND ...; or one
+  // written in relalg's own form already, EQ(a,b).
   std::optional<std::string> Comparison(const std::vector<FromTable>& tables,
                                         const Product& header) {
+    static constexpr std::string_view kRelations[] = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
+    const std::string& keyword = Here().text;
+    if (Here().kind == SqlKind::kWord && tokens_[at_ + 1].kind == SqlKind::kOpen &&
+        std::find(std::begin(kRelations), std::end(kRelations), keyword) != std::end(kRelations)) {
+      at_ += 2;
+      std::optional<Operand> left = ReadOperand(tables, header);
+      if (!left) return std::nullopt;
+      if (!At(SqlKind::kComma)) return CannotRead();
+      ++at_;
+      std::optional<Operand> right = ReadOperand(tables, header);
+      if (!right) return std::nullopt;
+      if (!At(SqlKind::kClose)) return CannotRead();
+      ++at_;
+      return Compared(*left, keyword, *right);
+    }
     std::optional<Operand> left = ReadOperand(tables, header);
     if (!left) return std::nullopt;
     if (At(SqlKind::kSign)) {

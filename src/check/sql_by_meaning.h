@@ -9,7 +9,8 @@
 //                                         NATURAL JOIN T, JOIN T USING (names)
 //   WHERE condition                       =, ==, <>, !=, <, <=, >, >= (and ≠ ≤ ≥), AND, OR,
 //                                         NOT, parentheses, [NOT] IN (v, ...),
-//                                         [NOT] BETWEEN a AND b
+//                                         [NOT] BETWEEN a AND b, EQ(a,b) and its kin;
+//                                         texts in '...' or in a document's quotes (‘...’)
 //   ... UNION | EXCEPT | MINUS | INTERSECT ...   between two such queries, in parentheses or not
 // and a ";" at the end. Keywords are read in any case; a table or a column is the one the file
 // names so, or the one name that differs from it only in case. relalg tells attributes apart by
