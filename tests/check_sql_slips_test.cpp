@@ -186,6 +186,8 @@ std::vector<CheckCase> SqlCases() {
                 "project(select(Student, EQ(city,'Pecs')), name)"),
       // SELECT misspelt is SQL all the same: writing the keyword right would leave SQL.
       Rewritten("select_misspelt", "selct name, city from Student", "project(Student, name, city)"),
+      // relalg's operator name runs to the first space, a byte that starts no character included.
+      Rewritten("select_with_a_stray_byte", "s\xB5lect * from Student", "Student"),
       // Named as SQL, with what relalg lacks, and no fix.
       NoFix("aggregate", "SELECT city, COUNT(*) FROM Student GROUP BY city",
             "relalg has no aggregates (COUNT, SUM, AVG, MIN, MAX)"),

@@ -420,18 +420,33 @@ class SqlReader {
   // Whether the line begins as SQL: SELECT first (or a slip of it, as "selct": the line is SQL
   // all the same, and writing the keyword right would only leave SQL), FROM after it. SELECT with
   // "(" after it is relalg's select, whatever follows.
-  bool LooksLikeSql() {
+  bool LooksLikeSql(std::string_view query) {
     while (tokens_[first_].kind == SqlKind::kOpen) ++first_;
+    // The first word as relalg takes an operator's name: up to a space or "(", whatever bytes it
+    // holds ("s\xB5lect" is one name to relalg, three tokens here).
+    const size_t begin = tokens_[first_].span.begin;
+    size_t end = begin;
+    while (end < query.size() && query[end] != ' ' && query[end] != '(') ++end;
+    afterFirst_ = first_;
+    while (tokens_[afterFirst_].kind != SqlKind::kEnd && tokens_[afterFirst_].span.begin < end) {
+      ++afterFirst_;
+    }
     const SqlToken& select = tokens_[first_];
-    if (select.kind != SqlKind::kWord || tokens_[first_ + 1].kind == SqlKind::kOpen) return false;
-    std::string lower = select.text;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower != "select" && NearestNames(lower, {"select"}, 1).empty()) return false;
-    return std::any_of(tokens_.begin() + static_cast<std::ptrdiff_t>(first_), tokens_.end(),
+    if (select.kind != SqlKind::kWord || tokens_[afterFirst_].kind == SqlKind::kOpen) return false;
+    if (Is(select, "SELECT")) {
+      afterFirst_ = first_ + 1;  // SELECT*: the * is the column list
+    } else {
+      std::string word(query.substr(begin, end - begin));
+      for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (NearestNames(word, {"select"}, 1).empty()) return false;
+    }
+    return std::any_of(tokens_.begin() + static_cast<std::ptrdiff_t>(afterFirst_), tokens_.end(),
                        [](const SqlToken& token) { return Is(token, "FROM"); });
   }
 
-  TextSpan FirstSelect() const { return tokens_[first_].span; }
+  TextSpan FirstSelect() const {
+    return {tokens_[first_].span.begin, tokens_[afterFirst_ - 1].span.end};
+  }
 
   // The whole line: queries joined by set operations, then an optional ";".
   std::optional<std::string> Statement() {
@@ -565,7 +580,7 @@ class SqlReader {
 
   // SELECT ... FROM ... [WHERE ...], in prefix form.
   std::optional<std::string> Query() {
-    ++at_;                                              // SELECT
+    at_ = at_ == first_ ? afterFirst_ : at_ + 1;        // SELECT
     const size_t saidBefore = reading_.clauses.size();  // where the column list is said
     sharedRead_ = false;
     const bool distinct = Take("DISTINCT");
@@ -1328,7 +1343,8 @@ class SqlReader {
   }
 
   std::vector<SqlToken> tokens_;
-  size_t first_ = 0;  // the first SELECT, as LooksLikeSql found it
+  size_t first_ = 0;       // the first SELECT, as LooksLikeSql found it
+  size_t afterFirst_ = 0;  // the token after it
   // Whether the query being read names an attribute whose name two of its tables share: then
   // the later tables' shared names are renamed apart.
   bool sharedRead_ = false;
@@ -1344,7 +1360,7 @@ std::optional<SqlReading> ReadSql(std::string_view query, const SqlTables& table
   if (query.size() > longest) return std::nullopt;
   SqlReading reading;
   SqlReader reader(query, tables, longest, reading);
-  if (!reader.LooksLikeSql()) return std::nullopt;
+  if (!reader.LooksLikeSql(query)) return std::nullopt;
   reading.place = reader.FirstSelect();
   if (std::optional<std::string> prefix = reader.Statement()) reading.prefix = std::move(*prefix);
   return reading;
