@@ -59,6 +59,7 @@ void TableExpression(QueryLint& lint, NodeId id) {
       LintShapes(lint, id);
       return;
     case NodeKind::kProject:
+      LintSwappedProjection(lint, id);
       LintProjection(lint, id);
       return;
     case NodeKind::kRename:
