@@ -38,6 +38,23 @@ std::vector<CheckCase> LiteralsCases() {
        {},
        "select(P, EQ(name,'Luis \"Lucho\" Costa'))\n\nP(id int, name char(30))\n"
        "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n"},
+      // Unquoted, with quotes of its own inside: wrapped whole, it keeps them as written. A mark
+      // at its end would stay part of the text, so that one gets no fix.
+      {"unquoted_text_with_inner_quotes",
+       "select(P, EQ(name,Luis \"Lucho\" Costa))\n\nP(id int, name char(30))\n"
+       "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n",
+       {"1:19: warning [unquoted-text-literal] fix 1:19+18='Luis \"Lucho\" Costa'"},
+       {},
+       1,
+       "input.txt",
+       {},
+       "select(P, EQ(name,'Luis \"Lucho\" Costa'))\n\nP(id int, name char(30))\n"
+       "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n"},
+      {"unquoted_text_with_a_quote_at_its_end",
+       WithQuery("select(Employee, EQ(name,Kiss Anna\"))"),
+       {"1:26: warning [unquoted-text-literal]"},
+       {"a text literal is written in single quotes"},
+       1},
       // Backticks and low-9 quotes are no quotes here: wrapping the whole in single quotes would
       // keep them in the text.
       {"backticks_around_text",

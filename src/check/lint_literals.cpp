@@ -32,6 +32,14 @@ bool HasQuoteMark(std::string_view text) {
   });
 }
 
+// Whether a quote mark opens or closes `text`: wrapped whole in single quotes, it would stay part
+// of the text. Marks inside a text (Kiss "Bogi" Anna) are part of it as written.
+bool QuoteMarkAtAnEdge(std::string_view text) {
+  return std::any_of(std::begin(kQuoteMarks), std::end(kQuoteMarks), [&](std::string_view mark) {
+    return text.starts_with(mark) || text.ends_with(mark);
+  });
+}
+
 // The text between the quotes that open and close `text`, single or of another kind ("1980",
 // „1980”); empty when it is not in quotes at both ends.
 std::string_view WithoutQuotes(std::string_view text) {
@@ -87,7 +95,7 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   // `Szeged` or „Szeged”: quoted, with marks this language does not read as quotes. Wrapped
   // whole, the marks would stay part of the text.
   const std::optional<std::string_view> inner = InsideOtherQuotes(trimmed);
-  if (inner || HasQuoteMark(trimmed)) certain = false;
+  if (inner || QuoteMarkAtAnEdge(trimmed)) certain = false;
   if (inner && inner->find('\'') == std::string_view::npos && !HasQuoteMark(*inner)) {
     extra.fixes.push_back(QueryFix(trimmedSpan, "'" + std::string(*inner) + "'"));
   }

@@ -46,10 +46,13 @@ bool IsOneName(const QueryLint& lint, TextSpan piece) {
 
 // "(title, year)", "[title, year]", "title; year": a list written as on paper or in another
 // language. The list as project reads it, without brackets and with commas between the names;
-// nothing when it holds a quote or neither slip.
+// nothing when it holds a quote or neither slip. A bracket without its partner is no list's:
+// "title)" is a ")" astray, which the reading of the text names.
 std::optional<std::string> ListAsProjectReadsIt(std::string_view list) {
+  const auto count = [&](char c) { return std::count(list.begin(), list.end(), c); };
   if (list.find_first_of("'\"") != std::string_view::npos ||
-      list.find_first_of("()[];") == std::string_view::npos) {
+      list.find_first_of("()[];") == std::string_view::npos || count('(') != count(')') ||
+      count('[') != count(']')) {
     return std::nullopt;
   }
   std::string mended;

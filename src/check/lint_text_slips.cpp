@@ -149,6 +149,14 @@ void LintTextSlips(QueryLint& lint) {
         }
         break;
       }
+      case TextSlipKind::kUnclosedOpens:
+        name = FindingId::kUnclosedParentheses;
+        args.push_back(std::to_string(slip.count));
+        break;
+      case TextSlipKind::kUnmatchedCloses:
+        name = FindingId::kUnmatchedCloseParentheses;
+        args.push_back(std::to_string(slip.count));
+        break;
       case TextSlipKind::kMissingFinalClose:
         name = FindingId::kMissingFinalParenthesis;
         break;
