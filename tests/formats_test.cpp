@@ -176,6 +176,17 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
       {"project(select(Student, EQ(city,'Szeged')), *)",
        "project(select(Student, EQ(city,'Szeged')), id, name, city)"},
       {"project(rename(Student, S2 a, b, c), c)", "project(rename(Student, S2(a, b, c)), c)"},
+      // Argument order, projection lists, rename targets, parentheses and quotes.
+      {"project(name, select(Student, EQ(city,'Szeged')))",
+       "project(select(Student, EQ(city,'Szeged')), name)"},
+      {"project(Student, (name, city))", "project(Student, name, city)"},
+      {"project(Student, name; city)", "project(Student, name, city)"},
+      {"project(rename(Student, S2[a, b, c]), c)", "project(rename(Student, S2(a, b, c)), c)"},
+      {"project(rename(Student, S2(id, label, town)), city)",
+       "project(rename(Student, S2(id, label, town)), town)"},
+      {"select(Student, AND(EQ(city,'Szeged'),GT(id,1)", "select(Student, AND(EQ(city,'Szeged'),GT(id,1)))"},
+      {"select(Student, GT(id,1))))", "select(Student, GT(id,1))"},
+      {"select(Student, EQ(name,Kiss \"Bogi\" Anna))", "select(Student, EQ(name,'Kiss \"Bogi\" Anna'))"},
   };
   for (const auto& [query, meant] : cases) {
     SCOPED_TRACE(query);
