@@ -225,8 +225,34 @@ void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table) {
       value.find('\'', 1) == value.size() - 1 && CountNamed(table.header, value) == 0) {
     extra.fixes.push_back(QueryFix(literal, value));
   }
-  lint.Report(FindingId::kNearValue, literal,
-              {std::string(lint.Text(literal)), Quoted(attribute),
-               node.relation == Relation::kEq ? "no row" : "every row", candidates},
-              std::move(extra));
+  const size_t added =
+      lint.Report(FindingId::kNearValue, literal,
+                  {std::string(lint.Text(literal)), Quoted(attribute),
+                   node.relation == Relation::kEq ? "no row" : "every row", candidates},
+                  std::move(extra));
+  if (added == Finding::kRootCause || added + 1 != lint.findings.size() ||
+      lint.findings[added].fixes.empty()) {
+    return;
+  }
+  // 'Kiss 'Bogi' Anna' for the value Kiss "Bogi" Anna: relalg reads one text there, whose own
+  // quotes the writer's reading of the text took for quotes without a partner. The value explains
+  // them: this finding takes the place of the first of theirs, and the others follow from it.
+  size_t first = Finding::kRootCause;
+  for (size_t i = 0; i < added; ++i) {
+    Finding& finding = lint.findings[i];
+    const size_t at = finding.column - 1;
+    if (finding.rule != FindingId::kUnpairedQuote || finding.line != 1 ||
+        finding.followsFrom != Finding::kRootCause || at < literal.begin || at >= literal.end) {
+      continue;
+    }
+    if (first == Finding::kRootCause) {
+      first = i;
+    } else {
+      finding.followsFrom = first;
+    }
+  }
+  if (first == Finding::kRootCause) return;
+  lint.findings[first] = std::move(lint.findings[added]);
+  lint.findings.pop_back();
+  --lint.added;
 }
