@@ -184,9 +184,11 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
       {"project(rename(Student, S2[a, b, c]), c)", "project(rename(Student, S2(a, b, c)), c)"},
       {"project(rename(Student, S2(id, label, town)), city)",
        "project(rename(Student, S2(id, label, town)), town)"},
-      {"select(Student, AND(EQ(city,'Szeged'),GT(id,1)", "select(Student, AND(EQ(city,'Szeged'),GT(id,1)))"},
+      {"select(Student, AND(EQ(city,'Szeged'),GT(id,1)",
+       "select(Student, AND(EQ(city,'Szeged'),GT(id,1)))"},
       {"select(Student, GT(id,1))))", "select(Student, GT(id,1))"},
-      {"select(Student, EQ(name,Kiss \"Bogi\" Anna))", "select(Student, EQ(name,'Kiss \"Bogi\" Anna'))"},
+      {"select(Student, EQ(name,Kiss \"Bogi\" Anna))",
+       "select(Student, EQ(name,'Kiss \"Bogi\" Anna'))"},
   };
   for (const auto& [query, meant] : cases) {
     SCOPED_TRACE(query);

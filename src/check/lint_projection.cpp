@@ -69,10 +69,12 @@ std::optional<std::string> ListAsProjectReadsIt(std::string_view list) {
 // The list of `list` with its brackets or semicolons mended, when the query with it runs.
 bool ReportListNotation(QueryLint& lint, const QueryNode& node, const QueryNode& list,
                         const std::string& has) {
+  if (lint.tree.Text().size() > lint.tuning.longestRewritten) return false;
   const std::string_view written = TrimSpaceLike(lint.Text(list.span));
   const std::optional<std::string> mendedList = ListAsProjectReadsIt(written);
   if (!mendedList || TrimSpaceLike(*mendedList).empty()) return false;
-  const size_t begin = list.span.begin + static_cast<size_t>(written.data() - lint.Text(list.span).data());
+  const size_t begin =
+      list.span.begin + static_cast<size_t>(written.data() - lint.Text(list.span).data());
   const TextSpan span(begin, begin + written.size());
   std::string mended(lint.tree.Text());
   mended.replace(span.begin, span.size(), *mendedList);
@@ -82,8 +84,8 @@ bool ReportListNotation(QueryLint& lint, const QueryNode& node, const QueryNode&
     return false;
   }
   extra.notes.push_back(has);
-  const size_t added = lint.ReportFailing(node, true, FindingId::kProjectListNotation, span, {},
-                                          std::move(extra));
+  const size_t added =
+      lint.ReportFailing(node, true, FindingId::kProjectListNotation, span, {}, std::move(extra));
   if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
   return true;
 }
@@ -94,7 +96,8 @@ bool ReportListNotation(QueryLint& lint, const QueryNode& node, const QueryNode&
 std::optional<std::string> RenamedTo(const QueryLint& lint, NodeId under, std::string_view name,
                                      const TableHeader& header) {
   NodeId at = under;
-  while (at != kNoNode && lint.tree.Node(at).kind == NodeKind::kSelect) at = lint.tree.Node(at).first;
+  while (at != kNoNode && lint.tree.Node(at).kind == NodeKind::kSelect)
+    at = lint.tree.Node(at).first;
   if (at == kNoNode || lint.tree.Node(at).kind != NodeKind::kRename) return std::nullopt;
   const NodeOutcome* renamed = lint.Outcome(lint.tree.Node(at).first);
   if (renamed == nullptr || renamed->header.size() != header.size() ||
@@ -177,7 +180,8 @@ void LintSwappedProjection(QueryLint& lint, NodeId id) {
   const TextSpan firstSpan = lint.tree.Node(node.first).span;
   const TextSpan listSpan = lint.tree.Node(node.second).span;
   if (listSpan.end < firstSpan.begin ||
-      listSpan.end - firstSpan.begin > lint.tuning.longestRewritten) {
+      listSpan.end - firstSpan.begin > lint.tuning.longestRewritten ||
+      ReadsAsTable(lint, TrimSpaceLike(lint.Text(firstSpan)))) {
     return;
   }
   // project(title, year, Film): names, then the table last.

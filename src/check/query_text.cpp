@@ -348,8 +348,7 @@ std::optional<TextSlip> ClosedAtTheEnd(std::string_view query, const Scan& scan,
 
 // Several ")" that close nothing, all after the query's last ")" with only spaces among them:
 // the query reads well without them, so they are too many.
-std::optional<TextSlip> TooManyAtTheEnd(std::string_view query, const Scan& scan,
-                                        size_t longest) {
+std::optional<TextSlip> TooManyAtTheEnd(std::string_view query, const Scan& scan, size_t longest) {
   if (!scan.unclosedOpens.empty() || scan.unmatchedCloses.size() < 2 || query.size() > longest) {
     return std::nullopt;
   }
