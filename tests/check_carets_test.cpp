@@ -152,6 +152,10 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "select(Employee, AND(EQ(dept,10),GT(salary,2600)\n"
        "      ^ unclosed-parentheses\n"
        "\n" + kEmployees},
+      {"a numeric attribute in quotes",
+       "select(Employee, GT(salary,'dept'))\n"
+       "                           ^~~~~~ quoted-attribute\n"
+       "\n" + kEmployees},
       {"two parentheses too many at the end",
        "project(Employee, name)))\n"
        "                       ^~ unmatched-close-parentheses\n"

@@ -55,6 +55,21 @@ std::vector<CheckCase> LiteralsCases() {
        {"1:26: warning [unquoted-text-literal]"},
        {"a text literal is written in single quotes"},
        1},
+      // A numeric attribute in quotes, compared with a number: the attribute, unquoted. Two of
+      // that name after a product, and which one is not certain.
+      {"quoted_numeric_attribute",
+       WithQuery("select(product(Employee, rename(Department, D(did, title))), EQ(dept,'did'))"),
+       {"1:70: warning [quoted-attribute] fix 1:70+5=did"},
+       {"'did' in quotes is a text that reads as 0 in a numeric comparison"},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(product(Employee, rename(Department, D(did, title))), EQ(dept,did))")},
+      {"quoted_shared_numeric_attribute",
+       WithQuery("select(product(Employee, Department), EQ(dept,'id'))"),
+       {"1:47: warning [quoted-number]"},
+       {},
+       1},
       // Backticks and low-9 quotes are no quotes here: wrapping the whole in single quotes would
       // keep them in the text.
       {"backticks_around_text",

@@ -187,6 +187,8 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
       {"select(Student, AND(EQ(city,'Szeged'),GT(id,1)",
        "select(Student, AND(EQ(city,'Szeged'),GT(id,1)))"},
       {"select(Student, GT(id,1))))", "select(Student, GT(id,1))"},
+      {"select(product(Student, rename(Student, S2(id2, name2, city2))), EQ(id,'id2'))",
+       "select(product(Student, rename(Student, S2(id2, name2, city2))), EQ(id,id2))"},
       {"select(Student, EQ(name,Kiss \"Bogi\" Anna))",
        "select(Student, EQ(name,'Kiss \"Bogi\" Anna'))"},
   };

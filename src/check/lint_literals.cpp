@@ -175,6 +175,22 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     Extra extra;
     const std::string_view bare = WithoutQuotes(trimmed);
     bool provenOverHeaders = false;
+    // EQ(id,'film'): a numeric attribute in quotes, which makes a text that reads as 0. Compared
+    // with a number, a text is never what was meant; the attribute is, when the run proves it.
+    if (const std::vector<std::string> numbers = AttributesOfKind(header, true, attribute);
+        std::find(numbers.begin(), numbers.end(), bare) != numbers.end() &&
+        CountNamed(header, bare) == 1) {
+      std::string mended(lint.tree.Text());
+      mended.replace(trimmedSpan.begin, trimmedSpan.size(), bare);
+      if (lint.OfferIfRuns(mended, QueryFix(trimmedSpan, std::string(bare)), extra,
+                           provenOverHeaders)) {
+        const size_t added = lint.Report(FindingId::kQuotedAttribute, span,
+                                         {std::string(trimmed), Quoted(bare)}, std::move(extra));
+        if (added != Finding::kRootCause)
+          lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+        return;
+      }
+    }
     if (IsNumberLiteral(bare) && TrimSpaceLike(bare) == bare) {
       std::string mended(lint.tree.Text());
       mended.replace(trimmedSpan.begin, trimmedSpan.size(), bare);
