@@ -182,8 +182,8 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
         CountNamed(header, bare) == 1) {
       std::string mended(lint.tree.Text());
       mended.replace(trimmedSpan.begin, trimmedSpan.size(), bare);
-      if (lint.OfferIfRuns(mended, QueryFix(trimmedSpan, std::string(bare)), extra,
-                           provenOverHeaders)) {
+      if (lint.OfferIfRunsOverHeaders(mended, QueryFix(trimmedSpan, std::string(bare)), extra,
+                                      provenOverHeaders)) {
         const size_t added = lint.Report(FindingId::kQuotedAttribute, span,
                                          {std::string(trimmed), Quoted(bare)}, std::move(extra));
         if (added != Finding::kRootCause)

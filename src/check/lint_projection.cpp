@@ -80,7 +80,7 @@ bool ReportListNotation(QueryLint& lint, const QueryNode& node, const QueryNode&
   mended.replace(span.begin, span.size(), *mendedList);
   Extra extra;
   bool provenOverHeaders = false;
-  if (!lint.OfferIfRuns(mended, QueryFix(span, *mendedList), extra, provenOverHeaders)) {
+  if (!lint.OfferIfRunsOverHeaders(mended, QueryFix(span, *mendedList), extra, provenOverHeaders)) {
     return false;
   }
   extra.notes.push_back(has);
@@ -157,7 +157,7 @@ void ReportUnknownAttribute(QueryLint& lint, const QueryNode& node, const NodeOu
     // The old name of an attribute the rename below gave a new one: the new name, proven.
     std::string mended(lint.tree.Text());
     mended.replace(span.begin, span.size(), *renamed);
-    if (lint.OfferIfRuns(mended, QueryFix(span, *renamed), extra, provenOverHeaders)) {
+    if (lint.OfferIfRunsOverHeaders(mended, QueryFix(span, *renamed), extra, provenOverHeaders)) {
       extra.notes.push_back("the rename gave " + Quoted(*renamed) + " in place of " +
                             Quoted(trimmed));
     }
@@ -207,7 +207,8 @@ void LintSwappedProjection(QueryLint& lint, NodeId id) {
   bool provenOverHeaders = false;
   std::string mended(lint.tree.Text());
   mended.replace(arguments.begin, arguments.size(), swapped);
-  if (!lint.OfferIfRuns(mended, QueryFix(arguments, swapped), extra, provenOverHeaders)) return;
+  if (!lint.OfferIfRunsOverHeaders(mended, QueryFix(arguments, swapped), extra, provenOverHeaders))
+    return;
   const size_t added = lint.Report(FindingId::kArgumentsSwapped, arguments,
                                    {"project", "project(TABLE, NAMES)"}, std::move(extra));
   if (added == Finding::kRootCause) return;

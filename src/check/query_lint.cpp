@@ -167,6 +167,9 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
     return notLoaded && RunsOverHeaders(mended, request.file) ? QueryLint::Trial::kRunsOverHeaders
                                                               : QueryLint::Trial::kFails;
   };
+  lint.runsOverHeaders = [&](std::string_view mended) {
+    return RunsOverHeaders(mended, request.file);
+  };
   LintQuery(lint, failure);
   check.kindsCanFail = lint.kindsCanFail;
   check.typesReadAsText = std::move(lint.typesReadAsText);
