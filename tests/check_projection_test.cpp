@@ -114,6 +114,12 @@ std::vector<CheckCase> ProjectionCases() {
        {},
        2, "input.txt", {},
        WithQuery("project(Employee, name, city)")},
+      // Brackets inside a name are no list's: count(name) is not written countname.
+      {"project_function_of_a_name",
+       "project(R, count(name))\n\nR(id int, countname char(9))\n1,'x'\n",
+       {"1:12: error [project-unknown-attribute]"},
+       {},
+       2},
       // Without its brackets the list still fails: each name is named as relalg reads it.
       {"project_list_in_parentheses_misspelt",
        WithQuery("project(Employee, (nmae, city))"),

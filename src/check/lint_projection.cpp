@@ -44,6 +44,31 @@ bool IsOneName(const QueryLint& lint, TextSpan piece) {
   return names == 1 && others == 0;
 }
 
+// Whether every bracket of `list` stands at the edge of a name: an opening one after the list's
+// start, a separator or another opening one; a closing one before the list's end, a separator or
+// another closing one. count(a) is no list in brackets.
+bool BracketsAtNameEdges(std::string_view list) {
+  auto separates = [](char c) { return c == ',' || c == ';'; };
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == '(' || list[i] == '[') {
+      size_t before = i;
+      while (before > 0 && IsSpaceLike(list[before - 1])) --before;
+      if (before > 0 && !separates(list[before - 1]) && list[before - 1] != '(' &&
+          list[before - 1] != '[') {
+        return false;
+      }
+    } else if (list[i] == ')' || list[i] == ']') {
+      size_t after = i + 1;
+      while (after < list.size() && IsSpaceLike(list[after])) ++after;
+      if (after < list.size() && !separates(list[after]) && list[after] != ')' &&
+          list[after] != ']') {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // "(title, year)", "[title, year]", "title; year": a list written as on paper or in another
 // language. The list as project reads it, without brackets and with commas between the names;
 // nothing when it holds a quote or neither slip. A bracket without its partner is no list's:
@@ -52,7 +77,7 @@ std::optional<std::string> ListAsProjectReadsIt(std::string_view list) {
   const auto count = [&](char c) { return std::count(list.begin(), list.end(), c); };
   if (list.find_first_of("'\"") != std::string_view::npos ||
       list.find_first_of("()[];") == std::string_view::npos || count('(') != count(')') ||
-      count('[') != count(']')) {
+      count('[') != count(']') || !BracketsAtNameEdges(list)) {
     return std::nullopt;
   }
   std::string mended;
