@@ -57,6 +57,19 @@ std::vector<CheckCase> QueryTextCases() {
        {"1:28: warning [text-after-query]"},
        {},
        1},
+      // Quotes inside a text as relalg reads it, which a value holds as written: the query
+      // selects what was meant, and its quotes are no slip. Matching no row, they are named.
+      {"inner_quotes_of_a_matched_text",
+       "select(P, EQ(name,'Kiss 'Bogi' Anna'))\n\nP(id int, name char(30))\n"
+       "1,'Kiss 'Bogi' Anna'\n2,'Ana'\n",
+       {},
+       {},
+       0},
+      {"inner_quotes_of_a_text_that_matches_nothing",
+       "select(P, EQ(name,'Kiss 'Bogi' Anna'))\n\nP(id int, name char(30))\n2,'Ana'\n",
+       {"1:19: warning [unpaired-quote]", "1:36: warning [unpaired-quote]"},
+       {},
+       1},
       // Several ")" missing where nothing follows the last argument: all belong at the end.
       {"unclosed_opens_at_the_end",
        WithQuery("select(Employee, AND(EQ(dept,10),GT(salary,2600)"),
