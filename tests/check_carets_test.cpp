@@ -139,6 +139,27 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "rename(E2(a, b, c, d, e), Employee)\n"
        "       ^~~~~~~~~~~~~~~~~~~~~~~~~~~ arguments-swapped\n"
        "\n" + kEmployees},
+      // Argument order, lists and parentheses as students write them.
+      {"a projection given its names before its table",
+       "project(name, Employee)\n"
+       "        ^~~~~~~~~~~~~~ arguments-swapped\n"
+       "\n" + kEmployees},
+      {"a projection list in brackets",
+       "project(Employee, [name, city])\n"
+       "                  ^~~~~~~~~~~~ project-list-notation\n"
+       "\n" + kEmployees},
+      {"two parentheses missing at the end",
+       "select(Employee, AND(EQ(dept,10),GT(salary,2600)\n"
+       "      ^ unclosed-parentheses\n"
+       "\n" + kEmployees},
+      {"a numeric attribute in quotes",
+       "select(Employee, GT(salary,'dept'))\n"
+       "                           ^~~~~~ quoted-attribute\n"
+       "\n" + kEmployees},
+      {"two parentheses too many at the end",
+       "project(Employee, name)))\n"
+       "                       ^~ unmatched-close-parentheses\n"
+       "\n" + kEmployees},
       {"a no-break space after a comma",
        "project(Employee,\xC2\xA0name)\n"
        "                 ^~ invisible-space\n"

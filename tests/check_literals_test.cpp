@@ -102,6 +102,38 @@ std::vector<CheckCase> LiteralsCases() {
        {},
        "select(P, EQ(name,'Luis \"Lucho\" Costa'))\n\nP(id int, name char(30))\n"
        "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n"},
+      // Unquoted, with quotes of its own inside: wrapped whole, it keeps them as written. A mark
+      // at its end would stay part of the text, so that one gets no fix.
+      {"unquoted_text_with_inner_quotes",
+       "select(P, EQ(name,Luis \"Lucho\" Costa))\n\nP(id int, name char(30))\n"
+       "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n",
+       {"1:19: warning [unquoted-text-literal] fix 1:19+18='Luis \"Lucho\" Costa'"},
+       {},
+       1,
+       "input.txt",
+       {},
+       "select(P, EQ(name,'Luis \"Lucho\" Costa'))\n\nP(id int, name char(30))\n"
+       "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n"},
+      {"unquoted_text_with_a_quote_at_its_end",
+       WithQuery("select(Employee, EQ(name,Kiss Anna\"))"),
+       {"1:26: warning [unquoted-text-literal]"},
+       {"a text literal is written in single quotes"},
+       1},
+      // A numeric attribute in quotes, compared with a number: the attribute, unquoted. Two of
+      // that name after a product, and which one is not certain.
+      {"quoted_numeric_attribute",
+       WithQuery("select(product(Employee, rename(Department, D(did, title))), EQ(dept,'did'))"),
+       {"1:70: warning [quoted-attribute] fix 1:70+5=did"},
+       {"'did' is a text in quotes, which reads as 0 in a numeric comparison, not the attribute"},
+       1,
+       "input.txt",
+       {},
+       WithQuery("select(product(Employee, rename(Department, D(did, title))), EQ(dept,did))")},
+      {"quoted_shared_numeric_attribute",
+       WithQuery("select(product(Employee, Department), EQ(dept,'id'))"),
+       {"1:47: warning [quoted-number]"},
+       {},
+       1},
       // Backticks and low-9 quotes are no quotes here: wrapping the whole in single quotes would
       // keep them in the text.
       {"backticks_around_text",

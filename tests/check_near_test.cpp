@@ -66,6 +66,26 @@ std::vector<CheckCase> NearCases() {
        {"1:25: warning [near-value] fix 1:25+6='Anna'"},
        {},
        1},
+      // Inner quotes of the other kind: relalg reads one text with quotes of its own, which the
+      // value holds as double quotes. The quotes the writer's reading finds without a partner
+      // fold under it.
+      {"near_inner_quotes",
+       "select(P, EQ(name,'Luis 'Lucho' Costa'))\n\nP(id int, name char(30))\n"
+       "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n",
+       {"1:19: warning [near-value] fix 1:19+20='Luis \"Lucho\" Costa'"},
+       {"did you mean 'Luis \"Lucho\" Costa'?"},
+       1,
+       "input.txt",
+       {},
+       "select(P, EQ(name,'Luis \"Lucho\" Costa'))\n\nP(id int, name char(30))\n"
+       "1,'Luis \"Lucho\" Costa'\n2,'Ana'\n"},
+      // The value with single quotes inside: the fix would not read back as one literal.
+      {"near_inner_single_quotes_no_fix",
+       "select(P, EQ(name,'Luis \"Lucho\" Costa'))\n\nP(id int, name char(30))\n"
+       "1,'Luis 'Lucho' Costa'\n2,'Ana'\n",
+       {"1:19: warning [near-value]"},
+       {},
+       1},
       {"near_two_values_no_fix",
        "select(T, EQ(town,'szeged'))\n\nT(town char(10))\n'Szeged'\n'SZEGED'\n",
        {"1:19: warning [near-value]"},

@@ -188,6 +188,21 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
        "select(Student, AND(EQ(city,'Szeged'),GT(id,1)))"},
       {"select(Student, LT(id,1 000))", "select(Student, LT(id,1000))"},
       {"select(Student, EQ(id,2.0))", "select(Student, EQ(id,2))"},
+      // Argument order, projection lists, rename targets, parentheses and quotes.
+      {"project(name, select(Student, EQ(city,'Szeged')))",
+       "project(select(Student, EQ(city,'Szeged')), name)"},
+      {"project(Student, (name, city))", "project(Student, name, city)"},
+      {"project(Student, name; city)", "project(Student, name, city)"},
+      {"project(rename(Student, S2[a, b, c]), c)", "project(rename(Student, S2(a, b, c)), c)"},
+      {"project(rename(Student, S2(id, label, town)), city)",
+       "project(rename(Student, S2(id, label, town)), town)"},
+      {"select(Student, AND(EQ(city,'Szeged'),GT(id,1)",
+       "select(Student, AND(EQ(city,'Szeged'),GT(id,1)))"},
+      {"select(Student, GT(id,1))))", "select(Student, GT(id,1))"},
+      {"select(product(Student, rename(Student, S2(id2, name2, city2))), EQ(id,'id2'))",
+       "select(product(Student, rename(Student, S2(id2, name2, city2))), EQ(id,id2))"},
+      {"select(Student, EQ(name,Kiss \"Bogi\" Anna))",
+       "select(Student, EQ(name,'Kiss \"Bogi\" Anna'))"},
   };
   for (const auto& [query, meant] : cases) {
     SCOPED_TRACE(query);

@@ -216,6 +216,20 @@ struct QueryLint {
     extra.fixes.push_back(std::move(fix));
     return true;
   }
+  // Adds `fix` to `extra` when `mended` runs whatever the rows of the file's tables (evaluated
+  // over their headers with no rows, no part of a condition failing where a row would reach it):
+  // the proof of a fix where the attributes decide, which reads no row. Under the budget of Runs.
+  bool OfferIfRunsOverHeaders(std::string_view mended, Fix fix, Extra& extra,
+                              bool& provenOverHeaders) {
+    if (!runsOverHeaders || queryRunsLeft == 0 || mended.size() > tuning.longestRewritten) {
+      return false;
+    }
+    --queryRunsLeft;
+    if (!runsOverHeaders(mended)) return false;
+    provenOverHeaders = true;
+    extra.fixes.push_back(std::move(fix));
+    return true;
+  }
   // The header of the file's first table named exactly `name`, or nullptr.
   const TableHeader* LoadedTable(std::string_view name) const {
     auto found = std::find(tableNames.begin(), tableNames.end(), name);
@@ -243,7 +257,8 @@ struct QueryLint {
   size_t renamingFinding = Finding::kRootCause;
   size_t suggestionsLeft;
   size_t conditionsLeft;  // CompilesAgainst's and ReadsAsCondition's tries
-  std::function<Trial(std::string_view query)> evaluates;  // see Runs
+  std::function<Trial(std::string_view query)> evaluates;       // see Runs
+  std::function<bool(std::string_view query)> runsOverHeaders;  // see OfferIfRunsOverHeaders
   size_t queryRunsLeft;
   // See QueryCheck.
   bool kindsCanFail = false;

@@ -55,3 +55,11 @@ bool LintSqlQuery(QueryLint& lint);
 // A rename or selection whose two arguments stand in the wrong order (lint_notation.cpp), seen
 // before the findings relalg's reading of them gives, which fold under it.
 void LintSwappedArguments(QueryLint& lint, NodeId id);
+
+// Whether `text` reads as a table: a loaded table's name, or an application of one of the six
+// operators (lint_notation.cpp).
+bool ReadsAsTable(const QueryLint& lint, std::string_view text);
+
+// A projection given its names before its table (lint_projection.cpp), seen before the findings
+// relalg's reading of them gives, which fold under it.
+void LintSwappedProjection(QueryLint& lint, NodeId id);

@@ -32,6 +32,14 @@ bool HasQuoteMark(std::string_view text) {
   });
 }
 
+// Whether a quote mark opens or closes `text`: wrapped whole in single quotes, it would stay part
+// of the text. Marks inside a text (Kiss "Bogi" Anna) are part of it as written.
+bool QuoteMarkAtAnEdge(std::string_view text) {
+  return std::any_of(std::begin(kQuoteMarks), std::end(kQuoteMarks), [&](std::string_view mark) {
+    return text.starts_with(mark) || text.ends_with(mark);
+  });
+}
+
 // The text between the quotes that open and close `text`, single or of another kind ("1980",
 // „1980”); empty when it is not in quotes at both ends.
 std::string_view WithoutQuotes(std::string_view text) {
@@ -124,7 +132,7 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   // `Szeged` or „Szeged”: quoted, with marks this language does not read as quotes. Wrapped
   // whole, the marks would stay part of the text.
   const std::optional<std::string_view> inner = InsideOtherQuotes(trimmed);
-  if (inner || HasQuoteMark(trimmed)) certain = false;
+  if (inner || QuoteMarkAtAnEdge(trimmed)) certain = false;
   if (inner && inner->find('\'') == std::string_view::npos && !HasQuoteMark(*inner)) {
     extra.fixes.push_back(QueryFix(trimmedSpan, "'" + std::string(*inner) + "'"));
   }
@@ -292,10 +300,36 @@ void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table) {
       value.find('\'', 1) == value.size() - 1 && CountNamed(table.header, value) == 0) {
     extra.fixes.push_back(QueryFix(literal, value));
   }
-  lint.Report(FindingId::kNearValue, literal,
-              {std::string(lint.Text(literal)), Quoted(attribute),
-               node.relation == Relation::kEq ? "no row" : "every row", candidates},
-              std::move(extra));
+  const size_t added =
+      lint.Report(FindingId::kNearValue, literal,
+                  {std::string(lint.Text(literal)), Quoted(attribute),
+                   node.relation == Relation::kEq ? "no row" : "every row", candidates},
+                  std::move(extra));
+  if (added == Finding::kRootCause || added + 1 != lint.findings.size() ||
+      lint.findings[added].fixes.empty()) {
+    return;
+  }
+  // 'Kiss 'Bogi' Anna' for the value Kiss "Bogi" Anna: relalg reads one text there, whose own
+  // quotes the writer's reading of the text took for quotes without a partner. The value explains
+  // them: this finding takes the place of the first of theirs, and the others follow from it.
+  size_t first = Finding::kRootCause;
+  for (size_t i = 0; i < added; ++i) {
+    Finding& finding = lint.findings[i];
+    const size_t at = finding.column - 1;
+    if (finding.rule != FindingId::kUnpairedQuote || finding.line != 1 ||
+        finding.followsFrom != Finding::kRootCause || at < literal.begin || at >= literal.end) {
+      continue;
+    }
+    if (first == Finding::kRootCause) {
+      first = i;
+    } else {
+      finding.followsFrom = first;
+    }
+  }
+  if (first == Finding::kRootCause) return;
+  lint.findings[first] = std::move(lint.findings[added]);
+  lint.findings.pop_back();
+  --lint.added;
 }
 
 Extra YearMeant(QueryLint& lint, size_t quote) {

@@ -181,10 +181,6 @@ void LintInfixOperations(QueryLint& lint, TextSpan piece) {
   lint.slipFindings.emplace_back(added, chain);
 }
 
-namespace {
-
-// Whether `text` reads as a table: a loaded table's name, or an application of one of the six
-// operators.
 bool ReadsAsTable(const QueryLint& lint, std::string_view text) {
   if (lint.LoadedTable(text) != nullptr) return true;
   const size_t open = text.find('(');
@@ -192,6 +188,8 @@ bool ReadsAsTable(const QueryLint& lint, std::string_view text) {
          std::find(kOperatorKeywords.begin(), kOperatorKeywords.end(), text.substr(0, open)) !=
              kOperatorKeywords.end();
 }
+
+namespace {
 
 // Whether `text` is NAME(...) with a name that is no operator, no table and no condition
 // keyword: a rename target.

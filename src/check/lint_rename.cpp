@@ -7,20 +7,28 @@
 namespace {
 
 // A target written without its parentheses, with them: "P2" is P2 with the table's own attribute
-// names, "P2 a, b, c" is P2(a, b, c) when it gives one name per attribute. Nothing otherwise.
+// names; "P2 a, b, c", "P2, a, b, c" and "P2[a, b, c]" are P2(a, b, c) when they give one name per
+// attribute. Nothing otherwise.
 std::optional<std::string> TargetWithParentheses(const QueryLint& lint, const QueryNode& target,
                                                  const TableHeader& header) {
   const std::string_view text = TrimSpaceLike(lint.Text(target.span));
   if (text.empty() || text.find_first_of("()'") != std::string_view::npos) return std::nullopt;
-  const size_t space = text.find(' ');
-  const std::string_view name = text.substr(0, space);
-  if (name.find(',') != std::string_view::npos) return std::nullopt;
-  if (space == std::string_view::npos) {
+  const size_t cut = text.find_first_of(" ,[");
+  const std::string_view name = text.substr(0, cut);
+  if (name.empty() || name.find(']') != std::string_view::npos) return std::nullopt;
+  if (cut == std::string_view::npos) {
     const std::vector<std::string> names = AttributeNames(header);
     if (!WritableNames(names)) return std::nullopt;
     return std::string(name) + "(" + Joined(names, ", ") + ")";
   }
-  const std::string_view rest = TrimSpaceLike(text.substr(space));
+  std::string_view rest = TrimSpaceLike(text.substr(cut));
+  if (rest.starts_with(',')) {
+    rest = TrimSpaceLike(rest.substr(1));
+  } else if (rest.starts_with('[')) {
+    if (!rest.ends_with(']')) return std::nullopt;
+    rest = rest.substr(1, rest.size() - 2);
+  }
+  if (rest.find_first_of("[]") != std::string_view::npos) return std::nullopt;
   std::vector<std::string> names;
   for (size_t at = 0; at <= rest.size();) {
     size_t comma = rest.find(',', at);

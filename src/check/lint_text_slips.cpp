@@ -102,6 +102,26 @@ void InvisibleCharacters(QueryLint& lint) {
   }
 }
 
+// The operands of equalities that relalg reads as one text in quotes ('Kiss 'Bogi' Anna', its
+// inner quotes kept) and that some row's value equalled: the texts their writer meant, whatever a
+// writer's reading makes of their quotes.
+std::vector<TextSpan> MatchedLiterals(const QueryLint& lint) {
+  std::vector<TextSpan> matched;
+  lint.tree.Walk(lint.tree.Root(), QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (step.leaving) return true;
+    const QueryNode& node = lint.tree.Node(step.node);
+    if (node.kind != NodeKind::kComparison || node.relation != Relation::kEq ||
+        lint.Count(step.node).held == 0) {
+      return true;
+    }
+    for (const TextSpan operand : {node.left, node.right}) {
+      if (IsSingleQuoted(lint.Text(operand))) matched.push_back(operand);
+    }
+    return true;
+  });
+  return matched;
+}
+
 }  // namespace
 
 // The text before anything else: a quote or a ")" astray garbles every piece relalg cuts around
@@ -110,8 +130,17 @@ void LintTextSlips(QueryLint& lint) {
   InvisibleCharacters(lint);
   const QueryNode& root = lint.tree.Node(lint.tree.Root());
   const bool application = root.kind != NodeKind::kTable && root.kind != NodeKind::kUnsplittable;
+  std::optional<std::vector<TextSpan>> matched;  // read once, at the first lone quote
   for (const TextSlip& slip :
        ReadQueryText(lint.tree.Text(), application, lint.tuning.longestRewritten)) {
+    if (slip.kind == TextSlipKind::kLoneQuote) {
+      if (!matched) matched = MatchedLiterals(lint);
+      if (std::any_of(matched->begin(), matched->end(), [&](TextSpan literal) {
+            return literal.begin <= slip.at.begin && slip.at.begin < literal.end;
+          })) {
+        continue;
+      }
+    }
     Extra extra;
     if (slip.hasFix) extra.fixes.push_back(QueryFix(slip.edit, slip.replacement));
     std::vector<std::string> args;
@@ -147,6 +176,14 @@ void LintTextSlips(QueryLint& lint) {
         }
         break;
       }
+      case TextSlipKind::kUnclosedOpens:
+        name = FindingId::kUnclosedParentheses;
+        args.push_back(std::to_string(slip.count));
+        break;
+      case TextSlipKind::kUnmatchedCloses:
+        name = FindingId::kUnmatchedCloseParentheses;
+        args.push_back(std::to_string(slip.count));
+        break;
       case TextSlipKind::kMissingFinalClose:
         name = FindingId::kMissingFinalParenthesis;
         break;

@@ -34,6 +34,9 @@ char NextUnit(std::string_view text, size_t& i) {
     }
   }
   ++i;
+  // A quote inside a text folds to the single one: 'Kiss 'Bogi' Anna' was typed for the value
+  // Kiss "Bogi" Anna, since a text in a query is written in single quotes.
+  if (lead == '"') return '\'';
   return lead >= 'A' && lead <= 'Z' ? static_cast<char>(lead - 'A' + 'a') : text[i - 1];
 }
 
@@ -117,6 +120,7 @@ bool NearValues::Scan(const Table& input, size_t column, std::string_view litera
   std::array<bool, 256> mayStart{};
   const auto first = static_cast<unsigned char>(folded.front());
   mayStart[' '] = mayStart[first] = true;
+  if (first == '\'') mayStart['"'] = true;
   if (first >= 'a' && first <= 'z') {
     mayStart[first - 'a' + 'A'] = mayStart[0xC3] = mayStart[0xC4] = mayStart[0xC5] = true;
   }

@@ -23,8 +23,8 @@
 #include "tables/table.h"
 
 // `text` with its letters folded: ASCII letters in lower case, the UTF-8 Latin letters of
-// U+00C0..U+017F (á, É, ő, ü, ł, ...) as their base letter in lower case, the spaces before and
-// after it left out. Other bytes stay as they are.
+// U+00C0..U+017F (á, É, ő, ü, ł, ...) as their base letter in lower case, a double quote as a
+// single one, the spaces before and after it left out. Other bytes stay as they are.
 std::string FoldedText(std::string_view text);
 // Whether FoldedText(text) == folded, without building it.
 bool FoldsTo(std::string_view text, std::string_view folded);

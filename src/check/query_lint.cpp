@@ -59,6 +59,7 @@ void TableExpression(QueryLint& lint, NodeId id) {
       LintShapes(lint, id);
       return;
     case NodeKind::kProject:
+      LintSwappedProjection(lint, id);
       LintProjection(lint, id);
       return;
     case NodeKind::kRename:
@@ -166,6 +167,9 @@ QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request
     // Loading the input again would cost what relalg's run costs: the headers decide instead.
     return notLoaded && RunsOverHeaders(mended, request.file) ? QueryLint::Trial::kRunsOverHeaders
                                                               : QueryLint::Trial::kFails;
+  };
+  lint.runsOverHeaders = [&](std::string_view mended) {
+    return RunsOverHeaders(mended, request.file);
   };
   LintQuery(lint, failure);
   check.kindsCanFail = lint.kindsCanFail;

@@ -388,10 +388,62 @@ TextSlip MendedSlip(std::string_view query, const Scan& scan, const ParenthesisE
   return slip;
 }
 
+// The end of `query` without the white space after its last byte.
+size_t EndBeforeSpaces(std::string_view query) {
+  size_t end = query.size();
+  while (end > 0 && IsSpaceLike(query[end - 1])) --end;
+  return end;
+}
+
+// Several "(" never closed, where nothing follows the last argument: every ")" they lack belongs
+// at the end, which is also how relalg reads them (a piece without its ")" reads to the end).
+std::optional<TextSlip> ClosedAtTheEnd(std::string_view query, const Scan& scan, size_t longest) {
+  if (!scan.unmatchedCloses.empty() || scan.unclosedOpens.size() < 2 || query.size() > longest) {
+    return std::nullopt;
+  }
+  const size_t end = EndBeforeSpaces(query);
+  const std::string closes(scan.unclosedOpens.size(), ')');
+  if (!QueryReadsWell(ApplyEdit(query, {end, end}, closes))) return std::nullopt;
+  const size_t first = scan.unclosedOpens.front();
+  TextSlip slip{TextSlipKind::kUnclosedOpens, {first, first + 1}};
+  slip.hasFix = true;
+  slip.edit = {end, end};
+  slip.replacement = closes;
+  slip.region = {first, query.size()};
+  slip.count = scan.unclosedOpens.size();
+  return slip;
+}
+
+// Several ")" that close nothing, all after the query's last ")" with only spaces among them:
+// the query reads well without them, so they are too many.
+std::optional<TextSlip> TooManyAtTheEnd(std::string_view query, const Scan& scan, size_t longest) {
+  if (!scan.unclosedOpens.empty() || scan.unmatchedCloses.size() < 2 || query.size() > longest) {
+    return std::nullopt;
+  }
+  const size_t first = scan.unmatchedCloses.front();
+  const size_t end = EndBeforeSpaces(query);
+  if (query.substr(first, end - first).find_first_not_of(") \t") != npos) return std::nullopt;
+  size_t begin = first;
+  while (begin > 0 && IsSpaceLike(query[begin - 1])) --begin;
+  if (!QueryReadsWell(ApplyEdit(query, {begin, end}, ""))) return std::nullopt;
+  TextSlip slip{TextSlipKind::kUnmatchedCloses, {first, end}};
+  slip.hasFix = true;
+  slip.edit = {begin, end};
+  slip.region = slip.at;
+  slip.count = scan.unmatchedCloses.size();
+  return slip;
+}
+
 // The slips of a text no single edit mends: each place that does not pair, as it stands, and the
 // text after the query.
-void UnmendedSlips(std::string_view query, const Scan& scan, bool application,
+void UnmendedSlips(std::string_view query, const Scan& scan, bool application, size_t longest,
                    std::vector<TextSlip>& slips) {
+  for (std::optional<TextSlip> atTheEnd :
+       {ClosedAtTheEnd(query, scan, longest), TooManyAtTheEnd(query, scan, longest)}) {
+    if (!atTheEnd) continue;
+    slips.push_back(std::move(*atTheEnd));
+    return;
+  }
   for (size_t close : scan.unmatchedCloses) {
     slips.push_back({TextSlipKind::kUnmatchedClose, {close, close + 1}});
     slips.back().region = slips.back().at;
@@ -488,7 +540,7 @@ std::vector<TextSlip> ReadQueryText(std::string_view query, bool application, si
     slips.push_back(MendedSlip(query, scan, *mend, application));
     return slips;
   }
-  UnmendedSlips(query, scan, application, slips);
+  UnmendedSlips(query, scan, application, longest, slips);
   std::sort(slips.begin(), slips.end(),
             [](const TextSlip& a, const TextSlip& b) { return a.at.begin < b.at.begin; });
   return slips;

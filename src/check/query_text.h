@@ -12,6 +12,8 @@
 // every single insertion of one before a "," or ")" or at the end, and of a "," between a ")" and
 // a word after it; exactly one of them must give a query that reads well (pairs matched, each
 // operator with as many arguments as it takes, each argument of the kind its operator takes).
+// Several ")" astray are mended only where no other place is possible: all of them missing after
+// the query's last byte, or all of them too many after its last ")".
 #pragma once
 
 #include <cstddef>
@@ -26,6 +28,8 @@ enum class TextSlipKind {
   kUnmatchedClose,     // a ")" that closes nothing
   kEarlyClose,         // a ")" that closes an application before its last argument
   kUnclosedOpen,       // a "(" never closed
+  kUnclosedOpens,      // several "(" never closed, whose ")" all belong at the end
+  kUnmatchedCloses,    // a run of ")" at the end that close nothing
   kMissingFinalClose,  // only the query's last ")" is missing (tolerated by relalg)
   kTextAfterQuery,     // text after the query's last ")" (ignored by relalg)
   kArgumentCount,      // an operator given too few or too many arguments
@@ -43,7 +47,8 @@ struct TextSlip {
   // lies within `region`, follows from it. Empty for slips relalg tolerates.
   bool garbles = true;
   TextSpan region = {};
-  // kEarlyClose, kArgumentCount: the operator; kArgumentCount: its form and the count given.
+  // kEarlyClose, kArgumentCount: the operator; kArgumentCount: its form and the count given;
+  // kUnclosedOpens, kUnmatchedCloses: how many parentheses.
   std::string operatorName = {};
   std::string form = {};
   size_t count = 0;
