@@ -80,11 +80,70 @@ std::vector<CheckCase> FileCases() {
        "input.txt",
        {},
        header + "1,'x'\n\nDepartment(id int, title char(20))\n10,'y'\n"},
+      // A fix cannot take the empty line out: the rows after it move up one line each, and the
+      // empty line ends up after the table, before the next one.
       {"row_after_empty_line",
-       header + "1,'x'\n\n2,'y'\n",
-       {"6:1: warning [row-after-empty-line]"},
+       header + "1,'x'\n\n2,'y'\n3,'z'\n\nDepartment(id int)\n10\n",
+       {"6:1: warning [row-after-empty-line] fix 5:1+0=2,'y' & 6:1+5=3,'z' & 7:1+5="},
+       {"remove the empty line 5 above it", "so at 7:1: table \"2,'y'\" has no attributes"},
+       1,
+       "input.txt",
+       {},
+       header + "1,'x'\n2,'y'\n3,'z'\n\n\nDepartment(id int)\n10\n"},
+      {"row_after_empty_line_at_the_end",
+       header + "1,'x'\n\n2,'y'",
+       {"6:1: warning [row-after-empty-line] fix 5:1+0=2,'y' & 6:1+5="},
        {"remove the empty line 5 above it"},
-       1},
+       1,
+       "input.txt",
+       {},
+       header + "1,'x'\n2,'y'\n"},
+      // The declarations written after the name with no parentheses: the table is named by the
+      // line up to the first "(" of a type, or by the whole line, and the query cannot find it.
+      {"attributes_without_parentheses",
+       "project(select(F, GT(year,1950)), title)\n\nF id int, title char(40), year int\n"
+       "1,'Casablanca',1942\n2,'Vertigo',1958\n",
+       {"3:1: error [attributes-without-parentheses] fix 3:2+1=( & 3:35+0=)"},
+       {"put the attributes between parentheses after 'F'", "so relalg fails at 1:16"},
+       2,
+       "input.txt",
+       {},
+       "project(select(F, GT(year,1950)), title)\n\nF(id int, title char(40), year int)\n"
+       "1,'Casablanca',1942\n2,'Vertigo',1958\n"},
+      {"attributes_without_parentheses_closed",
+       "project(F, title)\n\nF  id int, title text)\n1,'Casablanca'\n",
+       {"3:1: error [attributes-without-parentheses] fix 3:2+2=("},
+       {"so relalg reads them as part of the table's name"},
+       2,
+       "input.txt",
+       {},
+       "project(F, title)\n\nF(id int, title text)\n1,'Casablanca'\n"},
+      // Words that are no declarations are no header of this kind.
+      {"name_and_words_without_parentheses",
+       "T\n\nT of films\n",
+       {"1:1: error [unknown-table]", "3:1: warning [header-without-parenthesis]"},
+       {},
+       2},
+      // The tables first and the query last: the query moves to line 1, and what relalg made of
+      // the lines in between (a query of a header, a skipped row, a table of no attributes)
+      // follows from it, its failure too.
+      {"query_after_tables",
+       "F(id int, title char(40))\n1,'Casablanca'\n2,'Vertigo'\n3,'Alien'\n\n"
+       "G(id int)\n1\n\nproject(F, title)\n",
+       {"1:1: error [query-after-tables] fix 1:1+0=project(F, title)\n\n & 9:1+17="},
+       {"move the query from line 9 to line 1", "so at 2:1: relalg skips line 2",
+        "so relalg fails at 1:1: 'F' is not one of the six operators"},
+       2,
+       "input.txt",
+       {},
+       "project(F, title)\n\nF(id int, title char(40))\n1,'Casablanca'\n2,'Vertigo'\n"
+       "3,'Alien'\n\nG(id int)\n1\n\n\n"},
+      // A query on line 1 is the query, whatever comes after the tables.
+      {"second_query_after_tables",
+       "project(F, title)\n\nF(id int, title char(40))\n1,'Casablanca'\n\nproject(F, id)\n",
+       {},
+       {},
+       0},
       {"cell_counts",
        header + "1\n2,'x',3\n",
        {"4:2: warning [too-few-cells]", "5:7: warning [too-many-cells]"},

@@ -110,12 +110,24 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
   for (const DeclaredAttribute& attribute : header.attributes) {
     block_.numeric.push_back(attribute.type == "int");
   }
-  const size_t headerSlip = HeaderSeparators(line, header);
+  size_t headerSlip = HeaderSeparators(line, header);
   if (OnlySpaces(line)) {
     Report(FindingId::kLineOfSpaces, 1, line.size(), {Quoted(line)}, {}, {Replace(line, line, "")});
   } else if (afterEmptyLine && LooksLikeRow(line) && !LooksLikeHeader(line)) {
-    Report(FindingId::kRowAfterEmptyLine, 1, line.size(), {Quoted(header.name)},
-           {"remove the empty line " + std::to_string(emptyLineBefore_) + " above it"});
+    // The empty line takes this row, and each row after it the line above (MoveRowUp).
+    headerSlip = Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
+                        {Quoted(header.name), std::to_string(emptyLineBefore_)}, {},
+                        {Fix{emptyLineBefore_, 1, 0, std::string(line)}});
+    rowsMovedUp_ = RowsMovedUp{headerSlip, lineNumber_, line.size()};
+  } else if (const std::optional<MissingParentheses> missing =
+                 DeclarationsWithoutParentheses(line)) {
+    // What the rows say of a table named by the whole line follows from it.
+    std::vector<Fix> fixes = {
+        Fix{lineNumber_, missing->nameEnd + 1, missing->spacesEnd - missing->nameEnd, "("}};
+    if (missing->needsClose) fixes.push_back(Fix{lineNumber_, missing->closeAt + 1, 0, ")"});
+    headerSlip = Report(FindingId::kAttributesWithoutParentheses, 1, missing->nameEnd,
+                        {Quoted(line.substr(0, missing->nameEnd))}, {},
+                        std::move(fixes));
   } else if (!header.hasOpen) {
     Report(FindingId::kHeaderWithoutParenthesis, 1, line.size(), {Quoted(header.name)},
            {"declare the attributes: Name(a int, b char(10))"});

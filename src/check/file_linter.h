@@ -53,6 +53,7 @@ class FileLinter : public InputEvents {
  public:
   FileLinter(std::vector<Finding>& findings, FileFacts* facts, const CheckTuning& tuning)
       : findings_(findings),
+        fileBegin_(findings.size()),
         facts_(facts),
         shownPerKind_(tuning.rowsShownPerKind),
         mostLineEndEdits_(tuning.mostLineEndEdits) {}
@@ -73,6 +74,7 @@ class FileLinter : public InputEvents {
     EndSpacesLine(false);
     lineNumber_ = lineNumber;
     LoneCarriageReturns(line);
+    if (afterEmptyLine_) BlockAfterEmptyLine(line);
     HeaderLineFound(line, header, afterEmptyLine_);
     afterEmptyLine_ = false;
   }
@@ -81,6 +83,7 @@ class FileLinter : public InputEvents {
   // search.
   void RowLine(std::string_view line, size_t lineNumber) override {
     lineNumber_ = lineNumber;
+    if (rowsMovedUp_) MoveRowUp(line);
     StartRow(line);
   }
   void Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) override;
@@ -203,8 +206,19 @@ class FileLinter : public InputEvents {
   // Returns false when the rest of the row is not worth checking.
   bool TextCell(std::string_view line, size_t attribute, std::string_view cell, CellForm form);
   void EndBlock();
+  // A row after an empty line inside a table: a fix cannot take the empty line out, so it moves
+  // each row after it up one line, the empty line ending up after the table's last row.
+  void MoveRowUp(std::string_view line);
+  void EndRowsMovedUp();
+  // A block after an empty line whose header line reads as a query, in a file whose line 1 is a
+  // header line: the query was written after the tables.
+  void BlockAfterEmptyLine(std::string_view line);
+  // Said at the end, as the cause of what the first table's lines say: relalg reads them from
+  // line 1 as a query, a skipped line and a table of no attributes.
+  void QueryAfterTables();
 
   std::vector<Finding>& findings_;
+  const size_t fileBegin_;  // the index of the file's first finding
   std::string query_;
   size_t lineNumber_ = 0;
   bool inBlock_ = false;
@@ -225,6 +239,19 @@ class FileLinter : public InputEvents {
   };
   std::optional<SpacesLine> spacesLine_;  // a line of spaces among rows, not yet said
   size_t spacesFinding_ = Finding::kRootCause;  // its finding, when the next line is a header
+  struct RowsMovedUp {
+    size_t finding;         // the row-after-empty-line finding whose fix moves the rows
+    size_t lastLine;        // the line of the last row seen
+    size_t lastLength;      // and its length
+    bool full = false;      // too many rows to move as edits: the note says what to do
+  };
+  std::optional<RowsMovedUp> rowsMovedUp_;
+  struct QueryBelow {
+    size_t line;
+    std::string text;
+  };
+  std::optional<QueryBelow> queryBelow_;
+  size_t firstBlockAfterEmptyLine_ = 0;  // the line of the first such header, 0 for none
   FileFacts* facts_;
   const size_t shownPerKind_;  // rows of one kind shown in a block, before the rest are counted
   const size_t mostLineEndEdits_;  // edits of one fix of line ends or separators
