@@ -58,7 +58,8 @@ size_t ColumnOf(std::string_view line, std::string_view part) {
 
 // A line that reads as a header line declaring attributes with types, such as R(a int, b char(5)).
 bool LooksLikeHeader(std::string_view line) {
-  if (line.find('\'') != npos || line.empty() || line.back() != ')') return false;
+  // Every row line is asked: the last byte decides most of them before a search for a quote.
+  if (line.empty() || line.back() != ')' || line.find('\'') != npos) return false;
   HeaderLine header = ReadHeaderLine(line);
   if (header.name.empty() || header.name.find_first_of(" ,") != npos) return false;
   if (header.attributes.empty()) return false;

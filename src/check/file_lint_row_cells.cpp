@@ -73,10 +73,39 @@ bool FileLinter::FitsNextAttribute(size_t attribute, std::string_view cell, bool
   return IsPlainNumber(trimmed);
 }
 
+bool FileLinter::PiecesAreRows(std::string_view line) const {
+  for (size_t begin = 0; begin <= line.size();) {
+    const size_t end = std::min(line.find('\r', begin), line.size());
+    const std::string_view piece = line.substr(begin, end - begin);
+    size_t attribute = 0;
+    for (size_t at = 0; at <= piece.size(); ++attribute) {
+      const size_t comma = std::min(piece.find(',', at), piece.size());
+      std::string_view cell = piece.substr(at, comma - at);
+      if (attribute >= block_.attributes) return false;
+      cell.remove_prefix(std::min(cell.find_first_not_of(' '), cell.size()));
+      while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+      const bool fits = block_.numeric[attribute]
+                            ? IsPlainNumber(cell)
+                            : cell.size() >= 2 && cell.front() == '\'' && cell.back() == '\'';
+      if (!fits) return false;
+      at = comma + 1;
+    }
+    if (attribute != block_.attributes) return false;
+    begin = end + 1;
+  }
+  return true;
+}
+
 void FileLinter::FinishRow() {
   if (!row_.open) return;
-  if (!row_.counted.empty() || row_.cells != block_.attributes ||
-      row_.surplus.data() != nullptr) {
+  const bool saysSomething = !row_.counted.empty() || row_.cells != block_.attributes ||
+                             row_.surplus.data() != nullptr;
+  // Rows joined by a CR alone have more cells than one row, unless the table has one attribute:
+  // there the joined row ('x'\r'y') says nothing, and is searched when its pieces read as rows
+  // each. A CR inside a text of its own is left alone, and other rows that say nothing cost no
+  // search.
+  if (saysSomething || (block_.attributes == 1 && row_.line.find('\r') != npos &&
+                        PiecesAreRows(row_.line))) {
     const bool first = carriageReturns_ == Finding::kRootCause;
     if (LoneCarriageReturns(row_.line, row_.firstFinding)) {
       // The CR joins two rows: what the line says as one row follows from it.

@@ -78,9 +78,8 @@ class FileLinter : public InputEvents {
     HeaderLineFound(line, header, afterEmptyLine_);
     afterEmptyLine_ = false;
   }
-  // A row line is searched for a CR only when something in it is said: a CR alone joins two
-  // rows, which shows as cells of a wrong form or count, and a row that says nothing costs no
-  // search.
+  // A CR alone joins two rows, which mostly shows as cells of a wrong form or count; a row that
+  // says nothing is searched for one too (FinishRow).
   void RowLine(std::string_view line, size_t lineNumber) override {
     lineNumber_ = lineNumber;
     if (rowsMovedUp_) MoveRowUp(line);
@@ -199,6 +198,9 @@ class FileLinter : public InputEvents {
   void HeaderLineFound(std::string_view line, const HeaderLine& header, bool afterEmptyLine);
   void StartRow(std::string_view line);
   void FinishRow();
+  // Whether every piece of `line` between CRs reads as a row of the block: its cells, one per
+  // attribute, each a plain number or a quoted text as its attribute asks.
+  bool PiecesAreRows(std::string_view line) const;
   // A row `missing` cells short whose texts stand glued in one cell ('Anna''Szeged' or
   // 'Anna' 'Szeged'), as many times as cells are missing: each named with the comma it lacks.
   bool GluedTexts(std::string_view line, size_t missing);
