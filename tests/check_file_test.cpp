@@ -80,6 +80,14 @@ std::vector<CheckCase> FileCases() {
        "input.txt",
        {},
        header + "1,'x'\n\nDepartment(id int, title char(20))\n10,'y'\n"},
+      // The fix cuts R short, so that minus(S, R) keeps a row that reaches a comparison relalg
+      // cannot make: tried over the tables already loaded, with R cut, it is not offered.
+      {"header_without_empty_line_whose_fix_would_fail",
+       "select(minus(S, R), AND(EQ(id,1), GT(id,name)))\n\nR(id int, name char(5))\n2,'b'\n"
+       "T(id int, name char(5))\n1,'a'\n\nS(id int, name char(5))\n1,'a'\n2,'b'\n",
+       {"1:35: warning [kinds-differ]", "5:1: warning [header-read-as-row]"},
+       {},
+       1},
       // A fix cannot take the empty line out: the rows after it move up one line each, and the
       // empty line ends up after the table, before the next one.
       {"row_after_empty_line",

@@ -73,6 +73,9 @@ void FileLinter::QueryAfterTables() {
     for (TypeCause& type : facts_->typeCauses) {
       if (type.finding >= at) ++type.finding;
     }
+    for (TableCut& cut : facts_->cuts) {
+      if (cut.finding >= at) ++cut.finding;
+    }
   }
   // Line 2 is skipped, line 3 read as a header line of no attributes, and the query a table's
   // header: what the lines up to the first table after an empty line say follows from it.
@@ -143,7 +146,18 @@ bool FileLinter::LoneCarriageReturns(std::string_view line, size_t insertAt) {
   return true;
 }
 
-void FileLinter::EndSpacesLine(bool atEnd) {
+void FileLinter::NoteCut(size_t finding, size_t rowsKept,
+                         std::optional<std::string_view> nextHeader) {
+  if (facts_ == nullptr) return;
+  std::optional<std::string> nextName;
+  if (nextHeader) nextName = std::string(ReadHeaderLine(*nextHeader).name);
+  const auto first = firstTableLine_.find(block_.name);
+  facts_->cuts.push_back(TableCut{finding, block_.name,
+                                  first != firstTableLine_.end() && first->second == block_.headerLine,
+                                  rowsKept, std::move(nextName)});
+}
+
+void FileLinter::EndSpacesLine(bool atEnd, std::string_view nextHeader) {
   if (!spacesLine_) return;
   const SpacesLine spaces = *spacesLine_;
   spacesLine_.reset();
@@ -160,7 +174,11 @@ void FileLinter::EndSpacesLine(bool atEnd) {
   const size_t added = ReportAt(FindingId::kSpacesForEmptyLine, spaces.line, 1, spaces.length,
                                 {Quoted(block_.name)}, std::move(notes), std::move(fixes));
   explainedBy_ = cause;
-  if (atEnd) spacesFinding_ = added;
+  if (atEnd) {
+    spacesFinding_ = added;
+    NoteCut(added, spaces.rowsBefore,
+            nextHeader.data() == nullptr ? std::nullopt : std::optional(nextHeader));
+  }
 }
 
 void FileLinter::FoldRowUnder(size_t cause, size_t first, const std::vector<RowProblem>& counted) {

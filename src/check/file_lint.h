@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,18 @@ struct TypeCause {
   size_t finding;
 };
 
+// A fix that ends a table's block early, after its first `rowsKept` rows, the lines after the
+// cut forming a block headed `nextName` (a header line read as a row, a line of spaces for the
+// empty line): what the query reads changes only by the rows cut from that table, so the fix is
+// tried over the tables already loaded rather than with a whole run.
+struct TableCut {
+  size_t finding;
+  std::string table;
+  bool firstOfName;      // the block is the first of its name, the one a query reads
+  size_t rowsKept;
+  std::optional<std::string> nextName;  // nothing when the cut leaves no block behind
+};
+
 // What the query's check needs from the file besides its findings.
 struct FileFacts {
   std::vector<std::string> tableNames;  // each once, in the order they first appear
@@ -33,6 +46,7 @@ struct FileFacts {
   // the tables the query can name, and a fix may name others (join(R, S) written out).
   std::vector<TableHeader> tableHeaders;
   std::vector<TypeCause> typeCauses;
+  std::vector<TableCut> cuts;
   // The index past the file's last finding: the query's come after it.
   size_t findingsEnd = 0;
 };

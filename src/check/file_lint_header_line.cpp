@@ -104,6 +104,7 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
   block_ = Block();
   explainedBy_ = Finding::kRootCause;
   block_.name = std::string(header.name);
+  block_.headerLine = lineNumber_;
   block_.attributes = header.attributes.size();
   block_.typeFinding.assign(header.attributes.size(), Finding::kRootCause);
   block_.numbersAsText.assign(header.attributes.size(), 0);

@@ -13,10 +13,11 @@
 namespace file_lint {
 
 void FileLinter::StartRow(std::string_view line) {
+  const size_t rowsBefore = block_.rowLines++;
   const bool header = LooksLikeHeader(line);
   if (spacesLine_) {
     // The line of spaces ended the table where a header line follows it.
-    EndSpacesLine(header);
+    EndSpacesLine(header, header ? line : std::string_view());
   }
   if (header) {
     if (Shown(kHeaderAsRow)) {
@@ -24,6 +25,7 @@ void FileLinter::StartRow(std::string_view line) {
       explainedBy_ = spacesFinding_;
       const size_t added = Report(FindingId::kHeaderReadAsRow, 1, line.size(),
                                   {Quoted(block_.name)}, {}, {Fix{lineNumber_, 1, 0, "\n"}});
+      if (explainedBy_ == Finding::kRootCause) NoteCut(added, rowsBefore, line);
       // The rows after it are the next table's: what they say of this table follows from it.
       explainedBy_ = added;
       lostRowsFrom_ = lineNumber_;
@@ -33,7 +35,7 @@ void FileLinter::StartRow(std::string_view line) {
   }
   spacesFinding_ = Finding::kRootCause;
   if (!line.empty() && line.front() == ' ' && OnlySpaces(line) && block_.attributes > 0) {
-    spacesLine_ = SpacesLine{lineNumber_, line.size(), explainedBy_};
+    spacesLine_ = SpacesLine{lineNumber_, line.size(), rowsBefore, explainedBy_};
     return;
   }
   if (block_.attributes == 0) {

@@ -101,6 +101,8 @@ class FileLinter : public InputEvents {
  private:
   struct Block {
     std::string name;
+    size_t headerLine = 0;
+    size_t rowLines = 0;  // the row lines read so far, each a row of the table
     size_t attributes = 0;
     std::array<size_t, kRowProblemCount> counts{};
     std::array<size_t, kRowProblemCount> firstHidden{};  // line of the first finding left out
@@ -187,7 +189,10 @@ class FileLinter : public InputEvents {
   bool LoneCarriageReturns(std::string_view line, size_t insertAt = Finding::kRootCause);
   // A line of spaces among a table's rows: what it is, and whether an empty line was meant,
   // shows with the next line (`atEnd`: an empty line or the end of the input).
-  void EndSpacesLine(bool atEnd);
+  // `nextHeader`: the header line that follows it, if any.
+  void EndSpacesLine(bool atEnd, std::string_view nextHeader = {});
+  // Notes a fix that ends the current block after its first `rowsKept` rows (TableCut).
+  void NoteCut(size_t finding, size_t rowsKept, std::optional<std::string_view> nextHeader);
   // Missing commas, semicolons and colons among a header's declarations.
   // Returns the first such finding: the rows' cells are counted against a header that was meant
   // otherwise, and what they say follows from it.
@@ -237,6 +242,7 @@ class FileLinter : public InputEvents {
   bool lineEndEditsFull_ = false;
   struct SpacesLine {
     size_t line = 0, length = 0;
+    size_t rowsBefore = 0;
     size_t explainedBy = Finding::kRootCause;
   };
   std::optional<SpacesLine> spacesLine_;  // a line of spaces among rows, not yet said

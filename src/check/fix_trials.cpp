@@ -10,7 +10,6 @@
 #include "check/apply_fixes.h"
 #include "check/finding_table.h"
 #include "eval/database.h"
-#include "eval/driver.h"
 #include "query/error.h"
 #include "query/tree.h"
 #include "support/line_reader.h"
@@ -277,8 +276,10 @@ bool SameFailure(const QueryError& a, const QueryError& b) {
 // stands on its own. Otherwise the fix changes the failure in a way no run has proven, and is not
 // offered. A CR alone that relalg reads past makes the rest of the file part of the query line:
 // whatever the query's findings say of the text after it is said of other lines.
+// The input is read only when a fix asks for a run.
 void TryFileFixesOfAFailure(std::vector<Finding>& findings, const FileFacts& file,
-                            const QueryCheck& query, const std::string* input,
+                            const QueryCheck& query,
+                            const std::function<const std::string*()>& readInput,
                             const CheckTuning& tuning) {
   const size_t queryBegin = std::min(file.findingsEnd, findings.size());
   size_t runsLeft = tuning.lineFixRuns;
@@ -296,7 +297,8 @@ void TryFileFixesOfAFailure(std::vector<Finding>& findings, const FileFacts& fil
         IsTypeCause(file, i) || finding.followsFrom != Finding::kRootCause) {
       continue;
     }
-    if (runsLeft == 0 || input == nullptr) {
+    const std::string* input = runsLeft == 0 ? nullptr : readInput();
+    if (input == nullptr) {
       DropFix(finding);
       continue;
     }
@@ -340,23 +342,72 @@ bool NestingEvaluates(std::string_view input, const Fix& nesting) {
   return evaluates && !outOfMemory;
 }
 
+// Whether the query, which succeeds over `database`, still evaluates once `cut` is made: the one
+// table it cuts is put in place cut short, for this evaluation. Nothing when that is not the
+// whole of the change: the block the cut leaves behind has a name the query may read.
+std::optional<bool> CutEvaluates(DataBase& database, const TableCut& cut) {
+  const TableNameCandidates candidates(database.Query());
+  if (cut.nextName && *cut.nextName != cut.table && candidates.MayName(*cut.nextName)) {
+    return std::nullopt;
+  }
+  const int position = cut.firstOfName ? database.GetTable(cut.table) : -1;
+  // A table the query does not read: its run is the one that succeeded.
+  if (position < 0) return true;
+  Database& storage = database.Storage();
+  std::optional<Table> cutShort;
+  if (RanOutOfMemory([&] {
+        const Table& whole = storage.At(static_cast<size_t>(position));
+        const size_t rows = std::min(cut.rowsKept, whole.RowCount());
+        cutShort.emplace(whole.Header(), whole.Name());
+        cutShort->ReserveRows(rows);
+        for (size_t row = 0; row < rows; ++row) cutShort->AppendRow(whole.RowAt(row));
+      })) {
+    return false;  // as a whole run that runs out of memory
+  }
+  storage.Swap(static_cast<size_t>(position), *cutShort);
+  const bool evaluates = EvaluatesOver(database, database.Query());
+  storage.Swap(static_cast<size_t>(position), *cutShort);
+  return evaluates;
+}
+
+const TableCut* CutOf(const FileFacts& file, size_t finding) {
+  for (const TableCut& cut : file.cuts) {
+    if (cut.finding == finding) return &cut;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput,
-                         const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning) {
+                         const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning,
+                         LoadedTables loaded) {
   std::optional<std::string> input;
   bool inputRead = false;
   auto readInput = [&]() -> const std::optional<std::string>& {
     if (!inputRead) {
+      if (loaded.database != nullptr) {
+        loaded.database = nullptr;
+        loaded.release();
+      }
       input = wholeInput();
       inputRead = true;
     }
     return input;
   };
+  // relalg's run of the input with the fix applied succeeds; its report is not needed, only
+  // whether the evaluation gets through.
   auto runsWith = [&](const Finding& finding) {
-    std::string report, console;
-    return readInput() && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
+    if (loaded.database != nullptr) {
+      const TableCut* cut = CutOf(file, static_cast<size_t>(&finding - findings.data()));
+      if (cut != nullptr && finding.fixes.size() == 1) {
+        if (const std::optional<bool> evaluates = CutEvaluates(*loaded.database, *cut)) {
+          return *evaluates;
+        }
+      }
+    }
+    return readInput() && !FailureOf(ApplyFixes(*input, finding.fixes));
   };
   if (!guessedForWholeRun.empty()) {
     size_t runsLeft = tuning.lineFixRuns;
@@ -390,12 +441,17 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
       if (!works) DropFix(finding);
     }
     if (query.outOfMemory) return;
-    TryFileFixesOfAFailure(findings, file, query, readInput() ? &*input : nullptr, tuning);
+    TryFileFixesOfAFailure(
+        findings, file, query, [&] { return readInput() ? &*input : nullptr; }, tuning);
     return;
   }
+  // A consequence is said under its cause with no fix of its own (SettleFindings), so its fix
+  // needs no run; in the budget it still counts as one, as it always has.
+  auto folded = [&](size_t i) { return findings[i].followsFrom < i; };
   if (FailsIfReached(findings)) {
-    for (Finding& finding : findings) {
-      if (!finding.fixes.empty() && !runsWith(finding)) DropFix(finding);
+    for (size_t i = 0; i < findings.size(); ++i) {
+      Finding& finding = findings[i];
+      if (!finding.fixes.empty() && !folded(i) && !runsWith(finding)) DropFix(finding);
     }
     return;
   }
@@ -406,7 +462,7 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
         IsTypeCause(file, i)) {
       continue;
     }
-    const bool works = runsLeft > 0 && runsWith(finding);
+    const bool works = runsLeft > 0 && (folded(i) || runsWith(finding));
     if (runsLeft > 0) --runsLeft;
     if (!works) DropFix(finding);
   }
