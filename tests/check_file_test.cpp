@@ -312,6 +312,22 @@ std::vector<CheckCase> StructureCases() {
        "input.txt",
        {},
        "project(Club, nev)\n\nClub(id int, nev char(30))\n1,'Fradi'\n2,'Ujpest'\n"},
+      // A header mended, the query runs whatever the rows: its headers decide, with no whole run.
+      {"header_missing_comma_in_the_second_table",
+       "project(product(A, B), y)\n\nA(a int)\n1\n\nB(x int y char(5))\n2,'q'\n",
+       {"6:9: error [header-missing-comma] fix 6:8+0=,"},
+       {"so relalg fails at 1:24"},
+       2,
+       "input.txt",
+       {},
+       "project(product(A, B), y)\n\nA(a int)\n1\n\nB(x int, y char(5))\n2,'q'\n"},
+      // Mended, the header lets the projection through, but a row then reaches EQ(a,b), which
+      // compares a number with a text: the query fails elsewhere, so the fix is not offered.
+      {"header_missing_comma_whose_fix_fails_where_a_row_reaches",
+       "select(project(R, a, b), EQ(a,b))\n\nR(a int b char(5))\n1,'x'\n",
+       {"1:22: error [project-unknown-attribute]", "3:9: warning [header-missing-comma]"},
+       {},
+       2},
       {"semicolons_in_header_and_rows",
        "project(Club, name)\n\nClub(id int; name char(30))\n1;'Fradi'\n2;'Ujpest'\n",
        {"3:12: error [semicolon-separator] fix 3:12+1=, & 4:2+1=, & 5:2+1=,"},

@@ -76,6 +76,9 @@ void FileLinter::QueryAfterTables() {
     for (TableCut& cut : facts_->cuts) {
       if (cut.finding >= at) ++cut.finding;
     }
+    for (HeaderLineFix& fix : facts_->headerFixes) {
+      if (fix.finding >= at) ++fix.finding;
+    }
   }
   // Line 2 is skipped, line 3 read as a header line of no attributes, and the query a table's
   // header: what the lines up to the first table after an empty line say follows from it.
@@ -151,10 +154,10 @@ void FileLinter::NoteCut(size_t finding, size_t rowsKept,
   if (facts_ == nullptr) return;
   std::optional<std::string> nextName;
   if (nextHeader) nextName = std::string(ReadHeaderLine(*nextHeader).name);
-  const auto first = firstTableLine_.find(block_.name);
-  facts_->cuts.push_back(TableCut{finding, block_.name,
-                                  first != firstTableLine_.end() && first->second == block_.headerLine,
-                                  rowsKept, std::move(nextName)});
+  const auto first = firstOfName_.find(block_.name);
+  const bool firstOfName = first != firstOfName_.end() && first->second.line == block_.headerLine;
+  facts_->cuts.push_back(
+      TableCut{finding, block_.name, firstOfName, rowsKept, std::move(nextName)});
 }
 
 void FileLinter::EndSpacesLine(bool atEnd, std::string_view nextHeader) {

@@ -39,14 +39,28 @@ struct TableCut {
   std::optional<std::string> nextName;  // nothing when the cut leaves no block behind
 };
 
+// A finding whose fix may mend one header line alone (a comma, a colon, the parentheses), with
+// the line as read: in a run that fails, whether the query then succeeds is first asked of the
+// headers (see TryFileFixesOfAFailure).
+struct HeaderLineFix {
+  size_t finding;
+  size_t line;
+  std::string text;
+};
+
 // What the query's check needs from the file besides its findings.
 struct FileFacts {
   std::vector<std::string> tableNames;  // each once, in the order they first appear
   // The header of the first table of each name, as tableNames lists them: the checker keeps only
   // the tables the query can name, and a fix may name others (join(R, S) written out).
   std::vector<TableHeader> tableHeaders;
+  // Per table, as tableNames lists them: the line of its first header, and whether another
+  // block has its name.
+  std::vector<size_t> tableLines;
+  std::vector<bool> tableRepeated;
   std::vector<TypeCause> typeCauses;
   std::vector<TableCut> cuts;
+  std::vector<HeaderLineFix> headerFixes;
   // The index past the file's last finding: the query's come after it.
   size_t findingsEnd = 0;
 };

@@ -111,6 +111,7 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
   for (const DeclaredAttribute& attribute : header.attributes) {
     block_.numeric.push_back(attribute.type == "int");
   }
+  const size_t headerFindingsBegin = findings_.size();
   size_t headerSlip = HeaderSeparators(line, header);
   if (OnlySpaces(line)) {
     Report(FindingId::kLineOfSpaces, 1, line.size(), {Quoted(line)}, {}, {Replace(line, line, "")});
@@ -133,14 +134,26 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
     Report(FindingId::kHeaderWithoutParenthesis, 1, line.size(), {Quoted(header.name)},
            {"declare the attributes: Name(a int, b char(10))"});
   }
-  auto [first, inserted] = firstTableLine_.try_emplace(block_.name, lineNumber_);
+  auto [first, inserted] =
+      firstOfName_.try_emplace(block_.name, FirstOfName{lineNumber_, firstOfName_.size()});
   if (inserted && facts_ != nullptr) {
     facts_->tableNames.push_back(block_.name);
     facts_->tableHeaders.push_back(Table(header).Header());
+    facts_->tableLines.push_back(lineNumber_);
+    facts_->tableRepeated.push_back(false);
+  }
+  if (!inserted && facts_ != nullptr) facts_->tableRepeated[first->second.index] = true;
+  if (facts_ != nullptr) {
+    for (size_t i = headerFindingsBegin; i < findings_.size(); ++i) {
+      if (!findings_[i].fixes.empty()) {
+        facts_->headerFixes.push_back(HeaderLineFix{i, lineNumber_, std::string(line)});
+      }
+    }
   }
   if (!inserted) {
     Report(FindingId::kDuplicateTable, 1, header.name.size(),
-           {Quoted(header.name), std::to_string(first->second)}, {"rename one of the two tables"});
+           {Quoted(header.name), std::to_string(first->second.line)},
+           {"rename one of the two tables"});
   }
   const std::vector<DeclaredAttribute>& attributes = header.attributes;
   const size_t findingsBefore = findings_.size();

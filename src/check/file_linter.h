@@ -233,7 +233,11 @@ class FileLinter : public InputEvents {
   Block block_;
   Row row_;
   size_t emptyLineBefore_ = 0;  // the last empty line seen, 0 for none
-  std::unordered_map<std::string, size_t> firstTableLine_;
+  // Per table name: the header line of its first block, and its place in the file's list.
+  struct FirstOfName {
+    size_t line, index;
+  };
+  std::unordered_map<std::string, FirstOfName> firstOfName_;
   // The finding that the findings reported now follow from: the slip that makes the rows being
   // read another table's (a header line read as a row), or kRootCause.
   size_t explainedBy_ = Finding::kRootCause;

@@ -276,9 +276,45 @@ bool SameFailure(const QueryError& a, const QueryError& b) {
 // stands on its own. Otherwise the fix changes the failure in a way no run has proven, and is not
 // offered. A CR alone that relalg reads past makes the rest of the file part of the query line:
 // whatever the query's findings say of the text after it is said of other lines.
-// The input is read only when a fix asks for a run.
+// Whether the query line `query` runs whatever the rows once the fix of finding `index` is made,
+// when that fix mends one header line alone (HeaderLineFix): the file's headers with that one
+// read again decide, as RunsOverHeaders does. False when they do not, or cannot: the header is
+// not its table's only one, or its new name is another table's.
+bool HeaderFixRunsOverHeaders(const std::string& query, const FileFacts& file, size_t index,
+                              const Finding& finding) {
+  const auto mended = std::find_if(file.headerFixes.begin(), file.headerFixes.end(),
+                                   [&](const HeaderLineFix& fix) { return fix.finding == index; });
+  if (mended == file.headerFixes.end()) return false;
+  for (const Fix& fix : finding.fixes) {
+    if (fix.line != mended->line || fix.replacement.find('\n') != std::string::npos) return false;
+  }
+  const auto table = std::find(file.tableLines.begin(), file.tableLines.end(), mended->line);
+  const size_t position = static_cast<size_t>(table - file.tableLines.begin());
+  if (table == file.tableLines.end() || position >= file.tableNames.size() ||
+      position >= file.tableRepeated.size() || file.tableRepeated[position]) {
+    return false;
+  }
+  std::vector<Fix> onItsLine = finding.fixes;
+  for (Fix& fix : onItsLine) fix.line = 1;
+  const std::string line = ApplyFixes(mended->text, onItsLine);
+  const HeaderLine header = ReadHeaderLine(line);  // views into `line`
+  const std::string name(header.name);
+  if (name != file.tableNames[position] &&
+      std::find(file.tableNames.begin(), file.tableNames.end(), name) != file.tableNames.end()) {
+    return false;
+  }
+  FileFacts headers;
+  headers.tableNames = file.tableNames;
+  headers.tableHeaders = file.tableHeaders;
+  headers.tableNames[position] = name;
+  headers.tableHeaders[position] = Table(header).Header();
+  return RunsOverHeaders(query, headers);
+}
+
+// The input is read only when a fix asks for a run. A fix that mends a header line alone and
+// makes the query run whatever the rows needs none (HeaderFixRunsOverHeaders).
 void TryFileFixesOfAFailure(std::vector<Finding>& findings, const FileFacts& file,
-                            const QueryCheck& query,
+                            const QueryCheck& query, const std::string* queryLine,
                             const std::function<const std::string*()>& readInput,
                             const CheckTuning& tuning) {
   const size_t queryBegin = std::min(file.findingsEnd, findings.size());
@@ -297,13 +333,16 @@ void TryFileFixesOfAFailure(std::vector<Finding>& findings, const FileFacts& fil
         IsTypeCause(file, i) || finding.followsFrom != Finding::kRootCause) {
       continue;
     }
-    const std::string* input = runsLeft == 0 ? nullptr : readInput();
-    if (input == nullptr) {
+    const bool runs = runsLeft > 0 && queryLine != nullptr &&
+                      HeaderFixRunsOverHeaders(*queryLine, file, i, finding);
+    const std::string* input = runsLeft == 0 || runs ? nullptr : readInput();
+    if (!runs && input == nullptr) {
       DropFix(finding);
       continue;
     }
     --runsLeft;
-    const std::optional<QueryError> failure = FailureOf(ApplyFixes(*input, finding.fixes));
+    const std::optional<QueryError> failure =
+        runs ? std::nullopt : FailureOf(ApplyFixes(*input, finding.fixes));
     if (!failure) {
       for (size_t j = queryBegin; j < findings.size(); ++j) {
         if (findings[j].severity == Finding::Severity::kError &&
@@ -383,6 +422,11 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput,
                          const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning,
                          LoadedTables loaded) {
+  // The query line, for the trials over headers after the tables are released.
+  std::optional<std::string> queryLine;
+  if (loaded.database != nullptr && !file.headerFixes.empty()) {
+    queryLine = loaded.database->Query();
+  }
   std::optional<std::string> input;
   bool inputRead = false;
   auto readInput = [&]() -> const std::optional<std::string>& {
@@ -442,7 +486,8 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
     }
     if (query.outOfMemory) return;
     TryFileFixesOfAFailure(
-        findings, file, query, [&] { return readInput() ? &*input : nullptr; }, tuning);
+        findings, file, query, queryLine ? &*queryLine : nullptr,
+        [&] { return readInput() ? &*input : nullptr; }, tuning);
     return;
   }
   // A consequence is said under its cause with no fix of its own (SettleFindings), so its fix
