@@ -33,7 +33,14 @@ std::vector<CheckCase> FileCases() {
        "project(F, genre)\n\nF(id int, title char(40), year int, genre char(12))\n"
        "1,1942,'drama'\n",
        {"4:15: warning [too-few-cells]"},
-       {"so at 4:3: a text cell without single quotes", "so at 4:8: a numeric cell in quotes"},
+       {"so at 4:3: a text cell without single quotes", "so at 4:8: a numeric cell in quotes",
+        "the cell of 'title' seems left out: write its value after the cell of 'id'"},
+       1},
+      // Either text may be the one left out: the note does not pick one.
+      {"cells_of_a_short_row_in_doubt",
+       "project(F, c)\n\nF(a char(5), b char(5), c int)\n'x',5\n",
+       {"4:6: warning [too-few-cells]"},
+       {"a cell seems left out before the cells that do not fit their attributes"},
        1},
       {"tables_from_line_one",
        "Employee(id int, name char(20))\n1,'x'\n2,'y'\n",

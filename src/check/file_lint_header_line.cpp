@@ -110,6 +110,7 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
   block_.numbersAsText.assign(header.attributes.size(), 0);
   for (const DeclaredAttribute& attribute : header.attributes) {
     block_.numeric.push_back(attribute.type == "int");
+    block_.attributeNames.emplace_back(attribute.name);
   }
   const size_t headerFindingsBegin = findings_.size();
   size_t headerSlip = HeaderSeparators(line, header);

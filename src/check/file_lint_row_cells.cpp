@@ -75,6 +75,34 @@ bool FileLinter::FitsNextAttribute(size_t attribute, std::string_view cell, bool
   return IsPlainNumber(trimmed);
 }
 
+bool FileLinter::FitsAttribute(size_t attribute, std::string_view cell) const {
+  cell.remove_prefix(std::min(cell.find_first_not_of(' '), cell.size()));
+  while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+  return block_.numeric[attribute] ? IsPlainNumber(cell)
+                                   : cell.size() >= 2 && cell.front() == '\'' && cell.back() == '\'';
+}
+
+std::optional<size_t> FileLinter::LeftOutAttribute(std::string_view line) const {
+  std::vector<std::string_view> cells;
+  for (size_t at = 0; at <= line.size();) {
+    const size_t comma = std::min(line.find(',', at), line.size());
+    cells.push_back(line.substr(at, comma - at));
+    at = comma + 1;
+  }
+  if (cells.size() + 1 != block_.attributes) return std::nullopt;
+  std::optional<size_t> place;
+  for (size_t missing = 0; missing < block_.attributes; ++missing) {
+    bool fits = true;
+    for (size_t i = 0; i < cells.size() && fits; ++i) {
+      fits = FitsAttribute(i < missing ? i : i + 1, cells[i]);
+    }
+    if (!fits) continue;
+    if (place) return std::nullopt;  // two readings: which cell is missing is in doubt
+    place = missing;
+  }
+  return place;
+}
+
 bool FileLinter::PiecesAreRows(std::string_view line) const {
   for (size_t begin = 0; begin <= line.size();) {
     const size_t end = std::min(line.find('\r', begin), line.size());
@@ -84,12 +112,7 @@ bool FileLinter::PiecesAreRows(std::string_view line) const {
       const size_t comma = std::min(piece.find(',', at), piece.size());
       std::string_view cell = piece.substr(at, comma - at);
       if (attribute >= block_.attributes) return false;
-      cell.remove_prefix(std::min(cell.find_first_not_of(' '), cell.size()));
-      while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
-      const bool fits = block_.numeric[attribute]
-                            ? IsPlainNumber(cell)
-                            : cell.size() >= 2 && cell.front() == '\'' && cell.back() == '\'';
-      if (!fits) return false;
+      if (!FitsAttribute(attribute, cell)) return false;
       at = comma + 1;
     }
     if (attribute != block_.attributes) return false;
@@ -150,11 +173,19 @@ void FileLinter::FinishRow() {
     const std::vector<RowProblem> counted = row_.counted;
     row_.open = false;
     Shown(kCellCount);
+    // Which cell is missing may be clear; its value never is, so there is no fix.
+    const std::optional<size_t> leftOut = LeftOutAttribute(line);
+    std::string note =
+        leftOut ? "the cell of " + Quoted(block_.attributeNames[*leftOut]) +
+                      " seems left out: write its value " +
+                      (*leftOut == 0 ? std::string("first") : "after the cell of " +
+                                                                  Quoted(block_.attributeNames[*leftOut - 1]))
+                : "a cell seems left out before the cells that do not fit their attributes; give "
+                  "one cell per attribute";
     Finding cause = NewFinding(FindingId::kTooFewCells, {lineNumber_, line.size() + 1, 1},
                                {std::to_string(cells) + (cells == 1 ? " cell" : " cells"),
                                 Quoted(block_.name), std::to_string(attributes)},
-                               {"a cell seems left out before the cells that do not fit their "
-                                "attributes; give one cell per attribute"});
+                               {std::move(note)});
     cause.followsFrom = explainedBy_;
     findings_.insert(findings_.begin() + static_cast<std::ptrdiff_t>(row.firstFinding),
                      std::move(cause));

@@ -110,6 +110,7 @@ class FileLinter : public InputEvents {
     std::vector<size_t> typeFinding;
     std::vector<size_t> numbersAsText;  // per attribute: its plain numbers read as texts
     std::vector<bool> numeric;          // per attribute: whether it holds numbers
+    std::vector<std::string> attributeNames;
     // A type that looks numeric only where the column holds numbers ("year"): said at the end.
     struct PendingType {
       size_t attribute, line, column, length;
@@ -206,6 +207,11 @@ class FileLinter : public InputEvents {
   // Whether every piece of `line` between CRs reads as a row of the block: its cells, one per
   // attribute, each a plain number or a quoted text as its attribute asks.
   bool PiecesAreRows(std::string_view line) const;
+  // Whether `cell` is written as its attribute's kind asks: a plain number, or a quoted text.
+  bool FitsAttribute(size_t attribute, std::string_view cell) const;
+  // The one attribute whose cell a row one cell short left out: the place where a cell put in
+  // lines every cell up with its attribute's kind. Nothing when no place, or more than one, does.
+  std::optional<size_t> LeftOutAttribute(std::string_view line) const;
   // A row `missing` cells short whose texts stand glued in one cell ('Anna''Szeged' or
   // 'Anna' 'Szeged'), as many times as cells are missing: each named with the comma it lacks.
   bool GluedTexts(std::string_view line, size_t missing);
