@@ -113,6 +113,12 @@ std::vector<CheckCase> FileCases() {
        "input.txt",
        {},
        header + "1,'x'\n2,'y'\n"},
+      // Two empty lines: moving the rows up one line would leave one of them, so no fix.
+      {"row_after_two_empty_lines",
+       header + "1,'x'\n\n\n2,'y'\n",
+       {"7:1: warning [row-after-empty-line]"},
+       {"remove the empty line 6 above it"},
+       1},
       // The declarations written after the name with no parentheses: the table is named by the
       // line up to the first "(" of a type, or by the whole line, and the query cannot find it.
       {"attributes_without_parentheses",

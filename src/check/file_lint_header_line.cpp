@@ -117,11 +117,19 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
   if (OnlySpaces(line)) {
     Report(FindingId::kLineOfSpaces, 1, line.size(), {Quoted(line)}, {}, {Replace(line, line, "")});
   } else if (afterEmptyLine && LooksLikeRow(line) && !LooksLikeHeader(line)) {
-    // The empty line takes this row, and each row after it the line above (MoveRowUp).
-    headerSlip = Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
-                        {Quoted(header.name), std::to_string(emptyLineBefore_)}, {},
-                        {Fix{emptyLineBefore_, 1, 0, std::string(line)}});
-    rowsMovedUp_ = RowsMovedUp{headerSlip, lineNumber_, line.size()};
+    if (blankEndedATable_) {
+      // The empty line takes this row, and each row after it the line above (MoveRowUp).
+      headerSlip = Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
+                          {Quoted(header.name), std::to_string(emptyLineBefore_)}, {},
+                          {Fix{emptyLineBefore_, 1, 0, std::string(line)}});
+      rowsMovedUp_ = RowsMovedUp{headerSlip, lineNumber_, line.size()};
+    } else {
+      // More than one empty line, or none after a table: moving the rows up mends nothing.
+      headerSlip = Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
+                          {Quoted(header.name), std::to_string(emptyLineBefore_)},
+                          {"remove the empty line " + std::to_string(emptyLineBefore_) +
+                           " above it"});
+    }
   } else if (const std::optional<MissingParentheses> missing =
                  DeclarationsWithoutParentheses(line)) {
     // What the rows say of a table named by the whole line follows from it.

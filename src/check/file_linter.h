@@ -92,6 +92,7 @@ class FileLinter : public InputEvents {
   void BlankLine(size_t lineNumber) override {
     EndSpacesLine(true);
     lineNumber_ = lineNumber;
+    blankEndedATable_ = inBlock_;
     EndBlock();
     emptyLineBefore_ = lineNumber_;
     afterEmptyLine_ = true;
@@ -236,6 +237,7 @@ class FileLinter : public InputEvents {
   size_t lineNumber_ = 0;
   bool inBlock_ = false;
   bool afterEmptyLine_ = false;
+  bool blankEndedATable_ = false;  // the last empty line was the one after a table's lines
   Block block_;
   Row row_;
   size_t emptyLineBefore_ = 0;  // the last empty line seen, 0 for none
