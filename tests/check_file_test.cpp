@@ -54,6 +54,23 @@ std::vector<CheckCase> FileCases() {
        {"2:1: error [table-on-line-two] fix 2:1+0=\n", "3:1: warning [header-without-parenthesis]"},
        {"leave line 2 empty and start the table on line 3", "so relalg fails at 1:1: 'Employee'"},
        2},
+      // Moved to line 3, the header lets the query find its table, but the row then reaches a
+      // comparison of a number with a text: it fails elsewhere, so the move is not offered.
+      {"line_two_header_whose_fix_fails_where_a_row_reaches",
+       "select(E, EQ(id,name))\nE(id int, name char(5))\n1,'x'\n",
+       {"1:8: error [unknown-table]", "2:1: warning [table-on-line-two]",
+        "3:1: warning [header-without-parenthesis]"},
+       {},
+       2},
+      // With line 3 empty, the moved header heads a table of no rows before the others.
+      {"line_two_header_before_an_empty_line",
+       "project(E, id)\nE(id int)\n\nF(a int)\n1\n",
+       {"2:1: error [table-on-line-two] fix 2:1+0=\n"},
+       {"so relalg fails at 1:9"},
+       2,
+       "input.txt",
+       {},
+       "project(E, id)\n\nE(id int)\n\nF(a int)\n1\n"},
       {"line_two_continues_query",
        "project(Employee,\nid)\n\nEmployee(id int)\n1\n",
        {"1:8: error [unclosed-parenthesis]", "2:1: warning [query-continues-on-line-two]"},

@@ -108,7 +108,11 @@ void FileLinter::FirstLines(std::string_view query, std::string_view second) {
     return;
   }
   if (LooksLikeHeader(second)) {
-    ReportAt(FindingId::kTableOnLineTwo, 2, 1, second.size(), {}, {}, {Fix{2, 1, 0, "\n"}});
+    const size_t added =
+        ReportAt(FindingId::kTableOnLineTwo, 2, 1, second.size(), {}, {}, {Fix{2, 1, 0, "\n"}});
+    if (facts_ != nullptr) {
+      facts_->headerFixes.push_back(HeaderLineFix{added, 3, std::string(second), true});
+    }
   } else if (std::count(query.begin(), query.end(), '(') >
              std::count(query.begin(), query.end(), ')')) {
     ReportAt(FindingId::kQueryContinuesOnLineTwo, 2, 1, second.size(), {},

@@ -41,11 +41,13 @@ struct TableCut {
 
 // A finding whose fix may mend one header line alone (a comma, a colon, the parentheses), with
 // the line as read: in a run that fails, whether the query then succeeds is first asked of the
-// headers (see TryFileFixesOfAFailure).
+// headers (see TryFileFixesOfAFailure). A header written on line 2 (`fromLineTwo`) is the text
+// the first table's header becomes once the fix moves it to line 3, where `line` is 3.
 struct HeaderLineFix {
   size_t finding;
   size_t line;
   std::string text;
+  bool fromLineTwo = false;
 };
 
 // What the query's check needs from the file besides its findings.

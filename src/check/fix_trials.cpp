@@ -285,27 +285,51 @@ bool HeaderFixRunsOverHeaders(const std::string& query, const FileFacts& file, s
   const auto mended = std::find_if(file.headerFixes.begin(), file.headerFixes.end(),
                                    [&](const HeaderLineFix& fix) { return fix.finding == index; });
   if (mended == file.headerFixes.end()) return false;
-  for (const Fix& fix : finding.fixes) {
-    if (fix.line != mended->line || fix.replacement.find('\n') != std::string::npos) return false;
+  if (mended->fromLineTwo) {
+    if (finding.fixes.size() != 1 || finding.fixes.front().line != 2) return false;
+  } else {
+    for (const Fix& fix : finding.fixes) {
+      if (fix.line != mended->line || fix.replacement.find('\n') != std::string::npos) {
+        return false;
+      }
+    }
   }
   const auto table = std::find(file.tableLines.begin(), file.tableLines.end(), mended->line);
   const size_t position = static_cast<size_t>(table - file.tableLines.begin());
-  if (table == file.tableLines.end() || position >= file.tableNames.size() ||
-      position >= file.tableRepeated.size() || file.tableRepeated[position]) {
+  const bool replaced = table != file.tableLines.end();
+  // The table a header on line 2 heads comes first; a table that starts on line 3 loses its
+  // header line, which becomes that table's first row.
+  if ((!replaced && !mended->fromLineTwo) ||
+      (replaced && (position >= file.tableNames.size() || position >= file.tableRepeated.size() ||
+                    file.tableRepeated[position]))) {
     return false;
   }
-  std::vector<Fix> onItsLine = finding.fixes;
-  for (Fix& fix : onItsLine) fix.line = 1;
-  const std::string line = ApplyFixes(mended->text, onItsLine);
+  std::string line = mended->text;
+  if (!mended->fromLineTwo) {
+    std::vector<Fix> onItsLine = finding.fixes;
+    for (Fix& fix : onItsLine) fix.line = 1;
+    line = ApplyFixes(mended->text, onItsLine);
+  }
   const HeaderLine header = ReadHeaderLine(line);  // views into `line`
   const std::string name(header.name);
+  FileFacts headers;
+  headers.tableNames = file.tableNames;
+  headers.tableHeaders = file.tableHeaders;
+  if (mended->fromLineTwo) {
+    // First in the file, it is the table of its name whatever comes after it.
+    if (replaced) {
+      headers.tableNames.erase(headers.tableNames.begin() + static_cast<std::ptrdiff_t>(position));
+      headers.tableHeaders.erase(headers.tableHeaders.begin() +
+                                 static_cast<std::ptrdiff_t>(position));
+    }
+    headers.tableNames.insert(headers.tableNames.begin(), name);
+    headers.tableHeaders.insert(headers.tableHeaders.begin(), Table(header).Header());
+    return RunsOverHeaders(query, headers);
+  }
   if (name != file.tableNames[position] &&
       std::find(file.tableNames.begin(), file.tableNames.end(), name) != file.tableNames.end()) {
     return false;
   }
-  FileFacts headers;
-  headers.tableNames = file.tableNames;
-  headers.tableHeaders = file.tableHeaders;
   headers.tableNames[position] = name;
   headers.tableHeaders[position] = Table(header).Header();
   return RunsOverHeaders(query, headers);
