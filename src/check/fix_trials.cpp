@@ -408,14 +408,18 @@ bool NestingEvaluates(std::string_view input, const Fix& nesting) {
 // Whether the query, which succeeds over `database`, still evaluates once `cut` is made: the one
 // table it cuts is put in place cut short, for this evaluation. Nothing when that is not the
 // whole of the change: the block the cut leaves behind has a name the query may read.
-std::optional<bool> CutEvaluates(DataBase& database, const TableCut& cut) {
+//
+// Fewer rows of a table reach only parts of the query that rows reach today, or parts that the
+// rule for unreached parts watches: where no part would fail if reached (`partsCanFail` false),
+// the cut cannot make the query fail, as a fix of cells cannot, and needs no evaluation.
+std::optional<bool> CutEvaluates(DataBase& database, const TableCut& cut, bool partsCanFail) {
   const TableNameCandidates candidates(database.Query());
   if (cut.nextName && *cut.nextName != cut.table && candidates.MayName(*cut.nextName)) {
     return std::nullopt;
   }
   const int position = cut.firstOfName ? database.GetTable(cut.table) : -1;
   // A table the query does not read: its run is the one that succeeded.
-  if (position < 0) return true;
+  if (position < 0 || !partsCanFail) return true;
   Database& storage = database.Storage();
   std::optional<Table> cutShort;
   if (RanOutOfMemory([&] {
@@ -466,11 +470,13 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
   };
   // relalg's run of the input with the fix applied succeeds; its report is not needed, only
   // whether the evaluation gets through.
+  const bool partsCanFail = FailsIfReached(findings);
   auto runsWith = [&](const Finding& finding) {
     if (loaded.database != nullptr) {
       const TableCut* cut = CutOf(file, static_cast<size_t>(&finding - findings.data()));
       if (cut != nullptr && finding.fixes.size() == 1) {
-        if (const std::optional<bool> evaluates = CutEvaluates(*loaded.database, *cut)) {
+        if (const std::optional<bool> evaluates =
+                CutEvaluates(*loaded.database, *cut, partsCanFail)) {
           return *evaluates;
         }
       }
