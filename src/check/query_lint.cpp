@@ -11,11 +11,6 @@
 #include "support/out_of_memory.h"
 #include "tables/database.h"
 
-namespace {
-
-// Whether `query` runs whatever the rows: it evaluates over tables with the file's headers and no
-// rows (union, minus, product, project and rename fail on attributes alone), and no part of its
-// conditions would fail where a row reaches it (each is decided as a row would have it decided).
 bool RunsOverHeaders(std::string_view query, const FileFacts& file) {
   bool runs = false;
   const bool outOfMemory = RanOutOfMemory([&] {
@@ -36,6 +31,8 @@ bool RunsOverHeaders(std::string_view query, const FileFacts& file) {
   });
   return runs && !outOfMemory;
 }
+
+namespace {
 
 // Every kind is listed, with no default: a new operator does not compile until it is given its
 // family here (or said to have none), so that its failures never end as the generic finding.
