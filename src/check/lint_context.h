@@ -109,6 +109,10 @@ struct NameReading {
   // are any; otherwise those a plausible slip away (NearestNames).
   std::vector<std::string> candidates;
   bool sameButForCase = false;  // the candidates differ from the name only in case or accents
+  // The candidates are no spelling of the name but another reading of it (ReadAttribute): a
+  // name it is the end or the start of ("id" for "mid"), or one of the same meaning ("town" for
+  // "city").
+  bool otherWord = false;
   // The one candidate, when only one is plausible: a fix to be proven by a run.
   const std::string* Only() const { return candidates.size() == 1 ? &candidates.front() : nullptr; }
 };
@@ -187,6 +191,24 @@ struct QueryLint {
   // findings make goes through here.
   NameReading ReadName(std::string_view word, const std::vector<std::string>& names,
                        size_t limit = 3);
+  // ReadName for an attribute, and where it finds nothing, the readings a name of an attribute
+  // has besides its spelling: the one attribute the name is the end or the start of, with at most
+  // a few bytes more ("id" in a table of "mid"), or the one of the same meaning among a few
+  // words that name the same thing in homework tables ("town" for "city", "birth" or "year" for
+  // "born"). Either is a guess for a run to prove, as every reading is.
+  NameReading ReadAttribute(std::string_view word, const std::vector<std::string>& names,
+                            size_t limit = 3);
+  // What a qualified operand or list name `qualified` ("Film.title", "M2.name") means among the
+  // tables table expression `under` reads: the one attribute of `header` (the header at the
+  // piece) that the qualifier's table gives the name. The qualifier is a loaded table outside a
+  // rename or a rename's target, named once among them; a target's own names are read first,
+  // then those of the table it renames, by position ("M2.name" after
+  // rename(Member, M2(mid2, name2, ...)) is name2), and a table read only through a rename
+  // gives its names that way too. Empty when no single attribute is meant, or when the
+  // attribute the qualifier leaves is also another table's (dropping the qualifier would then
+  // pick one of the two by position, not by the qualifier).
+  std::string QualifiedMeaning(NodeId under, std::string_view qualified,
+                               const TableHeader& header) const;
   // Whether `condition` compiles against `header` with no piece that fails: what the condition
   // compiler decides, so that a fix never trades a slip for an error.
   bool CompilesAgainst(std::string_view condition, const TableHeader& header);
@@ -246,6 +268,12 @@ struct QueryLint {
   NodeId renamingSelect = kNoNode;
   size_t renamingsLeft;
   size_t renamingFinding = Finding::kRootCause;
+  // The rename a product of a table with itself calls for (SelfProductRename), worked out for the
+  // selection at selfRenamingSelect when one of its comparisons first compares a name with
+  // itself, and the finding that carries it.
+  std::optional<SelfRenaming> selfRenaming;
+  NodeId selfRenamingSelect = kNoNode;
+  size_t selfRenamingFinding = Finding::kRootCause;
   size_t suggestionsLeft;
   size_t conditionsLeft;  // CompilesAgainst's and ReadsAsCondition's tries
   std::function<Trial(std::string_view query)> evaluates;  // see Runs

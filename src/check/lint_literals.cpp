@@ -91,8 +91,13 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   if (inner && inner->find('\'') == std::string_view::npos && !HasQuoteMark(*inner)) {
     extra.fixes.push_back(QueryFix(trimmedSpan, "'" + std::string(*inner) + "'"));
   }
-  if (size_t dot = trimmed.rfind('.');
-      dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+  const std::string qualifiedMeant = lint.QualifiedMeaning(lint.SelectedTable(), trimmed, header);
+  if (!qualifiedMeant.empty() && !inner) {
+    extra.notes.push_back("qualified names are not supported");
+    extra.fixes.push_back(QueryFix(trimmedSpan, qualifiedMeant));
+    certain = false;
+  } else if (size_t dot = trimmed.rfind('.');
+             dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
     extra.notes.push_back("qualified names are not supported: write " +
                           std::string(trimmed.substr(dot + 1)));
     certain = false;
@@ -178,17 +183,15 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     return;
   }
   Extra extra;
+  const std::string qualifiedMeant = lint.QualifiedMeaning(lint.SelectedTable(), trimmed, header);
   if (size_t dot = trimmed.rfind('.');
-      dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+      dot != std::string_view::npos &&
+      (CountNamed(header, trimmed.substr(dot + 1)) > 0 || !qualifiedMeant.empty())) {
     extra.notes.push_back("qualified names are not supported");
-    if (CountNamed(header, trimmed.substr(dot + 1)) == 1 &&
-        lint.QualifierNamesItsSource(lint.SelectedTable(), trimmed.substr(0, dot),
-                                     trimmed.substr(dot + 1))) {
-      extra.fixes.push_back(QueryFix(trimmedSpan, std::string(trimmed.substr(dot + 1))));
-    }
+    if (!qualifiedMeant.empty()) extra.fixes.push_back(QueryFix(trimmedSpan, qualifiedMeant));
   } else {
-    OfferReading(lint.ReadName(trimmed, AttributesOfKind(header, true, attribute)), trimmedSpan,
-                 extra);
+    OfferReading(lint.ReadAttribute(trimmed, AttributesOfKind(header, true, attribute)),
+                 trimmedSpan, extra);
   }
   lint.Report(FindingId::kNameReadAsNumber, span,
               {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},
