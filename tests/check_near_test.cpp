@@ -211,6 +211,26 @@ std::vector<CheckCase> NearCases() {
        {},
        on("project(select(product(Loan, rename(Loan, L2(isbn2, reader2, town2))), "
           "AND(EQ(town,town2),LT(isbn,isbn2))), reader, reader2)")},
+      // Three qualified names, each a finding of its own: the first (the projection's, which the
+      // walk reaches first) carries the edits of all, since the query fails while any stands.
+      {"qualified_names_gathered_in_the_first",
+       on("project(select(product(Loan, rename(Loan, L2(isbn2, reader2, town2))), "
+          "AND(EQ(town,L2.town),LT(isbn,L2.isbn))), reader, L2.reader)"),
+       {"1:121: error [project-unknown-attribute] fix 1:121+9=reader2 & 1:84+7=town2 & "
+        "1:101+7=isbn2"},
+       {"the fix writes every qualified name of the query as the attribute it names",
+        "so at 1:84: 'L2.town' is not an attribute"},
+       2,
+       "input.txt",
+       {},
+       on("project(select(product(Loan, rename(Loan, L2(isbn2, reader2, town2))), "
+          "AND(EQ(town,town2),LT(isbn,isbn2))), reader, reader2)")},
+      // Book.title alone mended would compare title with the literal Loan.name.
+      {"qualified_other_operand_unresolved",
+       on("select(product(Book, Loan), EQ(Book.title,Loan.name))"),
+       {"1:32: error [no-attribute-in-comparison]"},
+       {},
+       2},
       // A table the selection does not read, or a name its table lacks: no attribute of the table
       // that is there is meant, and writing one would give other rows.
       {"qualified_by_a_table_not_read",

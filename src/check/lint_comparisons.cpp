@@ -143,6 +143,15 @@ std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan op
   return near.front();
 }
 
+// Whether an operand is written as a qualified name, Table.attribute: a dot between two names,
+// which a number (1.5) or a quoted text is not.
+bool LooksQualified(std::string_view operand) {
+  const size_t dot = operand.find('.');
+  return dot != std::string_view::npos && dot > 0 && dot + 1 < operand.size() &&
+         std::isdigit(static_cast<unsigned char>(operand.front())) == 0 &&
+         !IsSingleQuoted(operand) && !StartsWithOtherQuote(operand);
+}
+
 void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reached,
                  size_t keywordFinding, bool logicalKeyword) {
   const QueryNode& node = lint.tree.Node(id);
@@ -154,6 +163,7 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   const TextSpan at = logicalKeyword ? node.span : MeantAsName(lint, node);
   Extra extra;
   bool unmended = false;  // a qualified operand whose attribute is not certain
+  bool qualifiedFix = false;
   for (TextSpan span : {node.left, node.right}) {
     if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
     std::string_view operand = TrimSpaceLike(lint.Text(span));
@@ -167,9 +177,12 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
                             " are not supported");
       if (!qualifiedMeant.empty()) {
         extra.fixes.push_back(QueryFix(span, qualifiedMeant));
+        qualifiedFix = true;
       } else {
         unmended = true;
       }
+    } else if (LooksQualified(operand) && !renamed) {
+      unmended = true;  // Member.id where Member has mid: no attribute is certain
     } else if (CountNamed(header, operand) > 0) {
       extra.notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
       extra.fixes.push_back(QueryFix(span, std::string(operand)));
@@ -214,6 +227,7 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   } else if (added != Finding::kRootCause && !carriesRenaming && !renamed) {
     lint.findings[added].followsFrom = lint.SlipInOperands(node, header);
   }
+  if (carriesRenaming || (qualifiedFix && !unmended)) lint.NoteQualifiedFix(added);
   if (carriesRenaming) {
     lint.renamingFinding = added;
   } else if (renamed && added != Finding::kRootCause) {

@@ -268,7 +268,8 @@ int MeaningGroup(std::string_view folded) {
 }
 
 // The one name of `names` that `word` is the start or the end of, with at most this many bytes
-// more: "id" for "mid", "member" for "member_id".
+// more, and fewer than the word has: "id" for "mid", "member" for "member_id", but not "me" for
+// "name", where the word is too little of the name to stand for it.
 constexpr size_t kMostAffixBytes = 3;
 
 std::string OnlyAffixReading(std::string_view word, const std::vector<std::string>& names) {
@@ -276,6 +277,7 @@ std::string OnlyAffixReading(std::string_view word, const std::vector<std::strin
   if (word.size() < 2) return match;  // one letter is the start or end of too many names
   for (const std::string& name : names) {
     if (name.size() <= word.size() || name.size() - word.size() > kMostAffixBytes ||
+        name.size() - word.size() >= word.size() ||
         (!name.starts_with(word) && !name.ends_with(word)) || name == match) {
       continue;
     }
@@ -383,6 +385,34 @@ std::string QueryLint::QualifiedMeaning(NodeId under, std::string_view qualified
   }
   if (meant.empty() || CountNamed(header, meant) != 1) return {};
   return meant;
+}
+
+void QueryLint::GatherQualifiedFixes() {
+  if (qualifiedFixes.size() < 2) return;
+  Finding& first = findings[qualifiedFixes.front()];
+  if (first.followsFrom != Finding::kRootCause || first.fixes.empty()) return;
+  auto overlaps = [&](const Fix& fix) {
+    return std::any_of(first.fixes.begin(), first.fixes.end(), [&](const Fix& taken) {
+      return fix.line == taken.line && fix.column < taken.column + taken.length &&
+             taken.column < fix.column + fix.length;
+    });
+  };
+  bool gathered = false;
+  for (size_t k = 1; k < qualifiedFixes.size(); ++k) {
+    Finding& other = findings[qualifiedFixes[k]];
+    if (other.followsFrom != Finding::kRootCause || other.fixes.empty() ||
+        std::any_of(other.fixes.begin(), other.fixes.end(), overlaps)) {
+      continue;
+    }
+    first.fixes.insert(first.fixes.end(), other.fixes.begin(), other.fixes.end());
+    other.followsFrom = qualifiedFixes.front();
+    gathered = true;
+  }
+  if (gathered) {
+    first.notes.insert(first.notes.begin() + 1,
+                       "the fix writes every qualified name of the query as the attribute it "
+                       "names");
+  }
 }
 
 bool OfferReading(const NameReading& reading, TextSpan span, Extra& extra,

@@ -193,7 +193,7 @@ struct QueryLint {
                        size_t limit = 3);
   // ReadName for an attribute, and where it finds nothing, the readings a name of an attribute
   // has besides its spelling: the one attribute the name is the end or the start of, with at most
-  // a few bytes more ("id" in a table of "mid"), or the one of the same meaning among a few
+  // a few bytes more and fewer than it has ("id" in a table of "mid"), or the one of the same meaning among a few
   // words that name the same thing in homework tables ("town" for "city", "birth" or "year" for
   // "born"). Either is a guess for a run to prove, as every reading is.
   NameReading ReadAttribute(std::string_view word, const std::vector<std::string>& names,
@@ -209,6 +209,15 @@ struct QueryLint {
   // pick one of the two by position, not by the qualifier).
   std::string QualifiedMeaning(NodeId under, std::string_view qualified,
                                const TableHeader& header) const;
+  // Marks finding `index` (kRootCause: nothing) as one whose fixes write qualified names as the
+  // attributes they name.
+  void NoteQualifiedFix(size_t index) {
+    if (index != Finding::kRootCause) qualifiedFixes.push_back(index);
+  }
+  // Makes the first of the findings NoteQualifiedFix marked carry the edits of them all, and the
+  // others follow from it: a query with F2.director, F2.id and F2.title still fails while any of
+  // them stands, so a fix that writes one alone would mend nothing a run can show.
+  void GatherQualifiedFixes();
   // Whether `condition` compiles against `header` with no piece that fails: what the condition
   // compiler decides, so that a fix never trades a slip for an error.
   bool CompilesAgainst(std::string_view condition, const TableHeader& header);
@@ -268,6 +277,7 @@ struct QueryLint {
   NodeId renamingSelect = kNoNode;
   size_t renamingsLeft;
   size_t renamingFinding = Finding::kRootCause;
+  std::vector<size_t> qualifiedFixes;  // see NoteQualifiedFix
   // The rename a product of a table with itself calls for (SelfProductRename), worked out for the
   // selection at selfRenamingSelect when one of its comparisons first compares a name with
   // itself, and the finding that carries it.

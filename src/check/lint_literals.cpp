@@ -114,8 +114,10 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     extra.notes.push_back("a text literal is written in single quotes: '" +
                           std::string(inner ? *inner : trimmed) + "'");
   }
+  const bool qualifiedFix = !qualifiedMeant.empty() && !inner;
   size_t added = lint.Report(FindingId::kUnquotedTextLiteral, span,
                              {Quoted(text), Quoted(table.name)}, std::move(extra));
+  if (qualifiedFix) lint.NoteQualifiedFix(added);
   // A number compared with an attribute declared with a numeric-looking type: the type is the
   // slip, and its finding on the header line says so.
   if (attribute >= 0 && added != Finding::kRootCause && IsNumberLiteral(trimmed) &&
@@ -193,9 +195,11 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     OfferReading(lint.ReadAttribute(trimmed, AttributesOfKind(header, true, attribute)),
                  trimmedSpan, extra);
   }
-  lint.Report(FindingId::kNameReadAsNumber, span,
-              {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},
-              std::move(extra));
+  const size_t added =
+      lint.Report(FindingId::kNameReadAsNumber, span,
+                  {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},
+                  std::move(extra));
+  if (!qualifiedMeant.empty()) lint.NoteQualifiedFix(added);
 }
 
 void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table) {

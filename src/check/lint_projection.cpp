@@ -34,6 +34,7 @@ void ReportUnknownAttribute(QueryLint& lint, const QueryNode& node, const NodeOu
   const std::string_view name = lint.Text(span);
   const std::string_view trimmed = TrimSpaceLike(name);
   Extra extra;
+  bool qualifiedFix = false;
   if (trimmed != name && CountNamed(table.header, trimmed) > 0) {
     extra.notes.push_back("the space after a name is part of it");
     extra.fixes.push_back(QueryFix(span, std::string(trimmed)));
@@ -42,13 +43,17 @@ void ReportUnknownAttribute(QueryLint& lint, const QueryNode& node, const NodeOu
              (name.rfind('.') != std::string_view::npos &&
               CountNamed(table.header, name.substr(name.rfind('.') + 1)) > 0)) {
     extra.notes.push_back("qualified names are not supported");
-    if (!meant.empty()) extra.fixes.push_back(QueryFix(span, meant));
+    if (!meant.empty()) {
+      extra.fixes.push_back(QueryFix(span, meant));
+      qualifiedFix = true;
+    }
   } else {
     OfferReading(lint.ReadAttribute(trimmed, attributeNames), span, extra);
   }
   extra.notes.push_back(has);
-  lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
-                     {Quoted(name), Quoted(table.name)}, std::move(extra));
+  const size_t added = lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
+                                          {Quoted(name), Quoted(table.name)}, std::move(extra));
+  if (qualifiedFix) lint.NoteQualifiedFix(added);
 }
 
 }  // namespace
