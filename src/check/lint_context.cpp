@@ -79,31 +79,6 @@ std::string AttributeList(const TableHeader& header, size_t listed) {
   return text;
 }
 
-bool QueryLint::QualifierNamesItsSource(NodeId under, std::string_view qualifier,
-                                        std::string_view attribute) const {
-  bool qualifierHasIt = false, otherHasIt = false;
-  auto source = [&](std::string_view name, bool hasIt) {
-    if (!hasIt) return;
-    (name == qualifier ? qualifierHasIt : otherHasIt) = true;
-  };
-  tree.Walk(under, QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
-    if (step.leaving) return true;
-    const QueryNode& node = tree.Node(step.node);
-    if (node.kind == NodeKind::kTable) {
-      const TableHeader* header = LoadedTable(Text(node.span));
-      source(Text(node.span), header != nullptr && CountNamed(*header, attribute) > 0);
-    } else if (node.kind == NodeKind::kRename && node.second != kNoNode) {
-      const QueryNode& target = tree.Node(node.second);
-      bool hasIt = false;
-      for (TextSpan name : tree.Names(target)) hasIt = hasIt || Text(name) == attribute;
-      source(Text(target.name), hasIt);
-      return false;  // what it renames is no longer read by its own names
-    }
-    return true;
-  });
-  return qualifierHasIt && !otherHasIt;
-}
-
 bool IsNumberLiteral(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -174,6 +149,7 @@ QueryLint::QueryLint(const QueryTree& tree, const EvaluationTrace& trace, const 
       typeCauses(file.typeCauses),
       renamingsLeft(tuning.mostSuggestions),
       suggestionsLeft(tuning.mostSuggestions),
+      qualifiedReadingsLeft(tuning.mostSuggestions),
       conditionsLeft(tuning.mostSuggestions),
       queryRunsLeft(tuning.queryFixTrials) {
   if (tree.Text().size() <= TextIndex::kMaxLength) index.emplace(tree.Text());
@@ -320,9 +296,10 @@ NameReading QueryLint::ReadAttribute(std::string_view word, const std::vector<st
 }
 
 std::string QueryLint::QualifiedMeaning(NodeId under, std::string_view qualified,
-                                        const TableHeader& header) const {
+                                        const TableHeader& header) {
   const size_t dot = qualified.rfind('.');
-  if (under == kNoNode || dot == std::string_view::npos) return {};
+  if (under == kNoNode || dot == std::string_view::npos || qualifiedReadingsLeft == 0) return {};
+  --qualifiedReadingsLeft;
   const std::string_view qualifier = qualified.substr(0, dot);
   const std::string_view attribute = qualified.substr(dot + 1);
   // The tables `under` reads: each loaded table outside a rename, and each rename's target with

@@ -207,8 +207,9 @@ struct QueryLint {
   // gives its names that way too. Empty when no single attribute is meant, or when the
   // attribute the qualifier leaves is also another table's (dropping the qualifier would then
   // pick one of the two by position, not by the qualifier).
+  // It walks the tables under the piece, so only the first of the tuning's suggestions get it.
   std::string QualifiedMeaning(NodeId under, std::string_view qualified,
-                               const TableHeader& header) const;
+                               const TableHeader& header);
   // Marks finding `index` (kRootCause: nothing) as one whose fixes write qualified names as the
   // attributes they name.
   void NoteQualifiedFix(size_t index) {
@@ -221,12 +222,6 @@ struct QueryLint {
   // Whether `condition` compiles against `header` with no piece that fails: what the condition
   // compiler decides, so that a fix never trades a slip for an error.
   bool CompilesAgainst(std::string_view condition, const TableHeader& header);
-  // Whether `Q.a` means the attribute `a` of the table expression `under`: among the tables it
-  // reads (each loaded table outside a rename, and each rename's target) only the one named `Q`
-  // has an attribute `a`. Only then is dropping the qualifier certain: after
-  // rename(R, R2(a2, b2)), "R2.a" meant a2, not the other side's a.
-  bool QualifierNamesItsSource(NodeId under, std::string_view qualifier,
-                               std::string_view attribute) const;
   // The table expression the selection being looked at selects from; kNoNode outside one.
   NodeId SelectedTable() const {
     return renamingSelect == kNoNode ? kNoNode : tree.Node(renamingSelect).first;
@@ -285,6 +280,7 @@ struct QueryLint {
   NodeId selfRenamingSelect = kNoNode;
   size_t selfRenamingFinding = Finding::kRootCause;
   size_t suggestionsLeft;
+  size_t qualifiedReadingsLeft;  // QualifiedMeaning's walks
   size_t conditionsLeft;  // CompilesAgainst's and ReadsAsCondition's tries
   std::function<Trial(std::string_view query)> evaluates;  // see Runs
   size_t queryRunsLeft;

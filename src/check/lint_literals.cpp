@@ -98,8 +98,9 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     certain = false;
   } else if (size_t dot = trimmed.rfind('.');
              dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
-    extra.notes.push_back("qualified names are not supported: write " +
-                          std::string(trimmed.substr(dot + 1)));
+    // Not "write city": the qualifier names another table, or both sides have the name, and the
+    // attribute left would compare the wrong side or this one with itself.
+    extra.notes.push_back("qualified names are not supported");
     certain = false;
   } else if (NameReading reading =
                  lint.ReadName(trimmed, AttributesOfKind(header, false, attribute));
