@@ -231,6 +231,21 @@ std::vector<CheckCase> NearCases() {
        {"1:32: error [no-attribute-in-comparison]"},
        {},
        2},
+      // A qualified name its table spells otherwise: read among that table's names alone, as a
+      // guess a run proves; a name of the other table is no reading of it.
+      {"qualified_name_read_among_its_table",
+       inClub("select(product(Member, Film), EQ(Member.id,Film.fid))"),
+       {"1:34: error [no-attribute-in-comparison] fix 1:34+9=mid & 1:44+8=fid"},
+       {},
+       2,
+       "input.txt",
+       {},
+       inClub("select(product(Member, Film), EQ(mid,fid))")},
+      {"qualified_name_of_the_other_table",
+       inClub("select(product(Member, Film), EQ(Member.fid,1))"),
+       {"1:34: error [no-attribute-in-comparison]"},
+       {},
+       2},
       // A table the selection does not read, or a name its table lacks: no attribute of the table
       // that is there is meant, and writing one would give other rows.
       {"qualified_by_a_table_not_read",

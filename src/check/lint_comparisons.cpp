@@ -167,8 +167,10 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   for (TextSpan span : {node.left, node.right}) {
     if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
     std::string_view operand = TrimSpaceLike(lint.Text(span));
+    bool guessed = false;
     const std::string qualifiedMeant =
-        renamed ? std::string() : lint.QualifiedMeaning(lint.SelectedTable(), operand, header);
+        renamed ? std::string()
+                : lint.QualifiedMeaning(lint.SelectedTable(), operand, header, &guessed);
     if (size_t dot = operand.rfind('.');
         dot != std::string_view::npos &&
         (CountNamed(header, operand.substr(dot + 1)) > 0 || !qualifiedMeant.empty())) {
@@ -177,6 +179,9 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
                             " are not supported");
       if (!qualifiedMeant.empty()) {
         extra.fixes.push_back(QueryFix(span, qualifiedMeant));
+        if (guessed) {
+          extra.unprovenNote = Quoted(operand) + ": did you mean " + Quoted(qualifiedMeant) + "?";
+        }
         qualifiedFix = true;
       } else {
         unmended = true;
@@ -218,6 +223,7 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   }
   extra.notes.push_back(Quoted(table.name) + " has " +
                         AttributeList(header, lint.tuning.listedAttributes));
+  const bool guessedFix = !extra.unprovenNote.empty();
   size_t added = lint.ReportFailing(
       node, reached, FindingId::kNoAttributeInComparison, at,
       {ShownOperand(lint.Text(node.left)), ShownOperand(lint.Text(node.right)), Quoted(table.name)},
@@ -227,7 +233,9 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   } else if (added != Finding::kRootCause && !carriesRenaming && !renamed) {
     lint.findings[added].followsFrom = lint.SlipInOperands(node, header);
   }
-  if (carriesRenaming || (qualifiedFix && !unmended)) lint.NoteQualifiedFix(added);
+  if (carriesRenaming || (qualifiedFix && !unmended && !guessedFix)) {
+    lint.NoteQualifiedFix(added);
+  }
   if (carriesRenaming) {
     lint.renamingFinding = added;
   } else if (renamed && added != Finding::kRootCause) {

@@ -296,7 +296,7 @@ NameReading QueryLint::ReadAttribute(std::string_view word, const std::vector<st
 }
 
 std::string QueryLint::QualifiedMeaning(NodeId under, std::string_view qualified,
-                                        const TableHeader& header) {
+                                        const TableHeader& header, bool* guessed) {
   const size_t dot = qualified.rfind('.');
   if (under == kNoNode || dot == std::string_view::npos || qualifiedReadingsLeft == 0) return {};
   --qualifiedReadingsLeft;
@@ -349,14 +349,25 @@ std::string QueryLint::QualifiedMeaning(NodeId under, std::string_view qualified
     if (source.name == qualifier) named = &source, ++namedCount;
     if (source.renamedTable == qualifier) renamedFrom = &source, ++renamedCount;
   }
+  // Dropping the qualifier reads `name` as the qualifier's attribute only when no other table
+  // has one of that name.
+  auto onlyOf = [&](const Source& source, std::string_view name) {
+    return std::none_of(sources.begin(), sources.end(), [&](const Source& s) {
+      return &s != &source && CountNamed(*s.names, name) > 0;
+    });
+  };
   std::string meant;
   if (namedCount == 1 && CountNamed(*named->names, attribute) > 0) {
-    const bool otherHasIt = std::any_of(sources.begin(), sources.end(), [&](const Source& s) {
-      return &s != named && CountNamed(*s.names, attribute) > 0;
-    });
-    if (!otherHasIt) meant = attribute;
+    if (onlyOf(*named, attribute)) meant = attribute;
   } else if (namedCount == 1) {
     meant = byPosition(*named);
+    if (meant.empty() && guessed != nullptr) {
+      const NameReading reading = ReadAttribute(attribute, AttributeNames(*named->names), 2);
+      if (const std::string* only = reading.Only(); only != nullptr && onlyOf(*named, *only)) {
+        meant = *only;
+        *guessed = true;
+      }
+    }
   } else if (namedCount == 0 && renamedCount == 1) {
     meant = byPosition(*renamedFrom);
   }
@@ -378,6 +389,7 @@ void QueryLint::GatherQualifiedFixes() {
   for (size_t k = 1; k < qualifiedFixes.size(); ++k) {
     Finding& other = findings[qualifiedFixes[k]];
     if (other.followsFrom != Finding::kRootCause || other.fixes.empty() ||
+        !other.unprovenNote.empty() ||  // a guess is proven alone, never carried by another
         std::any_of(other.fixes.begin(), other.fixes.end(), overlaps)) {
       continue;
     }

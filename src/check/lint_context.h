@@ -208,8 +208,10 @@ struct QueryLint {
   // attribute the qualifier leaves is also another table's (dropping the qualifier would then
   // pick one of the two by position, not by the qualifier).
   // It walks the tables under the piece, so only the first of the tuning's suggestions get it.
+  // With `guessed`, a name the qualifier's table does not have is read as ReadAttribute reads it
+  // among that table's names (Member.id as mid), and *guessed says so: a guess a run must prove.
   std::string QualifiedMeaning(NodeId under, std::string_view qualified,
-                               const TableHeader& header);
+                               const TableHeader& header, bool* guessed = nullptr);
   // Marks finding `index` (kRootCause: nothing) as one whose fixes write qualified names as the
   // attributes they name.
   void NoteQualifiedFix(size_t index) {

@@ -186,12 +186,15 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     return;
   }
   Extra extra;
-  const std::string qualifiedMeant = lint.QualifiedMeaning(lint.SelectedTable(), trimmed, header);
+  bool guessed = false;
+  const std::string qualifiedMeant =
+      lint.QualifiedMeaning(lint.SelectedTable(), trimmed, header, &guessed);
   if (size_t dot = trimmed.rfind('.');
       dot != std::string_view::npos &&
       (CountNamed(header, trimmed.substr(dot + 1)) > 0 || !qualifiedMeant.empty())) {
     extra.notes.push_back("qualified names are not supported");
     if (!qualifiedMeant.empty()) extra.fixes.push_back(QueryFix(trimmedSpan, qualifiedMeant));
+    if (guessed) extra.unprovenNote = "did you mean " + Quoted(qualifiedMeant) + "?";
   } else {
     OfferReading(lint.ReadAttribute(trimmed, AttributesOfKind(header, true, attribute)),
                  trimmedSpan, extra);
@@ -200,7 +203,7 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
       lint.Report(FindingId::kNameReadAsNumber, span,
                   {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},
                   std::move(extra));
-  if (!qualifiedMeant.empty()) lint.NoteQualifiedFix(added);
+  if (!qualifiedMeant.empty() && !guessed) lint.NoteQualifiedFix(added);
 }
 
 void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table) {

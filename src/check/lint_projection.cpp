@@ -34,18 +34,20 @@ void ReportUnknownAttribute(QueryLint& lint, const QueryNode& node, const NodeOu
   const std::string_view name = lint.Text(span);
   const std::string_view trimmed = TrimSpaceLike(name);
   Extra extra;
-  bool qualifiedFix = false;
+  bool qualifiedFix = false, guessed = false;
   if (trimmed != name && CountNamed(table.header, trimmed) > 0) {
     extra.notes.push_back("the space after a name is part of it");
     extra.fixes.push_back(QueryFix(span, std::string(trimmed)));
-  } else if (const std::string meant = lint.QualifiedMeaning(node.first, name, table.header);
+  } else if (const std::string meant =
+                 lint.QualifiedMeaning(node.first, name, table.header, &guessed);
              !meant.empty() ||
              (name.rfind('.') != std::string_view::npos &&
               CountNamed(table.header, name.substr(name.rfind('.') + 1)) > 0)) {
     extra.notes.push_back("qualified names are not supported");
     if (!meant.empty()) {
       extra.fixes.push_back(QueryFix(span, meant));
-      qualifiedFix = true;
+      if (guessed) extra.unprovenNote = "did you mean " + Quoted(meant) + "?";
+      qualifiedFix = !guessed;
     }
   } else {
     OfferReading(lint.ReadAttribute(trimmed, attributeNames), span, extra);
