@@ -232,8 +232,8 @@ struct SameMeaning {
   int group;
 };
 constexpr SameMeaning kSameMeaning[] = {
-    {"city", 0},   {"town", 0},      {"born", 1},  {"birth", 1}, {"birthyear", 1},
-    {"year", 1},   {"birth_year", 1}, {"rating", 2}, {"score", 2}, {"stars", 2},
+    {"city", 0}, {"town", 0},       {"born", 1},   {"birth", 1}, {"birthyear", 1},
+    {"year", 1}, {"birth_year", 1}, {"rating", 2}, {"score", 2}, {"stars", 2},
 };
 
 int MeaningGroup(std::string_view folded) {

@@ -193,9 +193,9 @@ struct QueryLint {
                        size_t limit = 3);
   // ReadName for an attribute, and where it finds nothing, the readings a name of an attribute
   // has besides its spelling: the one attribute the name is the end or the start of, with at most
-  // a few bytes more and fewer than it has ("id" in a table of "mid"), or the one of the same meaning among a few
-  // words that name the same thing in homework tables ("town" for "city", "birth" or "year" for
-  // "born"). Either is a guess for a run to prove, as every reading is.
+  // a few bytes more and fewer than it has ("id" in a table of "mid"), or the one of the same
+  // meaning among a few words that name the same thing in homework tables ("town" for "city",
+  // "birth" or "year" for "born"). Either is a guess for a run to prove, as every reading is.
   NameReading ReadAttribute(std::string_view word, const std::vector<std::string>& names,
                             size_t limit = 3);
   // What a qualified operand or list name `qualified` ("Film.title", "M2.name") means among the
@@ -210,8 +210,8 @@ struct QueryLint {
   // It walks the tables under the piece, so only the first of the tuning's suggestions get it.
   // With `guessed`, a name the qualifier's table does not have is read as ReadAttribute reads it
   // among that table's names (Member.id as mid), and *guessed says so: a guess a run must prove.
-  std::string QualifiedMeaning(NodeId under, std::string_view qualified,
-                               const TableHeader& header, bool* guessed = nullptr);
+  std::string QualifiedMeaning(NodeId under, std::string_view qualified, const TableHeader& header,
+                               bool* guessed = nullptr);
   // Marks finding `index` (kRootCause: nothing) as one whose fixes write qualified names as the
   // attributes they name.
   void NoteQualifiedFix(size_t index) {
@@ -283,7 +283,7 @@ struct QueryLint {
   size_t selfRenamingFinding = Finding::kRootCause;
   size_t suggestionsLeft;
   size_t qualifiedReadingsLeft;  // QualifiedMeaning's walks
-  size_t conditionsLeft;  // CompilesAgainst's and ReadsAsCondition's tries
+  size_t conditionsLeft;         // CompilesAgainst's and ReadsAsCondition's tries
   std::function<Trial(std::string_view query)> evaluates;  // see Runs
   size_t queryRunsLeft;
   // See QueryCheck.

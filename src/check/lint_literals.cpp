@@ -199,10 +199,9 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     OfferReading(lint.ReadAttribute(trimmed, AttributesOfKind(header, true, attribute)),
                  trimmedSpan, extra);
   }
-  const size_t added =
-      lint.Report(FindingId::kNameReadAsNumber, span,
-                  {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},
-                  std::move(extra));
+  const size_t added = lint.Report(
+      FindingId::kNameReadAsNumber, span,
+      {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))}, std::move(extra));
   if (!qualifiedMeant.empty() && !guessed) lint.NoteQualifiedFix(added);
 }
 

@@ -40,9 +40,8 @@ void ReportUnknownAttribute(QueryLint& lint, const QueryNode& node, const NodeOu
     extra.fixes.push_back(QueryFix(span, std::string(trimmed)));
   } else if (const std::string meant =
                  lint.QualifiedMeaning(node.first, name, table.header, &guessed);
-             !meant.empty() ||
-             (name.rfind('.') != std::string_view::npos &&
-              CountNamed(table.header, name.substr(name.rfind('.') + 1)) > 0)) {
+             !meant.empty() || (name.rfind('.') != std::string_view::npos &&
+                                CountNamed(table.header, name.substr(name.rfind('.') + 1)) > 0)) {
     extra.notes.push_back("qualified names are not supported");
     if (!meant.empty()) {
       extra.fixes.push_back(QueryFix(span, meant));

@@ -347,8 +347,7 @@ std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId sele
     return std::nullopt;
   }
   const QueryNode& product = tree.Node(selection.first);
-  if (product.kind != NodeKind::kProduct || product.first == kNoNode ||
-      product.second == kNoNode) {
+  if (product.kind != NodeKind::kProduct || product.first == kNoNode || product.second == kNoNode) {
     return std::nullopt;
   }
   const QueryNode& leftTable = tree.Node(product.first);
@@ -357,8 +356,8 @@ std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId sele
   const NodeOutcome* right = EvaluatedNode(trace, product.second);
   if (left == nullptr || right == nullptr || leftTable.kind != NodeKind::kTable ||
       rightTable.kind != NodeKind::kTable ||
-      tree.Text(leftTable.span) != tree.Text(rightTable.span) ||
-      !(left->header == right->header) || !WritableName(right->name)) {
+      tree.Text(leftTable.span) != tree.Text(rightTable.span) || !(left->header == right->header) ||
+      !WritableName(right->name)) {
     return std::nullopt;
   }
   Header joined = left->header.ToVector();
@@ -376,9 +375,8 @@ std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId sele
     std::string& name = renamed[i].name;
     if (!WritableName(name) || CountNamed(right->header, name) != 1) return std::nullopt;
     std::string fresh;
-    for (int number = 2; fresh.empty() || std::find(taken.begin(), taken.end(), fresh) !=
-                                              taken.end();
-         ++number) {
+    for (int number = 2;
+         fresh.empty() || std::find(taken.begin(), taken.end(), fresh) != taken.end(); ++number) {
       fresh = name + std::to_string(number);
     }
     taken.push_back(fresh);
@@ -394,8 +392,8 @@ std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId sele
   };
 
   std::vector<Edit> edits;
-  edits.push_back({rightTable.span, "rename(" + std::string(tree.Text(rightTable.span)) + ", " +
-                                        target + ")"});
+  edits.push_back(
+      {rightTable.span, "rename(" + std::string(tree.Text(rightTable.span)) + ", " + target + ")"});
   for (NodeId id : comparisons) {
     const QueryNode& comparison = tree.Node(id);
     edits.push_back({comparison.right, renamedOf(tree.Text(comparison.right))});
