@@ -218,7 +218,7 @@ std::vector<CheckCase> NearCases() {
           "AND(EQ(town,L2.town),LT(isbn,L2.isbn))), reader, L2.reader)"),
        {"1:121: error [project-unknown-attribute] fix 1:121+9=reader2 & 1:84+7=town2 & "
         "1:101+7=isbn2"},
-       {"the fix writes every qualified name of the query as the attribute it names",
+       {"write reader2, town2 for L2.town and isbn2 for L2.isbn",
         "so at 1:84: 'L2.town' is not an attribute"},
        2,
        "input.txt",

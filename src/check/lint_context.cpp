@@ -385,7 +385,9 @@ void QueryLint::GatherQualifiedFixes() {
              taken.column < fix.column + fix.length;
     });
   };
-  bool gathered = false;
+  // The fix's words say the edits it carries besides its own ("write reader2, town2 for L2.town
+  // and isbn2 for L2.isbn"), so that they go with the fix should a trial drop it.
+  std::vector<std::string> others;
   for (size_t k = 1; k < qualifiedFixes.size(); ++k) {
     Finding& other = findings[qualifiedFixes[k]];
     if (other.followsFrom != Finding::kRootCause || other.fixes.empty() ||
@@ -393,15 +395,17 @@ void QueryLint::GatherQualifiedFixes() {
         std::any_of(other.fixes.begin(), other.fixes.end(), overlaps)) {
       continue;
     }
+    for (const Fix& fix : other.fixes) {
+      const std::string_view text = tree.Text();
+      const std::string_view written =
+          fix.column >= 1 && fix.column - 1 <= text.size() ? text.substr(fix.column - 1, fix.length)
+                                                           : std::string_view();
+      others.push_back(fix.replacement + " for " + std::string(written));
+    }
     first.fixes.insert(first.fixes.end(), other.fixes.begin(), other.fixes.end());
     other.followsFrom = qualifiedFixes.front();
-    gathered = true;
   }
-  if (gathered) {
-    first.notes.insert(first.notes.begin() + 1,
-                       "the fix writes every qualified name of the query as the attribute it "
-                       "names");
-  }
+  if (!others.empty()) first.notes.front() += ", " + ListInWords(others);
 }
 
 bool OfferReading(const NameReading& reading, TextSpan span, Extra& extra,
