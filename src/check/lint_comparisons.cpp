@@ -254,8 +254,9 @@ void SelfComparison(QueryLint& lint, const QueryNode& node, const NodeOutcome& t
     lint.selfRenaming.reset();
     if (lint.renamingSelect != kNoNode && lint.renamingsLeft > 0) {
       --lint.renamingsLeft;
+      if (!lint.queryWords) lint.queryWords = CountWords(lint.tree.Text());
       lint.selfRenaming = SelfProductRename(lint.tree, lint.renamingSelect, lint.trace,
-                                            lint.tuning.longestRewritten);
+                                            *lint.queryWords, lint.tuning.longestRewritten);
     }
   }
   Extra extra{{std::string(lint.Text(node.span)) + " compares the first " + Quoted(left) +

@@ -279,6 +279,7 @@ struct QueryLint {
   // selection at selfRenamingSelect when one of its comparisons first compares a name with
   // itself, and the finding that carries it.
   std::optional<SelfRenaming> selfRenaming;
+  std::optional<WordCounts> queryWords;  // counted for the first SelfProductRename
   NodeId selfRenamingSelect = kNoNode;
   size_t selfRenamingFinding = Finding::kRootCause;
   size_t suggestionsLeft;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <unordered_set>
 
 #include "check/query_lexer.h"
 #include "query/condition.h"
@@ -23,26 +24,9 @@ bool WritableName(std::string_view name) {
          !IsSpaceLike(name.front()) && !IsSpaceLike(name.back());
 }
 
-bool IsWordByte(char c) {
+bool IsNameByte(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
-}
-
-// Whether `word` stands in `text` as a word of its own outside every one of `spans`.
-bool UsedOutsideAll(std::string_view text, std::string_view word,
-                    const std::vector<TextSpan>& spans) {
-  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-    if (std::any_of(spans.begin(), spans.end(),
-                    [&](TextSpan span) { return at >= span.begin && at < span.end; })) {
-      continue;
-    }
-    const size_t after = at + word.size();
-    if ((at == 0 || !IsWordByte(text[at - 1])) &&
-        (after == text.size() || !IsWordByte(text[after]))) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // Whether `word` stands in `text` as a word of its own outside [begin, end).
@@ -50,8 +34,8 @@ bool UsedOutside(std::string_view text, std::string_view word, size_t begin, siz
   for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
     if (at >= begin && at < end) continue;
     const size_t after = at + word.size();
-    if ((at == 0 || !IsWordByte(text[at - 1])) &&
-        (after == text.size() || !IsWordByte(text[after]))) {
+    if ((at == 0 || !IsNameByte(text[at - 1])) &&
+        (after == text.size() || !IsNameByte(text[after]))) {
       return true;
     }
   }
@@ -338,12 +322,28 @@ NodeId ParentOf(const QueryTree& tree, NodeId id) {
 
 }  // namespace
 
+WordCounts CountWords(std::string_view text) {
+  WordCounts counts;
+  for (size_t at = 0; at < text.size();) {
+    if (!IsNameByte(text[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && IsNameByte(text[end])) ++end;
+    ++counts[text.substr(at, end - at)];
+    at = end;
+  }
+  return counts;
+}
+
 std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId select,
-                                              const EvaluationTrace& trace,
+                                              const EvaluationTrace& trace, const WordCounts& words,
                                               size_t longestRewritten) {
   const QueryNode& selection = tree.Node(select);
+  // The rewriting replaces the selection at least: one too long for it costs nothing here.
   if (selection.kind != NodeKind::kSelect || selection.first == kNoNode ||
-      selection.second == kNoNode) {
+      selection.second == kNoNode || selection.span.size() > longestRewritten) {
     return std::nullopt;
   }
   const QueryNode& product = tree.Node(selection.first);
@@ -366,22 +366,29 @@ std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId sele
   const std::vector<NodeId> comparisons = SelfComparisons(tree, selection.second, joined, equated);
   if (comparisons.empty()) return std::nullopt;
 
-  // Every name of the right side, with a number after it that nothing has.
-  std::vector<std::string> taken;
-  for (const Table::attrData& attribute : joined) taken.push_back(attribute.name);
+  // Every name of the right side, with a number after it that nothing has. The target stands in
+  // the rewriting, so one longer than it may be ends the search.
+  std::unordered_set<std::string> taken;
+  for (const Table::attrData& attribute : joined) taken.insert(attribute.name);
   Header renamed = right->header.ToVector();
   std::string target = right->name + "2(";
+  constexpr int kMostNumbers = 100;
   for (size_t i = 0; i < renamed.size(); ++i) {
     std::string& name = renamed[i].name;
-    if (!WritableName(name) || CountNamed(right->header, name) != 1) return std::nullopt;
+    // A name of word bytes alone, so that the query's word counts say where it is used.
+    if (!WritableName(name) || !std::all_of(name.begin(), name.end(), IsNameByte) ||
+        CountNamed(right->header, name) != 1) {
+      return std::nullopt;
+    }
     std::string fresh;
-    for (int number = 2;
-         fresh.empty() || std::find(taken.begin(), taken.end(), fresh) != taken.end(); ++number) {
+    for (int number = 2; fresh.empty() || taken.contains(fresh); ++number) {
+      if (number > kMostNumbers) return std::nullopt;
       fresh = name + std::to_string(number);
     }
-    taken.push_back(fresh);
+    taken.insert(fresh);
     name = std::move(fresh);
     target += (i == 0 ? "" : ", ") + name;
+    if (target.size() > longestRewritten) return std::nullopt;
   }
   target += ")";
   auto renamedOf = [&](std::string_view name) {
@@ -400,17 +407,25 @@ std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId sele
   }
   // Above the selection: the projection of it, whose list may name a name twice.
   TextSpan span = selection.span;
-  std::vector<TextSpan> accounted = {selection.span};
   const NodeId parent = ParentOf(tree, select);
   const QueryNode* projection = nullptr;
   if (parent != kNoNode && tree.Node(parent).kind == NodeKind::kProject &&
-      tree.Node(parent).first == select && tree.Node(parent).second != kNoNode) {
+      tree.Node(parent).first == select && tree.Node(parent).second != kNoNode &&
+      tree.Node(parent).span.size() <= longestRewritten) {
     projection = &tree.Node(parent);
   }
+  const WordCounts inSelection = CountWords(tree.Text(selection.span));
+  const WordCounts inList = projection != nullptr
+                                ? CountWords(tree.Text(tree.Node(projection->second).span))
+                                : WordCounts();
+  auto count = [](const WordCounts& counts, std::string_view word) -> size_t {
+    const auto found = counts.find(word);
+    return found == counts.end() ? 0 : found->second;
+  };
   for (const Table::attrData& attribute : right->header) {
     const std::string_view name = attribute.name;
     const bool same = std::find(equated.begin(), equated.end(), name) != equated.end();
-    std::vector<TextSpan> accountedHere = accounted;
+    size_t outside = count(words, name) - count(inSelection, name);
     if (projection != nullptr) {
       std::vector<TextSpan> listed;
       for (TextSpan at : tree.Names(tree.Node(projection->second))) {
@@ -420,9 +435,9 @@ std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId sele
         edits.push_back({listed[1], renamedOf(name)});
         span = projection->span;
       }
-      if (listed.size() == 2 || same) accountedHere.push_back(tree.Node(projection->second).span);
+      if (listed.size() == 2 || same) outside -= count(inList, name);
     }
-    if (!same && UsedOutsideAll(tree.Text(), name, accountedHere)) return std::nullopt;
+    if (!same && outside > 0) return std::nullopt;
   }
   if (span.size() > longestRewritten) return std::nullopt;
   std::sort(edits.begin(), edits.end(),

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "eval/evaluation.h"
@@ -51,11 +52,18 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
 // selection that lists a name twice (name, name), the second. A name used anywhere else above
 // the selection would change what it stands for, unless the condition equates it with itself
 // for every row it keeps (EQ(city,city) alone or in an AND): then there is no rewriting.
+// How often each word (a run of letters, digits, '_' and the bytes of UTF-8) stands in a text:
+// counted once for the query, so that asking whether a name is used outside a piece costs the
+// piece, not the query.
+using WordCounts = std::unordered_map<std::string_view, size_t>;
+WordCounts CountWords(std::string_view text);
+
 struct SelfRenaming {
   TextSpan span;            // what it replaces: the selection, or the projection of it
   std::string replacement;  // that text, rewritten
   std::string target;       // "Member2(mid2, name2, city2, born2)", for the note
 };
+// `words` are the query's (CountWords).
 std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId select,
-                                              const EvaluationTrace& trace,
+                                              const EvaluationTrace& trace, const WordCounts& words,
                                               size_t longestRewritten);
