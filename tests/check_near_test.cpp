@@ -272,6 +272,13 @@ std::vector<CheckCase> NearCases() {
        {},
        on("project(select(product(Book, rename(Book, B2(isbn2, title2, genre2, year2))), "
           "AND(EQ(genre,genre2),LT(year,year2))), title, title2)")},
+      // In a query that fails, no row the part holds for comes out of it.
+      {"self_comparison_in_a_query_that_fails",
+       on("project(select(product(Book, Loan), EQ(isbn,isbn)), titel)"),
+       {"1:40: warning [shared-attribute-name]",
+        "1:53: error [project-unknown-attribute] fix 1:53+5=title"},
+       {"after the product, and both sides take the first [shared-attribute-name]"},
+       2},
       // A name used above once, not equated: before, it took the second side's; after, the
       // first's. No rewriting.
       {"self_product_name_used_above_once",

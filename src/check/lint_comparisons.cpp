@@ -270,8 +270,11 @@ void SelfComparison(QueryLint& lint, const QueryNode& node, const NodeOutcome& t
   const size_t added =
       lint.Report(FindingId::kSharedAttributeName, TextSpan(node.left.begin, node.right.end),
                   {Quoted(table.name), Quoted(left),
-                   "both sides take the first, so it holds for " +
-                       std::string(RowsASelfComparisonHoldsFor(node.relation))},
+                   // Where the query fails, no row comes out of this part: what it holds for
+                   // counts for nothing.
+                   lint.failure ? std::string("both sides take the first")
+                                : "both sides take the first, so it holds for " +
+                                      std::string(RowsASelfComparisonHoldsFor(node.relation))},
                   std::move(extra));
   if (added == Finding::kRootCause) return;
   if (carries) {
