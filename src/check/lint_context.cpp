@@ -181,12 +181,41 @@ size_t QueryLint::SlipBehind(FindingId name, TextSpan span) const {
   return Finding::kRootCause;
 }
 
+namespace {
+
+// `text` without any of its quotes and parentheses: "('title" is "title". A text's body holds no
+// quote as relalg reads quotes, so that its own parentheses are tokens of the body read alone.
+std::string WithoutQuotesAndParentheses(std::string_view text) {
+  std::string kept;
+  auto keepUnquoted = [&](std::string_view body) {
+    QueryLexer(body, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+      if (token.kind != TokenKind::kOpen && token.kind != TokenKind::kClose) {
+        kept += body.substr(token.span.begin, token.span.size());
+      }
+      return true;
+    });
+  };
+  QueryLexer(text, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    const std::string_view bytes = text.substr(token.span.begin, token.span.size());
+    if (token.kind == TokenKind::kLiteral) {
+      keepUnquoted(bytes.substr(1, bytes.size() - 2));
+    } else if (token.kind == TokenKind::kUnclosedLiteral) {
+      keepUnquoted(bytes.substr(1));
+    } else if (token.kind != TokenKind::kOpen && token.kind != TokenKind::kClose) {
+      kept += bytes;
+    }
+    return true;
+  });
+  return kept;
+}
+
+}  // namespace
+
 size_t QueryLint::SlipInOperands(const QueryNode& node, const TableHeader& header) const {
   for (const QueryLint::SlipCause& cause : causes) {
     for (TextSpan operand : {node.left, node.right}) {
       if (cause.at.begin < operand.begin || cause.at.begin >= operand.end) continue;
-      std::string stripped(TrimSpaceLike(Text(operand)));
-      std::erase_if(stripped, [](char c) { return c == '\'' || c == '(' || c == ')'; });
+      const std::string stripped = WithoutQuotesAndParentheses(TrimSpaceLike(Text(operand)));
       if (CountNamed(header, stripped) > 0 ||
           ParenthesisOutsideQuotes(tokens.Of(operand, QuoteReading::kRelalg))) {
         return cause.finding;

@@ -46,11 +46,6 @@ std::string AttributeList(const TableHeader& header, size_t listed);
 // Whether a text reads as a number: optional spaces, a sign, digits.
 bool IsNumberLiteral(std::string_view text);
 bool IsSingleQuoted(std::string_view text);
-// The quotes other than the single quote that texts get typed in: the double quote, the
-// typographic ones, the low ones of Hungarian and German („...”, ‚...’), guillemets.
-inline constexpr std::string_view kOtherQuotes[] = {"\"",           "\xE2\x80\x98", "\xE2\x80\x99",
-                                                    "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9E",
-                                                    "\xE2\x80\x9A", "\xC2\xAB",     "\xC2\xBB"};
 bool StartsWithOtherQuote(std::string_view text);
 // Whether names can be written in a projection list or rename target and read back as
 // themselves, each once: none empty, with a space at its edge, a comma, a parenthesis or a quote.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/lint_families.h"
+#include "check/query_lexer.h"
 #include "check/query_text.h"
 
 namespace {
@@ -60,23 +61,19 @@ void InvisibleCharacters(QueryLint& lint) {
     std::string_view name;  // empty for the byte-order mark
   };
   std::vector<Found> found;
-  size_t i = 0;
-  if (query.starts_with(kByteOrderMark)) {
-    found.push_back({{0, kByteOrderMark.size()}, {}});
-    i = kByteOrderMark.size();
-  }
-  bool quoted = false;
-  for (; i < query.size(); ++i) {
-    if (query[i] == '\'') quoted = !quoted;
-    if (quoted || static_cast<unsigned char>(query[i]) < 0x80) continue;
-    for (const auto& [bytes, name] : kInvisibleSpaces) {
-      if (query.substr(i).starts_with(bytes)) {
-        found.push_back({{i, i + bytes.size()}, name});
-        i += bytes.size() - 1;
-        break;
-      }
+  // Each is a stray code point of its own, wherever it stands outside a text.
+  lint.tokens.Of(QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
+    if (token.kind != TokenKind::kStray) return true;
+    const std::string_view bytes = query.substr(token.span.begin, token.span.size());
+    if (token.span.begin == 0 && bytes == kByteOrderMark) {
+      found.push_back({token.span, {}});
+      return true;
     }
-  }
+    for (const auto& [space, name] : kInvisibleSpaces) {
+      if (bytes == space) found.push_back({token.span, name});
+    }
+    return true;
+  });
   if (found.empty()) return;
   std::string mended(query);
   for (auto it = found.rbegin(); it != found.rend(); ++it)
@@ -122,12 +119,13 @@ void LintTextSlips(QueryLint& lint) {
     switch (slip.kind) {
       case TextSlipKind::kLoneQuote:
         // '98 closed as '98' is a quoted number, which reads as 0 where a number is compared:
-        // what was meant (98, 1998, a text) is not for the checker to guess.
+        // what was meant (98, 1998, a text) is not for the checker to guess, unless the data
+        // says it (YearMeant).
         if (slip.hasFix && IsSingleQuoted(slip.replacement) &&
             IsNumberLiteral(
                 std::string_view(slip.replacement).substr(1, slip.replacement.size() - 2))) {
-          extra.fixes.clear();
-          extra.notes.push_back("a number is written without quotes");
+          extra = YearMeant(lint, slip.at.begin);
+          if (extra.notes.empty()) extra.notes.push_back("a number is written without quotes");
         }
         break;
       case TextSlipKind::kUnmatchedClose:

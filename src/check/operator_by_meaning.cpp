@@ -410,15 +410,13 @@ class InfixReader {
   // The end of the parenthesis opened at `open`, past its ")".
   std::optional<size_t> Balanced(size_t open) const {
     int depth = 0;
-    bool quoted = false;
-    for (size_t i = open; i < text_.size(); ++i) {
-      const char c = text_[i];
-      if (c == '\'') quoted = !quoted;
-      if (quoted) continue;
-      if (c == '(') ++depth;
-      if (c == ')' && --depth == 0) return i + 1;
-    }
-    return std::nullopt;
+    std::optional<size_t> end;
+    QueryLexer(text_, QuoteReading::kRelalg).From(open).ForEach([&](const QueryToken& token) {
+      if (token.kind == TokenKind::kOpen) ++depth;
+      if (token.kind == TokenKind::kClose && --depth == 0) end = token.span.end;
+      return !end;
+    });
+    return end;
   }
 
   std::string_view text_;

@@ -32,6 +32,13 @@ bool IsWordByte(char c);
 bool WordBefore(std::string_view text, size_t i);
 bool WordAfter(std::string_view text, size_t i);
 
+// The quotes other than the single quote that texts get typed in: the double quote, the
+// typographic ones, the low ones of Hungarian and German („...”, ‚...’), guillemets. Each is a
+// stray code point to the lexer: where one opens a text is each reader's own rule.
+inline constexpr std::string_view kOtherQuotes[] = {"\"",           "\xE2\x80\x98", "\xE2\x80\x99",
+                                                    "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9E",
+                                                    "\xE2\x80\x9A", "\xC2\xAB",     "\xC2\xBB"};
+
 enum class TokenKind : uint8_t {
   kName,             // a run of word bytes that is no keyword
   kKeyword,          // an operator, a comparison, AND, OR or NOT, spelled exactly

@@ -25,6 +25,27 @@ struct ParenthesisEdit {
   std::string_view text;  // ")" or "," added, or "" for a ")" removed
 };
 
+// Whether a token after a ")" and a space begins an argument: a name, a keyword, a text, or a
+// stray code point that is no sign ("=", ";"), since a "∪" or a control byte is a word's byte.
+bool StartsAWord(std::string_view text, const QueryToken& token) {
+  switch (token.kind) {
+    case TokenKind::kName:
+    case TokenKind::kKeyword:
+    case TokenKind::kLiteral:
+    case TokenKind::kUnclosedLiteral:
+    case TokenKind::kLoneQuote:
+      return true;
+    case TokenKind::kStray:
+      return IsWordByte(text[token.span.begin]);
+    case TokenKind::kComma:
+    case TokenKind::kOpen:
+    case TokenKind::kClose:
+    case TokenKind::kSpace:
+      return false;
+  }
+  return false;
+}
+
 // The edits of a ")" or "," tried on a text whose quotes pair, from its tokens as a writer reads
 // them: parentheses and commas in texts are never edited.
 std::vector<ParenthesisEdit> MendCandidates(std::string_view text,
@@ -60,11 +81,10 @@ std::vector<ParenthesisEdit> MendCandidates(std::string_view text,
     }
     if (insertions.insert(at).second) candidates.push_back({{at, at}, ")"});
   }
-  // A comma left out after an application: ") title", ") EQ(".
+  // A comma left out after an application: ") title", ") EQ(", ") 'x'".
   for (size_t k = 0; k + 2 < tokens.size(); ++k) {
     if (tokens[k].kind != TokenKind::kClose || tokens[k + 1].kind != TokenKind::kSpace) continue;
-    const char next = text[tokens[k + 2].span.begin];
-    if (IsWordByte(next) || next == '\'') {
+    if (StartsAWord(text, tokens[k + 2])) {
       const size_t at = tokens[k + 1].span.begin;
       candidates.push_back({{at, at}, ","});
     }
@@ -227,8 +247,48 @@ std::string FormOf(const OperatorInfo& info) {
   }
 }
 
+// Conditions c1, c2, ... as the one condition AND(c1,AND(c2,...)).
+std::string AllOf(const std::vector<std::string>& conditions, size_t first) {
+  std::string all = conditions.back();
+  for (size_t i = conditions.size() - 1; i-- > first;) {
+    all = "AND(" + conditions[i] + "," + all + ")";
+  }
+  return all;
+}
+
+// The selection `group` mends into, written whole; empty when no mend is plain. Its table and
+// condition with no comma between them (select(Film EQ(a,1))) get the comma; more conditions
+// than one (select(T, c1, c2)) are all of them, AND nested; and a selection whose one argument is
+// such a selection (select(select(T, c1, c2))) is that selection mended.
+std::string MendedSelection(std::string_view text, const Reading& reading, size_t index) {
+  const Group& group = reading.groups[index];
+  const std::vector<std::string> arguments = ArgumentsOf(text, group.open, group.close);
+  const std::string keyword = "select";
+  if (arguments.size() > 2) {
+    return keyword + "(" + arguments.front() + ", " + AllOf(arguments, 1) + ")";
+  }
+  if (arguments.size() != 1) return {};
+  const std::string& only = arguments.front();
+  if (index + 1 < reading.groups.size()) {
+    const Group& inner = reading.groups[index + 1];
+    const size_t begin = text.find(only, group.open + 1);
+    if (inner.headBegin == begin && inner.close + 1 == begin + only.size() &&
+        inner.head == keyword && inner.arguments > 2) {
+      return MendedSelection(text, reading, index + 1);
+    }
+  }
+  // A table's name, white space, and a condition.
+  size_t end = 0;
+  while (end < only.size() && IsWordByte(only[end])) ++end;
+  size_t next = end;
+  while (next < only.size() && IsSpaceLike(only[next])) ++next;
+  if (end == 0 || next == end || next == only.size() || !IsWordByte(only[next])) return {};
+  return keyword + "(" + only.substr(0, end) + ", " + only.substr(next) + ")";
+}
+
 // An operator given too few or too many arguments, in a query that otherwise reads well. Three
-// or more tables to product or union nest into the operator applied twice.
+// or more tables to product or union nest into the operator applied twice; a selection's
+// arguments are mended as MendedSelection says.
 std::vector<TextSlip> ArgumentCountSlips(std::string_view text, size_t longest) {
   std::vector<TextSlip> slips;
   const Reading reading = ReadGroups(text);
@@ -243,7 +303,15 @@ std::vector<TextSlip> ArgumentCountSlips(std::string_view text, size_t longest) 
     slip.form = FormOf(*info);
     slip.count = group.arguments;
     const bool nests = info->kind == NodeKind::kProduct || info->kind == NodeKind::kUnion;
-    if (nests && group.arguments > 2 && text.size() <= longest) {
+    if (info->kind == NodeKind::kSelect && text.size() <= longest) {
+      const TextSpan whole{group.headBegin, group.close + 1};
+      const std::string mended = MendedSelection(text, reading, index);
+      if (!mended.empty() && QueryReadsWell(ApplyEdit(text, whole, mended))) {
+        slip.hasFix = true;
+        slip.edit = whole;
+        slip.replacement = mended;
+      }
+    } else if (nests && group.arguments > 2 && text.size() <= longest) {
       const std::vector<std::string> arguments = ArgumentsOf(text, group.open, group.close);
       std::string nested = arguments.front();
       for (size_t i = 1; i < arguments.size(); ++i) {
@@ -370,11 +438,16 @@ std::vector<size_t> QuotesInsideTexts(std::string_view query, size_t most) {
     if (inside.size() >= most) return false;
     paired = token.kind != TokenKind::kUnclosedLiteral;
     if (token.kind != TokenKind::kLiteral) return paired;
-    for (size_t at = token.span.begin + 1; at + 1 < token.span.end && inside.size() < most; ++at) {
-      at = query.find('\'', at);
-      if (at + 1 >= token.span.end) break;
-      inside.push_back(at);
-    }
+    // Read from its opening quote as relalg reads quotes, each quote inside it opens or closes a
+    // literal of relalg's: most texts are one such literal, found by one search.
+    const size_t open = token.span.begin, close = token.span.end - 1;
+    QueryLexer(query, QuoteReading::kRelalg).From(open).ForEach([&](const QueryToken& piece) {
+      if (piece.kind == TokenKind::kLiteral) {
+        if (piece.span.begin > open) inside.push_back(piece.span.begin);
+        if (piece.span.end - 1 < close && inside.size() < most) inside.push_back(piece.span.end - 1);
+      }
+      return piece.span.end < close && inside.size() < most;
+    });
     return true;
   });
   if (!paired) return {};

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "check/condition_tokens.h"
+#include "check/query_lexer.h"
 #include "query/operators.h"
 
 namespace {
@@ -33,28 +35,7 @@ std::string_view SignKeyword(std::string_view sign) {
   return {};
 }
 
-bool IsConnectiveKeyword(std::string_view word) {
-  return word == kAndKeyword || word == kOrKeyword || word == kNotKeyword;
-}
-
-// The signs of logic as on paper: ∧, ∨ and ¬.
-constexpr std::string_view kLogicalAnd = "\xE2\x88\xA7";
-constexpr std::string_view kLogicalOr = "\xE2\x88\xA8";
-constexpr std::string_view kLogicalNot = "\xC2\xAC";
-
-// The quotes other than the single quote that texts get typed in, which open and close a text as
-// a student reads it: the double quote, the typographic ones, the low ones, guillemets.
-constexpr std::string_view kOtherQuotes[] = {"\"",           "\xE2\x80\x98", "\xE2\x80\x99",
-                                             "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x9E",
-                                             "\xE2\x80\x9A", "\xC2\xAB",     "\xC2\xBB"};
-
-// The length of the other quote `text` starts with; 0 for none.
-size_t OtherQuoteAt(std::string_view text) {
-  for (std::string_view quote : kOtherQuotes) {
-    if (text.starts_with(quote)) return quote.size();
-  }
-  return 0;
-}
+using Token = ConditionToken;
 
 // An operand as the prefix form writes it: a text in other quotes ("Szeged", „Szeged”) in single
 // ones, as the literal was meant.
@@ -63,105 +44,15 @@ std::string WrittenOperand(std::string_view operand) {
   if (open == 0) return std::string(operand);
   for (std::string_view close : kOtherQuotes) {
     if (operand.size() >= open + close.size() && operand.ends_with(close)) {
-      return "'" + std::string(operand.substr(open, operand.size() - open - close.size())) + "'";
+      // Appended rather than "'" + text + "'": g++ 12 reads that sum at -O3 as copies that may
+      // overlap, and warns.
+      std::string quoted = "'";
+      quoted.append(operand.substr(open, operand.size() - open - close.size()));
+      quoted.push_back('\'');
+      return quoted;
     }
   }
   return std::string(operand);
-}
-
-struct Token {
-  enum class Kind : uint8_t {
-    kName,
-    kNumber,
-    kText,
-    kOpen,
-    kClose,
-    kComma,
-    kSign,
-    kAnd,
-    kOr,
-    kNot,  // ¬, which stands only before a condition
-    kEnd
-  };
-  Kind kind;
-  TextSpan span;  // in the condition's own offsets
-};
-
-bool IsNameByte(unsigned char c) {
-  return std::isalnum(c) || c == '_' || c == '.' || (c >= 0x80 && c != 0xE2);
-}
-
-// The condition cut into tokens; empty when a byte fits none of them (a double or typographic
-// quote, a text literal that is never closed, a stray sign).
-std::optional<std::vector<Token>> Tokens(std::string_view text) {
-  std::vector<Token> tokens;
-  size_t i = 0;
-  auto add = [&](Token::Kind kind, size_t length) {
-    tokens.push_back({kind, {i, i + length}});
-    i += length;
-  };
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::string_view rest = text.substr(i);
-    if (c == ' ' || c == '\t') {
-      ++i;
-    } else if (c == '(') {
-      add(Token::Kind::kOpen, 1);
-    } else if (c == ')') {
-      add(Token::Kind::kClose, 1);
-    } else if (c == ',') {
-      add(Token::Kind::kComma, 1);
-    } else if (c == '\'') {
-      const size_t close = text.find('\'', i + 1);
-      if (close == std::string_view::npos) return std::nullopt;
-      add(Token::Kind::kText, close + 1 - i);
-    } else if (const size_t open = OtherQuoteAt(rest); open > 0) {
-      // A text in other quotes, to the next quote of any kind but the single one; one holding a
-      // single quote is no text this reading can write back.
-      size_t close = i + open;
-      while (close < text.size() && OtherQuoteAt(text.substr(close)) == 0) {
-        if (text[close] == '\'') return std::nullopt;
-        ++close;
-      }
-      if (close == text.size()) return std::nullopt;
-      add(Token::Kind::kText, close + OtherQuoteAt(text.substr(close)) - i);
-    } else if (rest.starts_with("&&")) {
-      add(Token::Kind::kAnd, 2);
-    } else if (rest.starts_with("||")) {
-      add(Token::Kind::kOr, 2);
-    } else if (rest.starts_with(kLogicalAnd)) {
-      add(Token::Kind::kAnd, kLogicalAnd.size());
-    } else if (rest.starts_with(kLogicalOr)) {
-      add(Token::Kind::kOr, kLogicalOr.size());
-    } else if (rest.starts_with(kLogicalNot)) {
-      add(Token::Kind::kNot, kLogicalNot.size());
-    } else if (rest.starts_with("==") || rest.starts_with("<>") || rest.starts_with("!=") ||
-               rest.starts_with("<=") || rest.starts_with(">=")) {
-      add(Token::Kind::kSign, 2);
-    } else if (c == '=' || c == '<' || c == '>') {
-      add(Token::Kind::kSign, 1);
-    } else if (rest.starts_with("\xE2\x89\xA0") || rest.starts_with("\xE2\x89\xA4") ||
-               rest.starts_with("\xE2\x89\xA5")) {
-      add(Token::Kind::kSign, 3);
-    } else if (std::isdigit(c) || ((c == '-' || c == '+') && i + 1 < text.size() &&
-                                   std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
-      size_t end = i + 1;
-      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-      // 4.5 and 12abc are no numbers a comparison reads as written.
-      if (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) {
-        return std::nullopt;
-      }
-      add(Token::Kind::kNumber, end - i);
-    } else if (IsNameByte(c)) {
-      size_t end = i;
-      while (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))) ++end;
-      add(Token::Kind::kName, end - i);
-    } else {
-      return std::nullopt;
-    }
-  }
-  tokens.push_back({Token::Kind::kEnd, {text.size(), text.size()}});
-  return tokens;
 }
 
 // The condition as a student reads it.
@@ -534,44 +425,12 @@ class PrefixWriter {
   size_t offset_;
 };
 
-// Whether the text has anything a condition written by meaning has: a sign, or a connective word
-// that no "(" follows. Most conditions have neither, and are not read again.
-bool MayHaveSlip(std::string_view text) {
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '=' || c == '<' || c == '>' || c == '!' || c == '&' || c == '|' || c == '\xE2' ||
-        text.substr(i).starts_with(kLogicalNot)) {
-      return true;
-    }
-    if (std::isalpha(static_cast<unsigned char>(c)) &&
-        (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
-      size_t end = i;
-      while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
-      // A connective word after something that ends a condition or an operand (not at the start
-      // of a condition, where the prefix form's keywords stand), or one that no "(" follows.
-      const std::string word = Upper(text.substr(i, end - i));
-      const size_t before = text.find_last_not_of(" \t", i == 0 ? std::string_view::npos : i - 1);
-      const size_t after = text.find_first_not_of(" \t", end);
-      if (IsConnectiveKeyword(word) && ((i > 0 && before != std::string_view::npos &&
-                                         text[before] != '(' && text[before] != ',') ||
-                                        (after != std::string_view::npos && text[after] != '('))) {
-        return true;
-      }
-      i = end - 1;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset, size_t longest,
                                         int deepest) {
-  if (condition.size() > longest || !MayHaveSlip(condition)) return {};
-  std::optional<std::vector<Token>> tokens = Tokens(condition);
+  if (condition.size() > longest || !MayHaveNotationSlip(condition)) return {};
+  std::optional<std::vector<Token>> tokens = ConditionTokens(condition);
   if (!tokens) return {};
   StudentReading reading(condition, std::move(*tokens), deepest);
   std::optional<size_t> root = reading.Read();
@@ -581,10 +440,80 @@ std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offse
   return slips;
 }
 
+namespace {
+
+// The spellings a comparison keyword is written in by students who know another language, or
+// write the relation out in words, with the case ignored and "_", "-" and spaces left out:
+// GREATER_EQUAL is GREATEREQUAL. Only words of one clear meaning: IS is equality (there are no
+// NULLs to test), but BETWEEN, LIKE or IN have no one keyword.
+struct SpelledComparison {
+  std::string_view written;
+  std::string_view keyword;
+};
+constexpr SpelledComparison kSpelledComparisons[] = {
+    {"=", "EQ"},
+    {"==", "EQ"},
+    {"EQUAL", "EQ"},
+    {"EQUALS", "EQ"},
+    {"EQUALTO", "EQ"},
+    {"ISEQUAL", "EQ"},
+    {"IS", "EQ"},
+    {"!=", "NEQ"},
+    {"<>", "NEQ"},
+    {"\xE2\x89\xA0", "NEQ"},  // ≠
+    {"NE", "NEQ"},
+    {"NOTEQ", "NEQ"},
+    {"NOTEQUAL", "NEQ"},
+    {"NOTEQUALS", "NEQ"},
+    {"NOTEQUALTO", "NEQ"},
+    {"UNEQUAL", "NEQ"},
+    {"ISNOT", "NEQ"},
+    {"<", "LT"},
+    {"LESS", "LT"},
+    {"LESSTHAN", "LT"},
+    {"SMALLER", "LT"},
+    {"SMALLERTHAN", "LT"},
+    {"<=", "LTE"},
+    {"\xE2\x89\xA4", "LTE"},  // ≤
+    {"LE", "LTE"},
+    {"LEQ", "LTE"},
+    {"LTEQ", "LTE"},
+    {"LESSEQ", "LTE"},
+    {"LESSEQUAL", "LTE"},
+    {"LESSOREQUAL", "LTE"},
+    {"LESSTHANOREQUAL", "LTE"},
+    {"LESSTHANOREQUALTO", "LTE"},
+    {">", "GT"},
+    {"GREATER", "GT"},
+    {"GREATERTHAN", "GT"},
+    {"BIGGER", "GT"},
+    {"BIGGERTHAN", "GT"},
+    {"LARGER", "GT"},
+    {"LARGERTHAN", "GT"},
+    {">=", "GTE"},
+    {"\xE2\x89\xA5", "GTE"},  // ≥
+    {"GE", "GTE"},
+    {"GEQ", "GTE"},
+    {"GTEQ", "GTE"},
+    {"GREATEREQ", "GTE"},
+    {"GREATEREQUAL", "GTE"},
+    {"GREATEROREQUAL", "GTE"},
+    {"GREATERTHANOREQUAL", "GTE"},
+    {"GREATERTHANOREQUALTO", "GTE"},
+};
+
+}  // namespace
+
 std::string_view ComparisonByMeaning(std::string_view keyword) {
-  const std::string upper = Upper(keyword);
-  if (upper == "GE" || upper == "GEQ") return "GTE";
-  if (upper == "LE" || upper == "LEQ") return "LTE";
-  if (upper == "NE") return "NEQ";
+  // The separators of words are left out of words alone: "<-" is an arrow, not "<".
+  const bool word = !keyword.empty() && std::isalpha(static_cast<unsigned char>(keyword[0]));
+  std::string spelled;
+  for (char c : keyword) {
+    if (word && (c == '_' || c == '-' || c == ' ')) continue;
+    spelled += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  for (const SpelledComparison& each : kSpelledComparisons) {
+    if (each.written == spelled) return each.keyword;
+  }
   return {};
 }
