@@ -184,6 +184,15 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "select(product(Employee, Department), EQ(salary,'unit'))\n"
        "                                                ^~~~~~ quoted-attribute\n"
        "\n" + kEmployees + "\nDepartment(unit int)\n10\n"},
+      // Queries written in SQL: the caret is on the first SELECT, wherever it stands.
+      {"a query written in SQL",
+       "SELECT name FROM Employee WHERE city = 'Szeged'\n"
+       "^~~~~~ sql-query\n"
+       "\n" + kEmployees},
+      {"SQL in lower case, in parentheses",
+       "(select name from Employee) union (select city from Employee)\n"
+       " ^~~~~~ sql-query\n"
+       "\n" + kEmployees},
   };
   // clang-format on
   for (const CaretCase& c : cases) {

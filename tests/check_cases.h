@@ -3,6 +3,7 @@
 // phrases of the output and the exit status, run through the real binary.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,5 +45,12 @@ std::vector<CheckCase> ProjectionCases();
 std::vector<CheckCase> RenameCases();
 std::vector<CheckCase> ComparisonsCases();
 std::vector<CheckCase> LiteralsCases();
+std::vector<CheckCase> SqlCases();
+
+// `input` with every replacement of a SARIF document's fixes applied by line and code-point
+// column, as an editor applies them; and the result table at the end of a report
+// (check_file_test.cpp).
+std::string AppliedFromSarif(const std::string& input, const nlohmann::json& sarif);
+std::string ResultOf(const std::string& report);
 
 }  // namespace relalg_test

@@ -28,11 +28,12 @@ std::vector<CheckCase> TableNamesCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, EQ(id,1))")},
-      // SQL: re-casing the keyword alone leaves a query relalg cannot read, so no fix.
+      // SQL, read as SQL: re-casing the keyword alone would leave a query relalg cannot read,
+      // and 'id' alone is an attribute of both tables.
       {"operator_capitalised_sql",
        WithQuery("SELECT name FROM Employee, Department WHERE id = dept"),
-       {"1:1: error [unknown-operator]"},
-       {"'select' takes its arguments in parentheses"},
+       {"1:1: error [sql-query]"},
+       {"'id' is an attribute of more than one table of FROM"},
        2},
       {"operator_join",
        WithQuery("join(Employee, Department)"),

@@ -680,7 +680,7 @@ std::vector<std::vector<CheckCase>> EndToEndTables() {
   return {QueryCases(),       FileCases(),       StructureCases(),   CommandLineCases(), NearCases(),
           MeaningCases(),     SyntaxCases(),     ProofCases(),       QueryTextCases(),
           TableNamesCases(),  ShapesCases(),     ProjectionCases(),  RenameCases(),
-          ComparisonsCases(), LiteralsCases()};
+          ComparisonsCases(), LiteralsCases(),     SqlCases()};
 }
 
 // The result table at the end of a report: the text after its last empty line.

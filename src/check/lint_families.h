@@ -47,6 +47,11 @@ void FoldUnderSlips(QueryLint& lint);
 // read; before the findings of relalg's reading of it, which fold under it.
 void LintInfixOperations(QueryLint& lint, TextSpan piece);
 
+// A query written in SQL (sql_by_meaning.h), over the whole query line (lint_sql.cpp): before
+// every other finding of the line, which relalg's reading of the SQL gives and which fold under
+// it. False when the line is no SQL.
+bool LintSqlQuery(QueryLint& lint);
+
 // A rename or selection whose two arguments stand in the wrong order (lint_notation.cpp), seen
 // before the findings relalg's reading of them gives, which fold under it.
 void LintSwappedArguments(QueryLint& lint, NodeId id);

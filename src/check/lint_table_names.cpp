@@ -104,6 +104,8 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
       extra.notes.push_back(std::string(hint));
   }
   lint.ReportFailing(node, true, FindingId::kUnknownOperator,
-                     node.name.size() > 0 ? node.name : node.span, {Quoted(name)},
+                     node.name.size() > 0 ? node.name : node.span,
+                     // "(SELECT ...": nothing before the "(" to quote.
+                     {name.empty() ? std::string("an empty operator name") : Quoted(name)},
                      std::move(extra));
 }

@@ -85,8 +85,9 @@ void TableExpression(QueryLint& lint, NodeId id) {
 
 void LintQuery(QueryLint& lint, const std::optional<QueryError>& failure) {
   lint.failure = failure;
-  // Before the text's slips, which an operator written between its operands explains.
-  LintInfixOperations(lint, {0, lint.tree.Text().size()});
+  // Before the text's slips, which a query in SQL or an operator written between its operands
+  // explains.
+  if (!LintSqlQuery(lint)) LintInfixOperations(lint, {0, lint.tree.Text().size()});
   LintTextSlips(lint);
   // Table expressions, without recursion: the tree may be nested a million deep.
   lint.tree.Walk(lint.tree.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
