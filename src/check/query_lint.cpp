@@ -93,6 +93,7 @@ void LintQuery(QueryLint& lint, const std::optional<QueryError>& failure) {
     return true;
   });
   FoldUnderSlips(lint);
+  lint.GatherQualifiedFixes();
   if (failure && failure->kind() == QueryError::Kind::kUndefined) {
     // Every failure has a node of its own above; this is the backstop.
     bool located = std::any_of(lint.findings.begin(), lint.findings.end(), [](const Finding& f) {
