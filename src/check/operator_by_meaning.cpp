@@ -1,5 +1,6 @@
 // Operators of relational algebra written as other notations spell them (join, intersect, divide,
-// sigma, pi, rho and their Greek letters), and the query that writes them in this language.
+// sigma, pi, rho and their Greek letters, cross, difference and the signs of set theory), and the
+// query that writes them in this language.
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -23,6 +24,13 @@ OperatorMeaning MeaningOfOperator(std::string_view name) {
   if (name == "\xCF\x83") return OperatorMeaning::kSelect;   // σ
   if (name == "\xCF\x80") return OperatorMeaning::kProject;  // π
   if (name == "\xCF\x81") return OperatorMeaning::kRename;   // ρ
+  // The signs of set theory, written before their operands as a function's name: ∪(A, B).
+  if (name == "\xE2\x88\xAA") return OperatorMeaning::kUnion;      // ∪
+  if (name == "\xE2\x88\xA9") return OperatorMeaning::kIntersect;  // ∩
+  if (name == "\xE2\x88\x92" || name == "\xE2\x88\x96") return OperatorMeaning::kMinus;  // − ∖
+  if (name == "\xC3\x97") return OperatorMeaning::kProduct;         // ×
+  if (name == "\xC3\xB7") return OperatorMeaning::kDivide;          // ÷
+  if (name == "\xE2\x8B\x88") return OperatorMeaning::kJoin;       // ⋈
   const std::string upper = Upper(name);
   if (upper == "SIGMA") return OperatorMeaning::kSelect;
   if (upper == "PI") return OperatorMeaning::kProject;
@@ -33,6 +41,13 @@ OperatorMeaning MeaningOfOperator(std::string_view name) {
   if (upper == "THETA_JOIN" || upper == "THETAJOIN") return OperatorMeaning::kThetaJoin;
   if (upper == "INTERSECT" || upper == "INTERSECTION") return OperatorMeaning::kIntersect;
   if (upper == "DIVIDE" || upper == "DIVISION") return OperatorMeaning::kDivide;
+  if (upper == "CROSS" || upper == "TIMES" || upper == "CARTESIAN" ||
+      upper == "CARTESIAN_PRODUCT" || upper == "CROSS_PRODUCT") {
+    return OperatorMeaning::kProduct;
+  }
+  if (upper == "DIFFERENCE" || upper == "EXCEPT" || upper == "DIFF" || upper == "SUBTRACT") {
+    return OperatorMeaning::kMinus;
+  }
   return OperatorMeaning::kNone;
 }
 
@@ -113,15 +128,17 @@ std::optional<WrittenJoin> NaturalJoin(std::string_view left, const TableHeader&
   return join;
 }
 
+// The text cut at its first comma outside parentheses (or its last, for `last`), each side
+// trimmed of spaces; nothing when there is none.
 std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(
-    std::string_view text) {
+    std::string_view text, bool last = false) {
   int depth = 0;
   size_t comma = std::string_view::npos;
   QueryLexer(text, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
     if (token.kind == TokenKind::kOpen) ++depth;
     if (token.kind == TokenKind::kClose) --depth;
     if (token.kind == TokenKind::kComma && depth == 0) comma = token.span.begin;
-    return comma == std::string_view::npos;
+    return last || comma == std::string_view::npos;
   });
   if (comma == std::string_view::npos) return std::nullopt;
   auto trim = [](std::string_view part) {
@@ -130,6 +147,11 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(
     return part;
   };
   return std::pair{trim(text.substr(0, comma)), trim(text.substr(comma + 1))};
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> SplitAtLastTopComma(
+    std::string_view text) {
+  return SplitAtTopComma(text, true);
 }
 
 // Whether `text` is KEYWORD(... with one of the condition keywords: a condition, not a table.
@@ -202,7 +224,19 @@ void RewriteUnaryOperator(OperatorRewrite& rewrite, OperatorMeaning meaning, std
     }
     return;
   }
-  // π(title, R): anything but a table first, and the operator renamed alone still fails.
+  // π(title, year, R): the names first, as a subscript is read, and the table last.
+  if (meaning == OperatorMeaning::kProject && !StartsAsTableExpression(left, table)) {
+    const auto split = SplitAtLastTopComma(right);
+    const std::string_view last = split ? split->second : Trimmed(right);
+    if (!last.empty() && StartsAsTableExpression(last, table) && !StartsAsCondition(left)) {
+      std::string names(Trimmed(left));
+      if (split && !split->first.empty()) names += ", " + std::string(split->first);
+      WriteAnew(rewrite, "project(" + std::string(last) + ", " + names + ")");
+      rewrite.proveByRun = true;
+    }
+    return;
+  }
+  // Anything else but a table first, and the operator renamed alone still fails.
   if (!StartsAsTableExpression(left, table)) return;
   rewrite.replaces = OperatorRewrite::Replaces::kName;
   rewrite.replacement = std::string(keyword);
@@ -261,10 +295,31 @@ OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
     case OperatorMeaning::kIntersect: {
       rewrite.notes.push_back("an intersection is minus(R, minus(R, S))");
       const TableHeader* second = table(right);
-      if (first != nullptr && second != nullptr && HaveSameKinds(*first, *second)) {
-        WriteAnew(rewrite, "minus(" + std::string(left) + ", minus(" + std::string(left) + ", " +
-                               std::string(right) + "))");
+      const bool tables = first != nullptr && second != nullptr;
+      // Of two queries, only an evaluation knows whether their headers agree.
+      const bool queries = !tables && !SplitAtTopComma(right) &&
+                           StartsAsTableExpression(Trimmed(left), table) &&
+                           StartsAsTableExpression(Trimmed(right), table);
+      if ((tables && HaveSameKinds(*first, *second)) || queries) {
+        const std::string a(Trimmed(left)), b(Trimmed(right));
+        WriteAnew(rewrite, "minus(" + a + ", minus(" + a + ", " + b + "))");
+        rewrite.proveByRun = queries;
       }
+      return rewrite;
+    }
+    case OperatorMeaning::kProduct:
+    case OperatorMeaning::kMinus:
+    case OperatorMeaning::kUnion: {
+      const std::string_view keyword = meaning == OperatorMeaning::kProduct ? "product"
+                                       : meaning == OperatorMeaning::kMinus ? "minus"
+                                                                            : "union";
+      const std::string_view what = meaning == OperatorMeaning::kProduct ? "a Cartesian product"
+                                    : meaning == OperatorMeaning::kMinus ? "a difference"
+                                                                         : "a union";
+      rewrite.notes.push_back(std::string(what) + " is " + std::string(keyword) + "(R, S)");
+      rewrite.replaces = OperatorRewrite::Replaces::kName;
+      rewrite.replacement = std::string(keyword);
+      rewrite.proveByRun = true;
       return rewrite;
     }
     case OperatorMeaning::kDivide:
@@ -298,6 +353,8 @@ constexpr std::pair<std::string_view, SetOperation> kInfixSigns[] = {
     {"\xE2\x8B\x88", SetOperation::kJoin},       // ⋈
     {"-", SetOperation::kMinus},
     {"\\", SetOperation::kMinus},
+    {"*", SetOperation::kProduct},
+    {"+", SetOperation::kUnion},
 };
 
 // The words of SQL and of textbooks written between two operands.
@@ -305,6 +362,7 @@ constexpr std::pair<std::string_view, SetOperation> kInfixWords[] = {
     {"UNION", SetOperation::kUnion},  {"MINUS", SetOperation::kMinus},
     {"EXCEPT", SetOperation::kMinus}, {"INTERSECT", SetOperation::kIntersect},
     {"JOIN", SetOperation::kJoin},    {"TIMES", SetOperation::kProduct},
+    {"X", SetOperation::kProduct},
 };
 
 class InfixReader {
@@ -326,15 +384,22 @@ class InfixReader {
     const size_t length = WordLength();
     std::string word = Upper(rest.substr(0, length));
     if (word == "NATURAL" || word == "CROSS" || word == "INNER") {
-      // NATURAL JOIN, CROSS JOIN (a product), INNER JOIN ... ON.
+      // NATURAL JOIN, CROSS JOIN (a product), INNER JOIN ... ON; A CROSS B, a product too.
       const size_t next = rest.find_first_not_of(' ', length);
-      if (next == std::string_view::npos || next == length) return std::nullopt;
-      InfixReader after(text_, table_);
-      after.at_ = at_ + next;
-      if (Upper(text_.substr(after.at_, after.WordLength())) != "JOIN") return std::nullopt;
-      const SetOperation operation = word == "CROSS" ? SetOperation::kProduct : SetOperation::kJoin;
-      return Took(operation, next + 4);
+      const bool joinNext = next != std::string_view::npos && next > length &&
+                            Upper(rest.substr(next, 4)) == "JOIN" &&
+                            (next + 4 == rest.size() ||
+                             !std::isalpha(static_cast<unsigned char>(rest[next + 4])));
+      if (joinNext) {
+        const SetOperation operation =
+            word == "CROSS" ? SetOperation::kProduct : SetOperation::kJoin;
+        return Took(operation, next + 4);
+      }
+      if (word != "CROSS" || table_(rest.substr(0, length)) != nullptr) return std::nullopt;
+      return Took(SetOperation::kProduct, length);
     }
+    // A x B, the times sign typed as a letter: unless a table of that name makes it an operand.
+    if (word == "X" && table_(rest.substr(0, length)) != nullptr) return std::nullopt;
     for (const auto& [name, operation] : kInfixWords) {
       if (word == name) return Took(operation, length);
     }

@@ -61,28 +61,36 @@ enum class OperatorMeaning : uint8_t {
   kRename,       // rho, ρ
   kJoin,         // join, natural_join: natural join, or a theta join with a third argument
   kThetaJoin,    // theta_join: a join with a condition
-  kIntersect,    // intersect, intersection
+  kIntersect,    // intersect, intersection, ∩
   kDivide,       // divide, division
+  kProduct,      // cross, times, cartesian, ×: this language's product
+  kMinus,        // difference, except, diff, subtract, −: this language's minus
+  kUnion,        // ∪: this language's union
 };
 OperatorMeaning MeaningOfOperator(std::string_view name);
 
 // What an operator name by meaning becomes in this language, for the application
 // NAME(left, right) (`right` is everything after the first comma, a third argument included):
 // notes that explain it, and a fix when one is certain: the name replaced by a keyword
-// (sigma(R, C) is select(R, C)), or the whole application written anew:
+// (sigma(R, C) is select(R, C); cross(R, S) is product(R, S)), or the whole application written
+// anew:
 //   join(Book, Loan)       select(product(Book, rename(Loan, Loan(Loan_isbn, reader, town))),
 //                                 EQ(isbn,Loan_isbn))   (a natural join; product(R, S) when the
 //                                 tables share no attribute name)
 //   join(R, S, C)          select(product(R, S), C)   (also theta_join; R and S share no name)
 //   intersect(R, S)        minus(R, minus(R, S))
 //   σ(EQ(a,1), R)          select(R, EQ(a,1))
+//   π(a, b, R)             project(R, a, b)
 // A whole application is written anew only when its table arguments are names of tables that
 // `table` finds, and its union, minus or condition would be evaluated without a failure
-// (`compiles` tells whether a condition compiles against a header with no part that fails).
+// (`compiles` tells whether a condition compiles against a header with no part that fails), or
+// when the rewriting says that the caller must prove it by a run (`proveByRun`): the operands are
+// queries, whose headers only an evaluation knows.
 struct OperatorRewrite {
   std::vector<std::string> notes;
   enum class Replaces : uint8_t { kNothing, kName, kApplication } replaces = Replaces::kNothing;
   std::string replacement;
+  bool proveByRun = false;
 };
 using TableHeaderLookup =
     std::function<const TableHeader*(std::string_view name)>;
