@@ -383,6 +383,57 @@ std::vector<CheckCase> MeaningCases() {
        "product(x, cross)\n\nx(a int)\n2\n\ncross(b int)\n3\n", {}, {}, 0},
       {"correct_attribute_named_x",
        WithQuery("project(rename(Department, D(x, times)), x)"), {}, {}, 0},
+      // Operators of textbook notation, their subscripts after "_": read whole, with the
+      // conditions of their subscripts written as on paper and the operators inside them.
+      {"textbook_projection_of_selection",
+       WithQuery("\u03c0_name(\u03c3_salary>2600(Employee))"),
+       {"1:1: error [textbook-notation] fix 1:1+33=project(select(Employee, GT(salary,2600)), "
+        "name)"},
+       {"'\u03c0_name' is textbook notation; the subscript is an argument: "
+        "project(TABLE, name)",
+        "so relalg fails at 1:1"},
+       2, "input.txt", {}, WithQuery("project(select(Employee, GT(salary,2600)), name)")},
+      {"textbook_rename_and_product_inside",
+       WithQuery("\u03c0_name,title(\u03c3_dept=did(Employee \u00d7 "
+                 "\u03c1_D(did, title)(Department)))"),
+       {"1:1: error [textbook-notation] fix 1:1+68=project(select(product(Employee, "
+        "rename(Department, D(did, title))), EQ(dept,did)), name, title)"},
+       {},
+       2, "input.txt", {},
+       WithQuery("project(select(product(Employee, rename(Department, D(did, title))), "
+                 "EQ(dept,did)), name, title)")},
+      {"textbook_subscript_after_a_space", WithQuery("\u03c0 city (Employee)"),
+       {"1:1: error [textbook-notation] fix 1:1+18=project(Employee, city)"}, {}, 2,
+       "input.txt", {}, WithQuery("project(Employee, city)")},
+      {"textbook_subscript_in_braces", WithQuery("pi_{name}(Employee)"),
+       {"1:1: error [textbook-notation] fix 1:1+19=project(Employee, name)"}, {}, 2},
+      {"textbook_condition_in_prefix_form", WithQuery("sigma_EQ(dept,10)(Employee)"),
+       {"1:1: error [textbook-notation] fix 1:1+27=select(Employee, EQ(dept,10))"}, {}, 2},
+      // Inside a query of this language: the fix writes the piece alone anew.
+      {"textbook_selection_as_an_argument",
+       WithQuery("project(\u03c3_city='Szeged' \u2227 dept=10(Employee), name)"),
+       {"1:9: error [textbook-notation] fix 1:9+38=select(Employee, "
+        "AND(EQ(city,'Szeged'),EQ(dept,10)))"},
+       // Too long for the first line with its subscript: the general form.
+       {"\"\u03c3_city='Szeged' \u2227 dept=10\" is textbook notation; the subscript is an "
+        "argument: select(TABLE, CONDITION)"},
+       2, "input.txt", {},
+       WithQuery("project(select(Employee, AND(EQ(city,'Szeged'),EQ(dept,10))), name)")},
+      {"textbook_set_operator_between",
+       WithQuery("\u03c0_id(Employee) - \u03c0_id(Department)"),
+       {"1:1: error [textbook-notation] fix 1:1+35=minus(project(Employee, id), "
+        "project(Department, id))"},
+       {}, 2},
+      // The mended query fails (no attribute nmae): named, the query in this language a note.
+      {"textbook_that_does_not_run", WithQuery("\u03c0_nmae(Employee)"),
+       {"1:1: error [textbook-notation]"}, {"in this language it is project(Employee, nmae)"}, 2},
+      // AND and OR side by side in the subscript: no certain reading, no word of textbook.
+      {"textbook_condition_of_no_certain_nesting",
+       WithQuery("\u03c3_dept=10 \u2227 id>1 \u2228 id=3(Employee)"),
+       {"1:1: error [unknown-table]"}, {}, 2},
+      // Names that look like textbook operators in a correct query: nothing to say.
+      {"correct_names_like_subscripts",
+       WithQuery("project(rename(Employee, E(pi_a, sigma_b, c, d, e)), pi_a)"), {}, {}, 0},
       // ... and no fix where the table is no table's name: "write rename" alone would leave the
       // arguments in an order rename cannot read.
       {"operator_greek_rho_target_first_of_a_query",

@@ -176,6 +176,26 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
       {"project(select(Student, EQ(city,'Szeged')), *)",
        "project(select(Student, EQ(city,'Szeged')), id, name, city)"},
       {"project(rename(Student, S2 a, b, c), c)", "project(rename(Student, S2(a, b, c)), c)"},
+      // Operators of other notations and their other names.
+      {"\u03c0_name(\u03c3_city='Szeged'(Student))",
+       "project(select(Student, EQ(city,'Szeged')), name)"},
+      {"\u03c1_S(a, b, c)(Student)", "rename(Student, S(a, b, c))"},
+      {"\u03c0(city, Student)", "project(Student, city)"},
+      {"cross(project(Student, id), project(Student, name))",
+       "product(project(Student, id), project(Student, name))"},
+      {"difference(project(Student, city), project(select(Student, GT(id,2)), city))",
+       "minus(project(Student, city), project(select(Student, GT(id,2)), city))"},
+      {"intersect(project(Student, city), project(select(Student, GT(id,2)), city))",
+       "minus(project(Student, city), minus(project(Student, city), "
+       "project(select(Student, GT(id,2)), city)))"},
+      {"\u222a(project(Student, name), project(Student, city))",
+       "union(project(Student, name), project(Student, city))"},
+      {"project(Student, id) x project(Student, name)",
+       "product(project(Student, id), project(Student, name))"},
+      {"project(select(project(Student, id) * project(Student, name), GT(id,1)), name)",
+       "project(select(product(project(Student, id), project(Student, name)), GT(id,1)), name)"},
+      {"project(Student, name) + project(Student, city)",
+       "union(project(Student, name), project(Student, city))"},
   };
   for (const auto& [query, meant] : cases) {
     SCOPED_TRACE(query);

@@ -42,6 +42,9 @@ void FoldUnderSlips(QueryLint& lint);
 // `piece` of the query line (lint_notation.cpp): the whole line, or a table argument relalg cannot
 // read; before the findings of relalg's reading of it, which fold under it.
 void LintInfixOperations(QueryLint& lint, TextSpan piece);
+// Operators of textbook notation with their subscripts (π_title(R)) in the piece of a query
+// that fails, read whole with everything around and inside them.
+void LintTextbookNotation(QueryLint& lint, TextSpan piece);
 
 // A rename or selection whose two arguments stand in the wrong order (lint_notation.cpp), seen
 // before the findings relalg's reading of them gives, which fold under it.

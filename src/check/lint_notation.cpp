@@ -181,6 +181,44 @@ void LintInfixOperations(QueryLint& lint, TextSpan piece) {
   lint.slipFindings.emplace_back(added, chain);
 }
 
+void LintTextbookNotation(QueryLint& lint, TextSpan piece) {
+  // A query that runs holds no operator of textbook notation where relalg reads it.
+  if (!lint.failure || piece.size() > lint.tuning.longestRewritten) return;
+  // Inside a piece already read so.
+  for (const auto& [finding, slip] : lint.slipFindings) {
+    if (lint.findings[finding].rule == FindingId::kTextbookNotation && slip.begin <= piece.begin &&
+        piece.end <= slip.end) {
+      return;
+    }
+  }
+  const std::string_view text = lint.Text(piece);
+  std::optional<TextbookQuery> textbook = TextbookQueryOf(
+      text, [&](std::string_view name) { return lint.LoadedTable(name); },
+      lint.tuning.longestRewritten, lint.tuning.deepestNestingByMeaning);
+  if (!textbook) return;
+  const TextSpan place(piece.begin + textbook->place.begin, piece.begin + textbook->place.end);
+  const TextSpan mended(piece.begin + textbook->piece.begin, piece.begin + textbook->piece.end);
+  Extra extra;
+  bool provenOverHeaders = false;
+  std::string line(lint.tree.Text());
+  line.replace(mended.begin, mended.size(), textbook->query);
+  lint.OfferIfRuns(line, QueryFix(mended, textbook->query), extra, provenOverHeaders);
+  if (extra.fixes.empty() && textbook->query.size() <= 200) {
+    extra.notes.push_back("in this language it is " + textbook->query);
+  }
+  // The first line keeps to its 120 characters: the operator's form without its subscript, then
+  // the operator as written shortened, when the whole would not fit.
+  std::vector<std::string> args = {Quoted(textbook->written), textbook->form};
+  auto length = [&] { return FillTemplate(RuleOf(FindingId::kTextbookNotation).message, args).size(); };
+  if (length() > 120) args[1] = textbook->generalForm;
+  if (length() > 120) args[0] = ShownPiece(textbook->written, 120 - (length() - args[0].size()));
+  const size_t added =
+      lint.Report(FindingId::kTextbookNotation, place, std::move(args), std::move(extra));
+  if (added == Finding::kRootCause) return;
+  lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+  lint.slipFindings.emplace_back(added, mended);
+}
+
 namespace {
 
 // Whether `text` reads as a table: a loaded table's name, or an application of one of the six

@@ -367,7 +367,10 @@ constexpr std::pair<std::string_view, SetOperation> kInfixWords[] = {
 
 class InfixReader {
  public:
-  InfixReader(std::string_view text, const TableHeaderLookup& table) : text_(text), table_(table) {}
+  InfixReader(std::string_view text, const TableHeaderLookup& table, size_t at = 0)
+      : text_(text), table_(table), at_(at) {}
+
+  size_t At() const { return at_; }
 
   bool AtEnd() {
     SkipSpaces();
@@ -573,4 +576,471 @@ std::optional<InfixOperation> InfixOperationOf(std::string_view query,
   if (infix.written.empty()) return std::nullopt;
   if (certain) infix.prefix = std::move(prefix);
   return infix;
+}
+
+namespace {
+
+// The names of a projection's subscript ("name,rating") as a list of this language: "name, rating";
+// nothing when a name is empty or could not be read back as itself.
+std::optional<std::string> NamesWritten(std::string_view subscript) {
+  std::string names;
+  size_t at = 0;
+  for (;;) {
+    const size_t comma = subscript.find(',', at);
+    const std::string_view name = Trimmed(subscript.substr(at, comma - at));
+    if (name.empty() || name.find_first_of("()'") != std::string_view::npos) return std::nullopt;
+    names += (names.empty() ? "" : ", ") + std::string(name);
+    if (comma == std::string_view::npos) return names;
+    at = comma + 1;
+  }
+}
+
+// A selection's subscript written in this language: the conditions written as on paper in their
+// prefix form, the rest as it stands; nothing when a slip has no certain prefix form.
+std::optional<std::string> ConditionWritten(std::string_view subscript, size_t longest,
+                                            int deepest) {
+  std::string written;
+  size_t at = 0;
+  for (const NotationSlip& slip : NotationSlips(subscript, 0, longest, deepest)) {
+    if (slip.prefix.empty()) return std::nullopt;
+    written += subscript.substr(at, slip.piece.begin - at);
+    written += slip.prefix;
+    at = slip.piece.end;
+  }
+  written += subscript.substr(at);
+  return written;
+}
+
+bool IsKeyword(std::string_view name) {
+  return std::find(kOperatorKeywords.begin(), kOperatorKeywords.end(), name) !=
+         kOperatorKeywords.end();
+}
+
+// A query written with the operators of textbook notation, read whole and written in this
+// language. Operands are tables, parenthesised queries, applications of this language's operators
+// (their lists, targets and conditions kept as written) or of other names for them, and chains of
+// set operators between operands; each operator of textbook notation takes its subscript and one
+// parenthesised operand. The reading keeps a stack of the parentheses it is inside, one frame
+// each: no recursion on the text.
+class TextbookReader {
+ public:
+  TextbookReader(std::string_view text, const TableHeaderLookup& table, size_t longest,
+                 int deepest)
+      : text_(text), table_(table), longest_(longest), deepest_(deepest) {}
+
+  std::optional<TextbookQuery> Read() {
+    frames_.push_back({.kind = Frame::Kind::kTop});
+    size_t i = 0;
+    for (;;) {
+      while (i < text_.size() && text_[i] == ' ') ++i;
+      Frame& frame = frames_.back();
+      if (i == text_.size()) break;
+      const char c = text_[i];
+      if (frame.raw && c != ',' && c != ')') {
+        if (!SkipRaw(i)) return std::nullopt;
+        continue;
+      }
+      if (c == ',') {
+        if (frame.kind != Frame::Kind::kApplied || !EndArgument(frame, i)) return std::nullopt;
+        frame.argumentBegin = ++i;
+        continue;
+      }
+      if (c == ')') {
+        if (frame.kind == Frame::Kind::kTop || !EndArgument(frame, i)) return std::nullopt;
+        frame.span.end = static_cast<uint32_t>(++i);
+        const std::optional<size_t> value = Complete(frame);
+        frames_.pop_back();
+        if (!value || !Deliver(frames_.back(), *value)) return std::nullopt;
+        continue;
+      }
+      if (!frame.ExpectsOperand()) {
+        if (!ReadSign(frame, i)) return std::nullopt;
+        continue;
+      }
+      if (!ReadOperand(frame, i)) return std::nullopt;
+    }
+    Frame& top = frames_.back();
+    if (frames_.size() != 1 || !EndArgument(top, text_.size()) || subscripted_ == 0) {
+      return std::nullopt;
+    }
+    const std::optional<size_t> root = top.arguments.size() == 1 ? top.arguments[0].value : std::nullopt;
+    if (!root) return std::nullopt;
+    // The smallest piece that holds every change: the fix leaves the rest as written.
+    const size_t changes = values_[*root].changes;
+    size_t best = *root;
+    for (size_t v = 0; v < values_.size(); ++v) {
+      if (values_[v].changes == changes && values_[v].span.size() < values_[best].span.size()) {
+        best = v;
+      }
+    }
+    TextbookQuery query = std::move(first_);
+    query.piece = values_[best].span;
+    query.query = std::move(values_[best].text);
+    return query;
+  }
+
+ private:
+  // A table expression read: as this language writes it, where it stands, and how many
+  // operators of other notations it holds.
+  struct Value {
+    std::string text;
+    TextSpan span;
+    size_t changes;
+  };
+  struct Argument {
+    TextSpan span;
+    std::optional<size_t> value;  // when the argument reads as a table expression
+  };
+  struct Frame {
+    enum class Kind : uint8_t { kTop, kGroup, kSubscripted, kApplied } kind;
+    OperatorMeaning meaning = OperatorMeaning::kNone;  // kSubscripted; kApplied by another name
+    std::string_view keyword = {};                      // kApplied: this language's keyword
+    std::string subscript = {};                         // kSubscripted, in this language
+    TextSpan span = {};
+    std::vector<Argument> arguments = {};
+    // The argument being read: a chain of operands, the sign that waits for its right operand,
+    // or text that reads as no table expression (a list, a target, a condition).
+    size_t argumentBegin = 0;
+    std::optional<size_t> chain = {};
+    std::optional<SetOperation> sign = {};
+    bool raw = false;
+    bool ExpectsOperand() const { return !chain || sign; }
+  };
+
+  size_t Add(std::string text, TextSpan span, size_t changes, bool asWritten = true) {
+    // A piece with no change is kept as written, spaces and all.
+    if (changes == 0 && asWritten) text = std::string(text_.substr(span.begin, span.size()));
+    values_.push_back({std::move(text), span, changes});
+    return values_.size() - 1;
+  }
+  std::string_view Written(TextSpan span) const { return text_.substr(span.begin, span.size()); }
+
+  // Text that reads as no table expression: in an application's argument it is kept as written,
+  // anywhere else the reading gives up.
+  bool GiveUpOrRaw(Frame& frame) {
+    if (frame.kind != Frame::Kind::kApplied) return false;
+    frame.raw = true;
+    return true;
+  }
+  // Past one piece of an argument kept as written: a quoted text, a parenthesis with all it holds,
+  // or one byte.
+  bool SkipRaw(size_t& i) const {
+    if (text_[i] == '\'') {
+      const size_t close = text_.find('\'', i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+    } else if (text_[i] == '(') {
+      const std::optional<size_t> close = GroupEnd(i);
+      if (!close) return false;
+      i = *close + 1;
+    } else {
+      ++i;
+    }
+    return true;
+  }
+  // The ")" that closes the "(" at `open`, quotes respected.
+  std::optional<size_t> GroupEnd(size_t open) const {
+    int depth = 0;
+    for (size_t i = open; i < text_.size(); ++i) {
+      if (text_[i] == '\'') {
+        i = text_.find('\'', i + 1);
+        if (i == std::string_view::npos) return std::nullopt;
+      } else if (text_[i] == '(') {
+        ++depth;
+      } else if (text_[i] == ')' && --depth == 0) {
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A byte of a name: not a space, a parenthesis, a comma, a quote, nor a sign of a set operator.
+  bool IsNameByte(size_t i) const {
+    const char c = text_[i];
+    if (c == ' ' || c == '(' || c == ')' || c == ',' || c == '\'') return false;
+    const std::string_view rest = text_.substr(i);
+    return std::none_of(std::begin(kInfixSigns), std::end(kInfixSigns),
+                        [&](const auto& sign) { return rest.starts_with(sign.first); });
+  }
+
+  bool Push(Frame frame) {
+    if (frames_.size() > static_cast<size_t>(deepest_)) return false;
+    frames_.push_back(std::move(frame));
+    return true;
+  }
+
+  bool EndArgument(Frame& frame, size_t end) {
+    const TextSpan span(frame.argumentBegin, end);
+    const std::string_view written = Trimmed(Written(span));
+    const size_t lead = Written(span).find_first_not_of(' ');
+    const TextSpan trimmed = written.empty() ? span
+                                             : TextSpan(span.begin + lead,
+                                                        span.begin + lead + written.size());
+    if (written.empty() || (!frame.raw && frame.sign)) return false;
+    frame.arguments.push_back({trimmed, frame.raw ? std::nullopt : frame.chain});
+    frame.chain.reset();
+    frame.raw = false;
+    return true;
+  }
+
+  // The operand `value` read in `frame`: the chain's first, or the right one of its sign.
+  bool Deliver(Frame& frame, size_t value) {
+    if (!frame.ExpectsOperand()) return GiveUpOrRaw(frame);
+    if (!frame.chain) {
+      frame.chain = value;
+      return true;
+    }
+    const Value& left = values_[*frame.chain];
+    const Value& right = values_[value];
+    std::string text;
+    switch (*frame.sign) {
+      case SetOperation::kUnion:
+        text = Applied("union", left.text, right.text);
+        break;
+      case SetOperation::kMinus:
+        text = Applied("minus", left.text, right.text);
+        break;
+      case SetOperation::kProduct:
+        text = Applied("product", left.text, right.text);
+        break;
+      case SetOperation::kIntersect:
+        text = "minus(" + left.text + ", " + Applied("minus", left.text, right.text) + ")";
+        break;
+      case SetOperation::kDivide:
+      case SetOperation::kJoin:
+        return false;
+    }
+    if (text.size() > longest_) return false;
+    frame.chain = Add(std::move(text), {left.span.begin, right.span.end},
+                      left.changes + right.changes + 1);
+    frame.sign.reset();
+    return true;
+  }
+
+  bool ReadSign(Frame& frame, size_t& i) {
+    InfixReader reader(text_, table_, i);
+    const std::optional<InfixSign> sign = reader.Sign();
+    if (!sign || sign->operation == SetOperation::kDivide ||
+        sign->operation == SetOperation::kJoin) {
+      return GiveUpOrRaw(frame);
+    }
+    frame.sign = sign->operation;
+    i = reader.At();
+    return true;
+  }
+
+  bool ReadOperand(Frame& frame, size_t& i) {
+    if (text_[i] == '(') {
+      ++i;
+      return Push({.kind = Frame::Kind::kGroup, .span = {i - 1, i}, .argumentBegin = i});
+    }
+    if (std::optional<bool> read = ReadSubscripted(i)) return *read;
+    size_t end = i;
+    while (end < text_.size() && IsNameByte(end)) ++end;
+    const std::string_view name = text_.substr(i, end - i);
+    if (end < text_.size() && text_[end] == '(' && !name.empty()) {
+      const bool keyword = IsKeyword(name);
+      const OperatorMeaning meaning = keyword ? OperatorMeaning::kNone : MeaningOfOperator(name);
+      if (keyword || meaning != OperatorMeaning::kNone) {
+        const size_t begin = i;
+        i = end + 1;
+        return Push({.kind = Frame::Kind::kApplied,
+                     .meaning = meaning,
+                     .keyword = keyword ? name : std::string_view(),
+                     .span = {begin, i},
+                     .argumentBegin = i});
+      }
+    } else if (!name.empty() && table_(name) != nullptr) {
+      const size_t value = Add(std::string(name), {i, end}, 0);
+      i = end;
+      return Deliver(frame, value);
+    }
+    return GiveUpOrRaw(frame);
+  }
+
+  // π, σ or ρ with a subscript at `i` (π_title, σ_year>1970, π city, ρ_P(a, b)), read up to the
+  // "(" of its operand, which is the first parenthesis after it that no "(" follows: a frame
+  // for its operand, and true. False when its subscript cannot be written in this language;
+  // nothing when no such operator stands there.
+  std::optional<bool> ReadSubscripted(size_t& i) {
+    static constexpr std::pair<std::string_view, OperatorMeaning> kHeads[] = {
+        {"\xCF\x80", OperatorMeaning::kProject}, {"\xCF\x83", OperatorMeaning::kSelect},
+        {"\xCF\x81", OperatorMeaning::kRename},  {"pi", OperatorMeaning::kProject},
+        {"sigma", OperatorMeaning::kSelect},     {"rho", OperatorMeaning::kRename},
+    };
+    const std::string_view rest = text_.substr(i);
+    OperatorMeaning meaning = OperatorMeaning::kNone;
+    size_t start = 0;
+    for (const auto& [head, means] : kHeads) {
+      const bool greek = head.front() == '\xCF';
+      if (rest.size() <= head.size() || Upper(rest.substr(0, head.size())) != Upper(head)) continue;
+      if (rest[head.size()] == '_') {
+        start = head.size() + 1;
+      } else if (greek && rest[head.size()] == ' ') {
+        // π city (Member): the subscript after a space, where π (city, Member) is an application.
+        start = rest.find_first_not_of(' ', head.size());
+        if (start == std::string_view::npos || rest[start] == '(') return std::nullopt;
+      } else {
+        continue;
+      }
+      meaning = means;
+      break;
+    }
+    if (meaning == OperatorMeaning::kNone) return std::nullopt;
+    // The operand's "(": past every parenthesis of the subscript (EQ(a,1), P(a, b)).
+    size_t operand = std::string_view::npos;
+    for (size_t at = start; at < rest.size() && operand == std::string_view::npos;) {
+      if (rest[at] == '\'') {
+        at = rest.find('\'', at + 1);
+        if (at == std::string_view::npos) return std::nullopt;
+        ++at;
+      } else if (rest[at] == ')') {
+        return std::nullopt;
+      } else if (rest[at] == '(') {
+        const std::optional<size_t> close = GroupEnd(i + at);
+        if (!close) return std::nullopt;
+        const size_t next = rest.find_first_not_of(' ', *close - i + 1);
+        if (next == std::string_view::npos || rest[next] != '(') operand = at;
+        at = *close - i + 1;
+      } else {
+        ++at;
+      }
+    }
+    if (operand == std::string_view::npos) return std::nullopt;
+    std::string_view subscript = Trimmed(rest.substr(start, operand - start));
+    if (subscript.size() >= 2 && subscript.front() == '{' && subscript.back() == '}') {
+      subscript = Trimmed(subscript.substr(1, subscript.size() - 2));
+    }
+    if (subscript.empty()) return false;
+    std::optional<std::string> written;
+    std::string form;
+    if (meaning == OperatorMeaning::kProject) {
+      written = NamesWritten(subscript);
+      if (written) form = "project(TABLE, " + *written + ")";
+    } else if (meaning == OperatorMeaning::kSelect) {
+      written = ConditionWritten(subscript, longest_, deepest_);
+      if (written) form = "select(TABLE, " + *written + ")";
+    } else if (StartsAsTarget(subscript, table_)) {
+      written = std::string(subscript);
+      form = "rename(TABLE, " + *written + ")";
+    }
+    if (!written) return false;
+    if (subscripted_++ == 0) {
+      const std::string_view head = Trimmed(rest.substr(0, operand));
+      first_.place = TextSpan(i, i + head.size());
+      first_.written = std::string(head);
+      first_.form = std::move(form);
+      first_.generalForm = meaning == OperatorMeaning::kProject  ? "project(TABLE, NAMES)"
+                           : meaning == OperatorMeaning::kSelect ? "select(TABLE, CONDITION)"
+                                                                 : "rename(TABLE, NEWNAME(NAMES))";
+    }
+    const size_t begin = i;
+    i += operand + 1;
+    return Push({.kind = Frame::Kind::kSubscripted,
+                 .meaning = meaning,
+                 .subscript = std::move(*written),
+                 .span = {begin, i},
+                 .argumentBegin = i});
+  }
+
+  // The table expression a frame closed by its ")" (or the text's end) reads as.
+  std::optional<size_t> Complete(const Frame& frame) {
+    const std::vector<Argument>& arguments = frame.arguments;
+    auto value = [&](size_t a) -> const Value* {
+      return a < arguments.size() && arguments[a].value ? &values_[*arguments[a].value] : nullptr;
+    };
+    // The arguments from the `from`th on, as written.
+    auto rest = [&](size_t from) {
+      return std::string(Written({arguments[from].span.begin, arguments.back().span.end}));
+    };
+    std::string text;
+    size_t changes = 0;
+    const Value* first = value(0);
+    switch (frame.kind) {
+      case Frame::Kind::kTop:
+        return std::nullopt;
+      case Frame::Kind::kGroup:
+        if (arguments.size() != 1 || first == nullptr) return std::nullopt;
+        return Add(first->text, frame.span, first->changes, false);
+      case Frame::Kind::kSubscripted: {
+        if (arguments.size() != 1 || first == nullptr) return std::nullopt;
+        const std::string_view keyword = frame.meaning == OperatorMeaning::kProject  ? "project"
+                                         : frame.meaning == OperatorMeaning::kSelect ? "select"
+                                                                                     : "rename";
+        text = Applied(keyword, first->text, frame.subscript);
+        changes = first->changes + 1;
+        break;
+      }
+      case Frame::Kind::kApplied: {
+        std::string_view keyword = frame.keyword;
+        const OperatorMeaning meaning = frame.meaning;
+        const bool binary = keyword == "union" || keyword == "minus" || keyword == "product" ||
+                            meaning == OperatorMeaning::kUnion ||
+                            meaning == OperatorMeaning::kMinus ||
+                            meaning == OperatorMeaning::kProduct ||
+                            meaning == OperatorMeaning::kIntersect;
+        if (binary) {
+          const Value* second = value(1);
+          if (arguments.size() != 2 || first == nullptr || second == nullptr) return std::nullopt;
+          changes = first->changes + second->changes + (keyword.empty() ? 1 : 0);
+          if (meaning == OperatorMeaning::kIntersect) {
+            text = "minus(" + first->text + ", " + Applied("minus", first->text, second->text) + ")";
+            break;
+          }
+          if (keyword.empty()) {
+            keyword = meaning == OperatorMeaning::kUnion   ? "union"
+                      : meaning == OperatorMeaning::kMinus ? "minus"
+                                                           : "product";
+          }
+          text = Applied(keyword, first->text, second->text);
+          break;
+        }
+        if (keyword.empty()) {
+          if (meaning != OperatorMeaning::kProject && meaning != OperatorMeaning::kSelect &&
+              meaning != OperatorMeaning::kRename) {
+            return std::nullopt;
+          }
+          keyword = meaning == OperatorMeaning::kProject  ? "project"
+                    : meaning == OperatorMeaning::kSelect ? "select"
+                                                          : "rename";
+        }
+        if (arguments.size() < 2) return std::nullopt;
+        // Another name for this language's operator is a change of its own.
+        const size_t renamed = frame.keyword.empty() ? 1 : 0;
+        const Value* last = value(arguments.size() - 1);
+        if (first != nullptr) {
+          text = Applied(keyword, first->text, rest(1));
+          changes = first->changes + renamed;
+        } else if (renamed == 1 && last != nullptr) {
+          // σ(CONDITION, R), π(a, b, R), ρ(T(a, b), R): the subscript first, the table last.
+          text = Applied(keyword, last->text,
+                         Written({arguments.front().span.begin,
+                                  arguments[arguments.size() - 2].span.end}));
+          changes = last->changes + 1;
+        } else {
+          return std::nullopt;
+        }
+        break;
+      }
+    }
+    if (text.size() > longest_) return std::nullopt;
+    return Add(std::move(text), frame.span, changes);
+  }
+
+  std::string_view text_;
+  const TableHeaderLookup& table_;
+  size_t longest_;
+  int deepest_;
+  std::vector<Frame> frames_;
+  std::vector<Value> values_;
+  size_t subscripted_ = 0;
+  TextbookQuery first_;
+};
+
+}  // namespace
+
+std::optional<TextbookQuery> TextbookQueryOf(std::string_view text, const TableHeaderLookup& table,
+                                             size_t longest, int deepest) {
+  if (text.size() > longest) return std::nullopt;
+  return TextbookReader(text, table, longest, deepest).Read();
 }

@@ -44,6 +44,7 @@ void TableExpression(QueryLint& lint, NodeId id) {
   // A table argument written as A ∪ B: relalg reads no table there, or fails in its reading.
   // The whole line was read so already.
   if ((node.kind == NodeKind::kUnsplittable || lint.FailedHere(node)) && node.span.begin > 0) {
+    LintTextbookNotation(lint, node.span);
     LintInfixOperations(lint, node.span);
   }
   switch (node.kind) {
@@ -85,7 +86,9 @@ void TableExpression(QueryLint& lint, NodeId id) {
 
 void LintQuery(QueryLint& lint, const std::optional<QueryError>& failure) {
   lint.failure = failure;
-  // Before the text's slips, which an operator written between its operands explains.
+  // Before the text's slips, which textbook notation or an operator written between its
+  // operands explains.
+  LintTextbookNotation(lint, {0, lint.tree.Text().size()});
   LintInfixOperations(lint, {0, lint.tree.Text().size()});
   LintTextSlips(lint);
   // Table expressions, without recursion: the tree may be nested a million deep.

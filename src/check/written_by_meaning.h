@@ -117,3 +117,22 @@ struct InfixOperation {
 std::optional<InfixOperation> InfixOperationOf(std::string_view query,
                                                const TableHeaderLookup& table,
                                                const ConditionCompiles& compiles);
+
+// A query written with the operators of textbook notation, their subscripts written after "_"
+// (or a space): `π_title(σ_genre='scifi'(Film))`, `σ_year>1970(Film)`, `π city (Member)`,
+// `ρ_Person(pid, pname)(Member)`, `π_name,rating(σ_mid=member(Member × Screening))`. The text is
+// read whole: other names of operators and set operators between operands in it are read as
+// InfixOperationOf and RewriteOperator read them, a selection's subscript as a condition written
+// on paper (`a > 5`, `c1 ∧ c2`, as NotationSlips reads it). Nothing when the text holds no such
+// operator, does not read as a whole, or is longer than `longest` bytes or nested deeper than
+// `deepest`. Whether the query runs is for the caller to decide by evaluating it.
+struct TextbookQuery {
+  TextSpan place;       // the first operator with its subscript, as written: "π_title"
+  std::string written;  // its text
+  std::string form;     // how this language writes it: "project(TABLE, title)"
+  std::string generalForm;  // and in general: "project(TABLE, NAMES)"
+  TextSpan piece;       // the smallest piece that holds every operator to write anew
+  std::string query;    // that piece in this language
+};
+std::optional<TextbookQuery> TextbookQueryOf(std::string_view text, const TableHeaderLookup& table,
+                                             size_t longest, int deepest);
