@@ -168,17 +168,42 @@ void LintInfixOperations(QueryLint& lint, TextSpan piece) {
   const TextSpan chain(piece.begin + infix->piece.begin, piece.begin + infix->piece.end);
   Extra extra;
   bool provenOverHeaders = false;
+  bool offered = false;
   if (!infix->prefix.empty()) {
     std::string mended(lint.tree.Text());
     mended.replace(chain.begin, chain.size(), infix->prefix);
-    lint.OfferIfRuns(mended, QueryFix(chain, infix->prefix), extra, provenOverHeaders);
+    offered = lint.OfferIfRuns(mended, QueryFix(chain, infix->prefix), extra, provenOverHeaders);
   }
+  // Another operator of other notations inside an operand: both written anew at once.
+  if (!offered) OfferEveryNotationMended(lint, piece, place, extra, provenOverHeaders);
   extra.notes = std::move(infix->notes);
   const size_t added = lint.Report(FindingId::kInfixSetOperator, place,
                                    {infix->written, infix->form}, std::move(extra));
   if (added == Finding::kRootCause) return;
   lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
   lint.slipFindings.emplace_back(added, chain);
+}
+
+bool OfferEveryNotationMended(QueryLint& lint, TextSpan piece, TextSpan slip, Extra& extra,
+                              bool& provenOverHeaders) {
+  if (!lint.failure || piece.size() > lint.tuning.longestRewritten) return false;
+  std::optional<TextbookQuery> whole = OtherNotationsOf(
+      lint.Text(piece), [&](std::string_view name) { return lint.LoadedTable(name); },
+      lint.tuning.longestRewritten, lint.tuning.deepestNestingByMeaning);
+  if (!whole) return false;
+  const TextSpan mended(piece.begin + whole->piece.begin, piece.begin + whole->piece.end);
+  if (slip.begin < mended.begin || mended.end < slip.end) return false;
+  // Offered once, by the first finding it mends: two findings' fixes never overlap.
+  for (const Finding& finding : lint.findings) {
+    for (const Fix& fix : finding.fixes) {
+      if (fix.line == 1 && fix.column - 1 < mended.end && mended.begin < fix.column - 1 + fix.length) {
+        return false;
+      }
+    }
+  }
+  std::string line(lint.tree.Text());
+  line.replace(mended.begin, mended.size(), whole->query);
+  return lint.OfferIfRuns(line, QueryFix(mended, whole->query), extra, provenOverHeaders);
 }
 
 void LintTextbookNotation(QueryLint& lint, TextSpan piece) {

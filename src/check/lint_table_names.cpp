@@ -39,10 +39,13 @@ void OperatorByMeaning(QueryLint& lint, const QueryNode& node, OperatorMeaning m
     extra.fixes.push_back(std::move(fix));
     return;
   }
-  // Operands that are queries: only the mended line's evaluation shows that it runs.
+  // Operands that are queries: only the mended line's evaluation shows that it runs, or, with
+  // another operator of other notations in them, the line with every one written anew.
   std::string mended(lint.tree.Text());
   mended.replace(replaced->begin, replaced->size(), rewrite.replacement);
-  lint.OfferIfRuns(mended, std::move(fix), extra, provenOverHeaders);
+  if (lint.OfferIfRuns(mended, std::move(fix), extra, provenOverHeaders)) return;
+  OfferEveryNotationMended(lint, {0, lint.tree.Text().size()}, node.name, extra,
+                           provenOverHeaders);
 }
 
 }  // namespace

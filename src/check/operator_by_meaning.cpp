@@ -611,6 +611,15 @@ std::optional<std::string> ConditionWritten(std::string_view subscript, size_t l
   return written;
 }
 
+// Whether the text has an operator of textbook notation with a subscript: "_" after a word, or a
+// Greek letter of one. Most queries have neither, and are not read again.
+bool MayHoldSubscript(std::string_view text) {
+  return text.find('_') != std::string_view::npos ||
+         text.find("\xCF\x80") != std::string_view::npos ||
+         text.find("\xCF\x83") != std::string_view::npos ||
+         text.find("\xCF\x81") != std::string_view::npos;
+}
+
 bool IsKeyword(std::string_view name) {
   return std::find(kOperatorKeywords.begin(), kOperatorKeywords.end(), name) !=
          kOperatorKeywords.end();
@@ -625,8 +634,12 @@ bool IsKeyword(std::string_view name) {
 class TextbookReader {
  public:
   TextbookReader(std::string_view text, const TableHeaderLookup& table, size_t longest,
-                 int deepest)
-      : text_(text), table_(table), longest_(longest), deepest_(deepest) {}
+                 int deepest, bool withSubscript)
+      : text_(text),
+        table_(table),
+        longest_(longest),
+        deepest_(deepest),
+        withSubscript_(withSubscript) {}
 
   std::optional<TextbookQuery> Read() {
     frames_.push_back({.kind = Frame::Kind::kTop});
@@ -660,11 +673,13 @@ class TextbookReader {
       if (!ReadOperand(frame, i)) return std::nullopt;
     }
     Frame& top = frames_.back();
-    if (frames_.size() != 1 || !EndArgument(top, text_.size()) || subscripted_ == 0) {
+    if (frames_.size() != 1 || !EndArgument(top, text_.size()) ||
+        (withSubscript_ && subscripted_ == 0)) {
       return std::nullopt;
     }
-    const std::optional<size_t> root = top.arguments.size() == 1 ? top.arguments[0].value : std::nullopt;
-    if (!root) return std::nullopt;
+    const std::optional<size_t> root =
+        top.arguments.size() == 1 ? top.arguments[0].value : std::nullopt;
+    if (!root || values_[*root].changes == 0) return std::nullopt;
     // The smallest piece that holds every change: the fix leaves the rest as written.
     const size_t changes = values_[*root].changes;
     size_t best = *root;
@@ -1033,6 +1048,7 @@ class TextbookReader {
   int deepest_;
   std::vector<Frame> frames_;
   std::vector<Value> values_;
+  bool withSubscript_;
   size_t subscripted_ = 0;
   TextbookQuery first_;
 };
@@ -1041,6 +1057,12 @@ class TextbookReader {
 
 std::optional<TextbookQuery> TextbookQueryOf(std::string_view text, const TableHeaderLookup& table,
                                              size_t longest, int deepest) {
+  if (text.size() > longest || !MayHoldSubscript(text)) return std::nullopt;
+  return TextbookReader(text, table, longest, deepest, true).Read();
+}
+
+std::optional<TextbookQuery> OtherNotationsOf(std::string_view text, const TableHeaderLookup& table,
+                                              size_t longest, int deepest) {
   if (text.size() > longest) return std::nullopt;
-  return TextbookReader(text, table, longest, deepest).Read();
+  return TextbookReader(text, table, longest, deepest, false).Read();
 }

@@ -136,3 +136,8 @@ struct TextbookQuery {
 };
 std::optional<TextbookQuery> TextbookQueryOf(std::string_view text, const TableHeaderLookup& table,
                                              size_t longest, int deepest);
+// The same reading, of a text with no subscript: other names of operators and set operators
+// between operands, all of them written anew at once (`difference(A, intersect(B, A))`), where
+// writing one alone leaves the query failing at another. Nothing when the text holds none.
+std::optional<TextbookQuery> OtherNotationsOf(std::string_view text, const TableHeaderLookup& table,
+                                              size_t longest, int deepest);
