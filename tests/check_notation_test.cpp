@@ -427,6 +427,16 @@ std::vector<CheckCase> MeaningCases() {
       // The mended query fails (no attribute nmae): named, the query in this language a note.
       {"textbook_that_does_not_run", WithQuery("\u03c0_nmae(Employee)"),
        {"1:1: error [textbook-notation]"}, {"in this language it is project(Employee, nmae)"}, 2},
+      // ... and a table's name misspelt: the query in this language a note, the name mended next.
+      {"textbook_over_a_misspelt_table", WithQuery("\u03c0_name(\u03c3_dept=10(Employe))"),
+       {"1:1: error [textbook-notation]"},
+       {"in this language it is project(select(Employe, EQ(dept,10)), name)"}, 2},
+      // A rename of the table alone: its attributes keep their names, as its header gives them.
+      {"textbook_rename_of_the_table_alone",
+       WithQuery("project(\u03c1_D(Department), title)"),
+       {"1:9: error [textbook-notation] fix 1:9+16=rename(Department, D(id, title))"},
+       {"rename(TABLE, D(NAMES))"}, 2, "input.txt", {},
+       WithQuery("project(rename(Department, D(id, title)), title)")},
       // AND and OR side by side in the subscript: no certain reading, no word of textbook.
       {"textbook_condition_of_no_certain_nesting",
        WithQuery("\u03c3_dept=10 \u2227 id>1 \u2228 id=3(Employee)"),

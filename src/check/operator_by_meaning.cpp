@@ -701,6 +701,7 @@ class TextbookReader {
     std::string text;
     TextSpan span;
     size_t changes;
+    bool unknown = false;  // a name of no loaded table: a misspelt table, or an attribute
   };
   struct Argument {
     TextSpan span;
@@ -767,6 +768,14 @@ class TextbookReader {
       }
     }
     return std::nullopt;
+  }
+
+  // Letters, digits and "_", of any alphabet.
+  static bool IsWord(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return std::isalnum(byte) || byte == '_' || byte >= 0x80;
+    });
   }
 
   // A byte of a name: not a space, a parenthesis, a comma, a quote, nor a sign of a set operator.
@@ -865,8 +874,11 @@ class TextbookReader {
                      .span = {begin, i},
                      .argumentBegin = i});
       }
-    } else if (!name.empty() && table_(name) != nullptr) {
+    } else if (!name.empty() && (table_(name) != nullptr || IsWord(name))) {
+      // A word that names no table is kept too: the query written anew is then a note, and the
+      // name's own finding says what it meant.
       const size_t value = Add(std::string(name), {i, end}, 0);
+      values_[value].unknown = table_(name) == nullptr;
       i = end;
       return Deliver(frame, value);
     }
@@ -938,6 +950,11 @@ class TextbookReader {
     } else if (StartsAsTarget(subscript, table_)) {
       written = std::string(subscript);
       form = "rename(TABLE, " + *written + ")";
+    } else if (IsWord(subscript) && table_(subscript) == nullptr) {
+      // ρ_M(Member): the table renamed alone, its attributes keeping their names, which the
+      // operand's header gives when the operand is a table.
+      written = std::string(subscript);
+      form = "rename(TABLE, " + *written + "(NAMES))";
     }
     if (!written) return false;
     if (subscripted_++ == 0) {
@@ -982,7 +999,20 @@ class TextbookReader {
         const std::string_view keyword = frame.meaning == OperatorMeaning::kProject  ? "project"
                                          : frame.meaning == OperatorMeaning::kSelect ? "select"
                                                                                      : "rename";
-        text = Applied(keyword, first->text, frame.subscript);
+        std::string subscript = frame.subscript;
+        if (frame.meaning == OperatorMeaning::kRename && subscript.back() != ')') {
+          const TableHeader* header = first->unknown ? nullptr : table_(first->text);
+          if (header == nullptr) return std::nullopt;
+          std::vector<std::string> names;
+          for (const Table::attrData& attribute : *header) {
+            if (!WritableName(attribute.name)) return std::nullopt;
+            names.push_back(attribute.name);
+          }
+          subscript += "(";
+          for (size_t n = 0; n < names.size(); ++n) subscript += (n == 0 ? "" : ", ") + names[n];
+          subscript += ")";
+        }
+        text = Applied(keyword, first->text, subscript);
         changes = first->changes + 1;
         break;
       }
@@ -1023,6 +1053,11 @@ class TextbookReader {
         // Another name for this language's operator is a change of its own.
         const size_t renamed = frame.keyword.empty() ? 1 : 0;
         const Value* last = value(arguments.size() - 1);
+        // π(city, Member): the name of a table is the table, wherever it stands.
+        if (first != nullptr && first->unknown && renamed == 1 && last != nullptr &&
+            last != first && !last->unknown) {
+          first = nullptr;
+        }
         if (first != nullptr) {
           text = Applied(keyword, first->text, rest(1));
           changes = first->changes + renamed;
