@@ -1,6 +1,7 @@
 // Conditions and operators written by their meaning, as on paper or in another notation.
 #include <gtest/gtest.h>
 
+#include "check/written_by_meaning.h"
 #include "check_cases.h"
 
 namespace relalg_test {
@@ -365,9 +366,23 @@ std::vector<CheckCase> MeaningCases() {
        {"1:12: error [infix-set-operator] fix 1:1+18=product(Department, Empty)"}, {}, 2,
        "input.txt", {}, WithQuery("product(Department, Empty)")},
       {"infix_asterisk_as_argument",
+       "project(select(Book * Reader, EQ(isbn,loaned)), name)\n\nBook(isbn int, title char(30))\n"
+       "1,'Dune'\n\nReader(name char(10), loaned int)\n'Anna',1\n",
+       {"1:21: error [infix-set-operator] fix 1:16+13=product(Book, Reader)"}, {}, 2,
+       "input.txt", {},
+       "project(select(product(Book, Reader), EQ(isbn,loaned)), name)\n\nBook(isbn int, title "
+       "char(30))\n1,'Dune'\n\nReader(name char(10), loaned int)\n'Anna',1\n"},
+      // "*" is the natural join in some books: where the operands share a name, the two readings
+      // give other rows, and neither is certain.
+      {"infix_asterisk_of_tables_that_share_a_name",
        WithQuery("project(select(Employee * Department, EQ(dept,id)), name)"),
-       {"1:25: error [infix-set-operator] fix 1:16+21=product(Employee, Department)"}, {}, 2,
-       "input.txt", {}, WithQuery("project(select(product(Employee, Department), EQ(dept,id)), name)")},
+       {"1:25: error [infix-set-operator]"}, {"the product in some books and the natural join"},
+       2},
+      {"textbook_asterisk_of_tables_that_share_a_name",
+       "\u03c0_title(Book * Loan)" + library,
+       {"1:1: error [textbook-notation]"},
+       {"the natural join in others", "in this language it is project(product(Book, Loan), title)"},
+       2},
       {"infix_plus_after_a_query_that_runs",
        WithQuery("project(Employee, id, name) + Empty"),
        {"1:29: warning [infix-set-operator] fix 1:1+35=union(project(Employee, id, name), Empty)"},
@@ -441,6 +456,10 @@ std::vector<CheckCase> MeaningCases() {
       {"textbook_condition_of_no_certain_nesting",
        WithQuery("\u03c3_dept=10 \u2227 id>1 \u2228 id=3(Employee)"),
        {"1:1: error [unknown-table]"}, {}, 2},
+      {"textbook_over_a_sign_written_as_a_name",
+       WithQuery("\u03c0_name(\u222a(Employee, Employee))"),
+       {"1:1: error [textbook-notation] fix 1:1+32=project(union(Employee, Employee), name)"}, {},
+       2},
       // Names that look like textbook operators in a correct query: nothing to say.
       {"correct_names_like_subscripts",
        WithQuery("project(rename(Employee, E(pi_a, sigma_b, c, d, e)), pi_a)"), {}, {}, 0},
@@ -456,6 +475,27 @@ std::vector<CheckCase> MeaningCases() {
 
 TEST(Check, WrittenByMeaning) {
   for (const CheckCase& c : MeaningCases()) RunCheckCase(c);
+}
+
+// The reading of textbook notation keeps to its budgets: nested deeper than `deepest`, or longer
+// than `longest`, a query is not read, and within them it is read whole.
+TEST(Check, TextbookReadingKeepsToItsBudgets) {
+  const TableHeader header({{"a", "int"}});
+  const TableHeaderLookup table = [&](std::string_view name) {
+    return name == "R" ? &header : nullptr;
+  };
+  auto nested = [](int depth) {
+    std::string query = "R";
+    for (int i = 0; i < depth; ++i) query = "\u03c3_a=1(" + query + ")";
+    return query;
+  };
+  const std::optional<TextbookQuery> within = TextbookQueryOf(nested(50), table, 4096, 100);
+  ASSERT_TRUE(within.has_value());
+  std::string meant = "R";
+  for (int i = 0; i < 50; ++i) meant = "select(" + meant + ", EQ(a,1))";
+  EXPECT_EQ(within->query, meant);
+  EXPECT_FALSE(TextbookQueryOf(nested(150), table, 1 << 16, 100).has_value());
+  EXPECT_FALSE(TextbookQueryOf(nested(50), table, 100, 100).has_value());
 }
 
 }  // namespace relalg_test

@@ -192,7 +192,7 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
        "union(project(Student, name), project(Student, city))"},
       {"project(Student, id) x project(Student, name)",
        "product(project(Student, id), project(Student, name))"},
-      {"project(select(project(Student, id) * project(Student, name), GT(id,1)), name)",
+      {"project(select(project(Student, id) X project(Student, name), GT(id,1)), name)",
        "project(select(product(project(Student, id), project(Student, name)), GT(id,1)), name)"},
       {"project(Student, name) + project(Student, city)",
        "union(project(Student, name), project(Student, city))"},

@@ -190,7 +190,7 @@ bool OfferEveryNotationMended(QueryLint& lint, TextSpan piece, TextSpan slip, Ex
   std::optional<TextbookQuery> whole = OtherNotationsOf(
       lint.Text(piece), [&](std::string_view name) { return lint.LoadedTable(name); },
       lint.tuning.longestRewritten, lint.tuning.deepestNestingByMeaning);
-  if (!whole) return false;
+  if (!whole || !whole->uncertain.empty()) return false;
   const TextSpan mended(piece.begin + whole->piece.begin, piece.begin + whole->piece.end);
   if (slip.begin < mended.begin || mended.end < slip.end) return false;
   // Offered once, by the first finding it mends: two findings' fixes never overlap.
@@ -227,7 +227,11 @@ void LintTextbookNotation(QueryLint& lint, TextSpan piece) {
   bool provenOverHeaders = false;
   std::string line(lint.tree.Text());
   line.replace(mended.begin, mended.size(), textbook->query);
-  lint.OfferIfRuns(line, QueryFix(mended, textbook->query), extra, provenOverHeaders);
+  if (!textbook->uncertain.empty()) {
+    extra.notes.push_back(std::move(textbook->uncertain));
+  } else {
+    lint.OfferIfRuns(line, QueryFix(mended, textbook->query), extra, provenOverHeaders);
+  }
   if (extra.fixes.empty() && textbook->query.size() <= 200) {
     extra.notes.push_back("in this language it is " + textbook->query);
   }

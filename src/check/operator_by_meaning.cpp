@@ -498,6 +498,25 @@ std::string Applied(std::string_view keyword, std::string_view left, std::string
   return std::string(keyword) + "(" + std::string(left) + ", " + std::string(right) + ")";
 }
 
+// "*" between two tables is the product in some books and the natural join in others; the two
+// give the same rows only when no attribute name is shared, which is known when both operands
+// are loaded tables.
+bool StarReadsAsProduct(std::string_view left, std::string_view right,
+                        const TableHeaderLookup& table) {
+  const TableHeader* first = table(Trimmed(left));
+  const TableHeader* second = table(Trimmed(right));
+  if (first == nullptr || second == nullptr) return false;
+  return std::none_of(first->begin(), first->end(), [&](const Table::attrData& a) {
+    return std::any_of(second->begin(), second->end(),
+                       [&](const Table::attrData& b) { return a.name == b.name; });
+  });
+}
+
+constexpr std::string_view kStarNote =
+    "* is the product in some books and the natural join in others, which differ where the "
+    "operands share an attribute name: write product(A, B), or rename the shared names and "
+    "select where they are equal";
+
 }  // namespace
 
 std::optional<InfixOperation> InfixOperationOf(std::string_view query,
@@ -539,6 +558,11 @@ std::optional<InfixOperation> InfixOperationOf(std::string_view query,
         break;
       case SetOperation::kProduct:
         setForm("product(A, B)");
+        if (query.substr(sign->span.begin, sign->span.size()) == "*" &&
+            !StarReadsAsProduct(prefix, rightText, table)) {
+          certain = false;
+          infix.notes.emplace_back(kStarNote);
+        }
         prefix = Applied("product", prefix, rightText);
         break;
       case SetOperation::kIntersect:
@@ -691,6 +715,7 @@ class TextbookReader {
     TextbookQuery query = std::move(first_);
     query.piece = values_[best].span;
     query.query = std::move(values_[best].text);
+    if (!uncertain_.empty()) query.uncertain = std::move(uncertain_);
     return query;
   }
 
@@ -719,6 +744,7 @@ class TextbookReader {
     size_t argumentBegin = 0;
     std::optional<size_t> chain = {};
     std::optional<SetOperation> sign = {};
+    bool star = false;  // the sign is "*"
     bool raw = false;
     bool ExpectsOperand() const { return !chain || sign; }
   };
@@ -825,6 +851,9 @@ class TextbookReader {
         text = Applied("minus", left.text, right.text);
         break;
       case SetOperation::kProduct:
+        if (frame.star && !StarReadsAsProduct(Written(left.span), Written(right.span), table_)) {
+          uncertain_ = std::string(kStarNote);
+        }
         text = Applied("product", left.text, right.text);
         break;
       case SetOperation::kIntersect:
@@ -849,6 +878,7 @@ class TextbookReader {
       return GiveUpOrRaw(frame);
     }
     frame.sign = sign->operation;
+    frame.star = Written(sign->span) == "*";
     i = reader.At();
     return true;
   }
@@ -861,6 +891,13 @@ class TextbookReader {
     if (std::optional<bool> read = ReadSubscripted(i)) return *read;
     size_t end = i;
     while (end < text_.size() && IsNameByte(end)) ++end;
+    const bool signAsName = end == i;
+    if (signAsName) {
+      // ∪(A, B): a sign of set theory written as a function's name.
+      for (const auto& [sign, operation] : kInfixSigns) {
+        if (text_.substr(i).starts_with(sign)) end = i + sign.size();
+      }
+    }
     const std::string_view name = text_.substr(i, end - i);
     if (end < text_.size() && text_[end] == '(' && !name.empty()) {
       const bool keyword = IsKeyword(name);
@@ -874,7 +911,7 @@ class TextbookReader {
                      .span = {begin, i},
                      .argumentBegin = i});
       }
-    } else if (!name.empty() && (table_(name) != nullptr || IsWord(name))) {
+    } else if (!name.empty() && !signAsName && (table_(name) != nullptr || IsWord(name))) {
       // A word that names no table is kept too: the query written anew is then a note, and the
       // name's own finding says what it meant.
       const size_t value = Add(std::string(name), {i, end}, 0);
@@ -896,6 +933,10 @@ class TextbookReader {
         {"sigma", OperatorMeaning::kSelect},     {"rho", OperatorMeaning::kRename},
     };
     const std::string_view rest = text_.substr(i);
+    // A table named pi_data is that table.
+    size_t nameEnd = i;
+    while (nameEnd < text_.size() && IsNameByte(nameEnd)) ++nameEnd;
+    if (table_(text_.substr(i, nameEnd - i)) != nullptr) return std::nullopt;
     OperatorMeaning meaning = OperatorMeaning::kNone;
     size_t start = 0;
     for (const auto& [head, means] : kHeads) {
@@ -1084,6 +1125,7 @@ class TextbookReader {
   std::vector<Frame> frames_;
   std::vector<Value> values_;
   bool withSubscript_;
+  std::string uncertain_;  // why no reading is certain
   size_t subscripted_ = 0;
   TextbookQuery first_;
 };

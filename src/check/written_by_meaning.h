@@ -133,6 +133,7 @@ struct TextbookQuery {
   std::string generalForm;  // and in general: "project(TABLE, NAMES)"
   TextSpan piece;       // the smallest piece that holds every operator to write anew
   std::string query;    // that piece in this language
+  std::string uncertain;  // when not empty, why `query` is one reading of two, and no fix
 };
 std::optional<TextbookQuery> TextbookQueryOf(std::string_view text, const TableHeaderLookup& table,
                                              size_t longest, int deepest);
