@@ -420,6 +420,14 @@ std::vector<CheckCase> MeaningCases() {
       {"textbook_subscript_after_a_space", WithQuery("\u03c0 city (Employee)"),
        {"1:1: error [textbook-notation] fix 1:1+18=project(Employee, city)"}, {}, 2,
        "input.txt", {}, WithQuery("project(Employee, city)")},
+      // One operator's operand the next one, with no parentheses between them: each applies to
+      // what follows it, before any set operator.
+      {"textbook_operators_side_by_side",
+       WithQuery("\u03c0_name \u03c3_dept=10 (Employee) \u222a \u03c0_name(Empty)"),
+       {"1:1: error [textbook-notation] fix 1:1+48=union(project(select(Employee, EQ(dept,10)), "
+        "name), project(Empty, name))"},
+       {}, 2, "input.txt", {},
+       WithQuery("union(project(select(Employee, EQ(dept,10)), name), project(Empty, name))")},
       {"textbook_subscript_in_braces", WithQuery("pi_{name}(Employee)"),
        {"1:1: error [textbook-notation] fix 1:1+19=project(Employee, name)"}, {}, 2},
       {"textbook_condition_in_prefix_form", WithQuery("sigma_EQ(dept,10)(Employee)"),

@@ -683,11 +683,13 @@ class TextbookReader {
         continue;
       }
       if (c == ')') {
-        if (frame.kind == Frame::Kind::kTop || !EndArgument(frame, i)) return std::nullopt;
+        if (frame.kind == Frame::Kind::kTop || frame.bare || !EndArgument(frame, i)) {
+          return std::nullopt;
+        }
         frame.span.end = static_cast<uint32_t>(++i);
         const std::optional<size_t> value = Complete(frame);
         frames_.pop_back();
-        if (!value || !Deliver(frames_.back(), *value)) return std::nullopt;
+        if (!value || !DeliverUp(*value)) return std::nullopt;
         continue;
       }
       if (!frame.ExpectsOperand()) {
@@ -746,6 +748,9 @@ class TextbookReader {
     std::optional<SetOperation> sign = {};
     bool star = false;  // the sign is "*"
     bool raw = false;
+    // kSubscripted: the operand is the next operator of textbook notation, in no parentheses of
+    // its own (π_title σ_year>1970(Film)), and the frame ends with it.
+    bool bare = false;
     bool ExpectsOperand() const { return !chain || sign; }
   };
 
@@ -833,6 +838,21 @@ class TextbookReader {
     return true;
   }
 
+  // The operand `value` read in the innermost frame, which it completes when that frame is bare
+  // (and so on outwards).
+  bool DeliverUp(size_t value) {
+    while (frames_.back().bare) {
+      Frame& frame = frames_.back();
+      frame.arguments.push_back({values_[value].span, value});
+      frame.span.end = values_[value].span.end;
+      const std::optional<size_t> done = Complete(frame);
+      frames_.pop_back();
+      if (!done) return false;
+      value = *done;
+    }
+    return Deliver(frames_.back(), value);
+  }
+
   // The operand `value` read in `frame`: the chain's first, or the right one of its sign.
   bool Deliver(Frame& frame, size_t value) {
     if (!frame.ExpectsOperand()) return GiveUpOrRaw(frame);
@@ -917,7 +937,7 @@ class TextbookReader {
       const size_t value = Add(std::string(name), {i, end}, 0);
       values_[value].unknown = table_(name) == nullptr;
       i = end;
-      return Deliver(frame, value);
+      return DeliverUp(value);
     }
     return GiveUpOrRaw(frame);
   }
@@ -975,6 +995,11 @@ class TextbookReader {
       }
     }
     if (operand == std::string_view::npos) return std::nullopt;
+    // π_title σ_year>1970(Film): the next operator of textbook notation ends the subscript and
+    // is the operand, with no parentheses around it.
+    const size_t inner = NextHead(rest.substr(0, operand), start);
+    const bool bare = inner != std::string_view::npos;
+    if (bare) operand = inner;
     std::string_view subscript = Trimmed(rest.substr(start, operand - start));
     if (subscript.size() >= 2 && subscript.front() == '{' && subscript.back() == '}') {
       subscript = Trimmed(subscript.substr(1, subscript.size() - 2));
@@ -1008,12 +1033,43 @@ class TextbookReader {
                                                                  : "rename(TABLE, NEWNAME(NAMES))";
     }
     const size_t begin = i;
-    i += operand + 1;
+    i += bare ? operand : operand + 1;
     return Push({.kind = Frame::Kind::kSubscripted,
                  .meaning = meaning,
                  .subscript = std::move(*written),
                  .span = {begin, i},
-                 .argumentBegin = i});
+                 .argumentBegin = i,
+                 .bare = bare});
+  }
+
+  // Where an operator of textbook notation with its subscript starts in `text` after `from`,
+  // after a space and outside quotes and parentheses; npos for none.
+  static size_t NextHead(std::string_view text, size_t from) {
+    int depth = 0;
+    for (size_t at = from; at < text.size(); ++at) {
+      const char c = text[at];
+      if (c == '\'') {
+        at = text.find('\'', at + 1);
+        if (at == std::string_view::npos) return at;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      } else if (depth == 0 && at > from && text[at - 1] == ' ') {
+        const std::string_view rest = text.substr(at);
+        for (std::string_view head : {"\xCF\x80", "\xCF\x83", "\xCF\x81"}) {
+          if (rest.starts_with(head) && rest.size() > 2 && (rest[2] == '_' || rest[2] == ' ')) {
+            return at;
+          }
+        }
+        for (std::string_view head : {"pi_", "sigma_", "rho_"}) {
+          if (rest.size() > head.size() && Upper(rest.substr(0, head.size())) == Upper(head)) {
+            return at;
+          }
+        }
+      }
+    }
+    return std::string_view::npos;
   }
 
   // The table expression a frame closed by its ")" (or the text's end) reads as.
