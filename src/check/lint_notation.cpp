@@ -196,9 +196,8 @@ bool OfferEveryNotationMended(QueryLint& lint, TextSpan piece, TextSpan slip, Ex
   // Offered once, by the first finding it mends: two findings' fixes never overlap.
   for (const Finding& finding : lint.findings) {
     for (const Fix& fix : finding.fixes) {
-      if (fix.line == 1 && fix.column - 1 < mended.end && mended.begin < fix.column - 1 + fix.length) {
-        return false;
-      }
+      const size_t begin = fix.column - 1;
+      if (fix.line == 1 && begin < mended.end && mended.begin < begin + fix.length) return false;
     }
   }
   std::string line(lint.tree.Text());
@@ -225,20 +224,24 @@ void LintTextbookNotation(QueryLint& lint, TextSpan piece) {
   const TextSpan mended(piece.begin + textbook->piece.begin, piece.begin + textbook->piece.end);
   Extra extra;
   bool provenOverHeaders = false;
-  std::string line(lint.tree.Text());
-  line.replace(mended.begin, mended.size(), textbook->query);
-  if (!textbook->uncertain.empty()) {
-    extra.notes.push_back(std::move(textbook->uncertain));
-  } else {
+  const bool certain = textbook->uncertain.empty();
+  if (certain) {
+    std::string line(lint.tree.Text());
+    line.replace(mended.begin, mended.size(), textbook->query);
     lint.OfferIfRuns(line, QueryFix(mended, textbook->query), extra, provenOverHeaders);
+  } else {
+    extra.notes.push_back(std::move(textbook->uncertain));
   }
   if (extra.fixes.empty() && textbook->query.size() <= 200) {
-    extra.notes.push_back("in this language it is " + textbook->query);
+    extra.notes.push_back((certain ? "in this language it is " : "read as the product, it is ") +
+                          textbook->query);
   }
   // The first line keeps to its 120 characters: the operator's form without its subscript, then
   // the operator as written shortened, when the whole would not fit.
   std::vector<std::string> args = {Quoted(textbook->written), textbook->form};
-  auto length = [&] { return FillTemplate(RuleOf(FindingId::kTextbookNotation).message, args).size(); };
+  auto length = [&] {
+    return FillTemplate(RuleOf(FindingId::kTextbookNotation).message, args).size();
+  };
   if (length() > 120) args[1] = textbook->generalForm;
   if (length() > 120) args[0] = ShownPiece(textbook->written, 120 - (length() - args[0].size()));
   const size_t added =

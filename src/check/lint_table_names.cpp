@@ -44,8 +44,7 @@ void OperatorByMeaning(QueryLint& lint, const QueryNode& node, OperatorMeaning m
   std::string mended(lint.tree.Text());
   mended.replace(replaced->begin, replaced->size(), rewrite.replacement);
   if (lint.OfferIfRuns(mended, std::move(fix), extra, provenOverHeaders)) return;
-  OfferEveryNotationMended(lint, {0, lint.tree.Text().size()}, node.name, extra,
-                           provenOverHeaders);
+  OfferEveryNotationMended(lint, {0, lint.tree.Text().size()}, node.name, extra, provenOverHeaders);
 }
 
 }  // namespace
@@ -118,9 +117,8 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
     if (lower == word && meaning == OperatorMeaning::kNone)
       extra.notes.push_back(std::string(hint));
   }
-  const size_t added =
-      lint.ReportFailing(node, true, FindingId::kUnknownOperator,
-                         node.name.size() > 0 ? node.name : node.span, {Quoted(name)},
-                         std::move(extra));
+  const size_t added = lint.ReportFailing(node, true, FindingId::kUnknownOperator,
+                                          node.name.size() > 0 ? node.name : node.span,
+                                          {Quoted(name)}, std::move(extra));
   if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
 }

@@ -25,12 +25,12 @@ OperatorMeaning MeaningOfOperator(std::string_view name) {
   if (name == "\xCF\x80") return OperatorMeaning::kProject;  // π
   if (name == "\xCF\x81") return OperatorMeaning::kRename;   // ρ
   // The signs of set theory, written before their operands as a function's name: ∪(A, B).
-  if (name == "\xE2\x88\xAA") return OperatorMeaning::kUnion;      // ∪
-  if (name == "\xE2\x88\xA9") return OperatorMeaning::kIntersect;  // ∩
+  if (name == "\xE2\x88\xAA") return OperatorMeaning::kUnion;                            // ∪
+  if (name == "\xE2\x88\xA9") return OperatorMeaning::kIntersect;                        // ∩
   if (name == "\xE2\x88\x92" || name == "\xE2\x88\x96") return OperatorMeaning::kMinus;  // − ∖
-  if (name == "\xC3\x97") return OperatorMeaning::kProduct;         // ×
-  if (name == "\xC3\xB7") return OperatorMeaning::kDivide;          // ÷
-  if (name == "\xE2\x8B\x88") return OperatorMeaning::kJoin;       // ⋈
+  if (name == "\xC3\x97") return OperatorMeaning::kProduct;                              // ×
+  if (name == "\xC3\xB7") return OperatorMeaning::kDivide;                               // ÷
+  if (name == "\xE2\x8B\x88") return OperatorMeaning::kJoin;                             // ⋈
   const std::string upper = Upper(name);
   if (upper == "SIGMA") return OperatorMeaning::kSelect;
   if (upper == "PI") return OperatorMeaning::kProject;
@@ -130,8 +130,8 @@ std::optional<WrittenJoin> NaturalJoin(std::string_view left, const TableHeader&
 
 // The text cut at its first comma outside parentheses (or its last, for `last`), each side
 // trimmed of spaces; nothing when there is none.
-std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(
-    std::string_view text, bool last = false) {
+std::optional<std::pair<std::string_view, std::string_view>> SplitAtTopComma(std::string_view text,
+                                                                             bool last = false) {
   int depth = 0;
   size_t comma = std::string_view::npos;
   QueryLexer(text, QuoteReading::kRelalg).ForEach([&](const QueryToken& token) {
@@ -389,10 +389,10 @@ class InfixReader {
     if (word == "NATURAL" || word == "CROSS" || word == "INNER") {
       // NATURAL JOIN, CROSS JOIN (a product), INNER JOIN ... ON; A CROSS B, a product too.
       const size_t next = rest.find_first_not_of(' ', length);
-      const bool joinNext = next != std::string_view::npos && next > length &&
-                            Upper(rest.substr(next, 4)) == "JOIN" &&
-                            (next + 4 == rest.size() ||
-                             !std::isalpha(static_cast<unsigned char>(rest[next + 4])));
+      const bool joinNext =
+          next != std::string_view::npos && next > length &&
+          Upper(rest.substr(next, 4)) == "JOIN" &&
+          (next + 4 == rest.size() || !std::isalpha(static_cast<unsigned char>(rest[next + 4])));
       if (joinNext) {
         const SetOperation operation =
             word == "CROSS" ? SetOperation::kProduct : SetOperation::kJoin;
@@ -657,8 +657,8 @@ bool IsKeyword(std::string_view name) {
 // each: no recursion on the text.
 class TextbookReader {
  public:
-  TextbookReader(std::string_view text, const TableHeaderLookup& table, size_t longest,
-                 int deepest, bool withSubscript)
+  TextbookReader(std::string_view text, const TableHeaderLookup& table, size_t longest, int deepest,
+                 bool withSubscript)
       : text_(text),
         table_(table),
         longest_(longest),
@@ -737,8 +737,8 @@ class TextbookReader {
   struct Frame {
     enum class Kind : uint8_t { kTop, kGroup, kSubscripted, kApplied } kind;
     OperatorMeaning meaning = OperatorMeaning::kNone;  // kSubscripted; kApplied by another name
-    std::string_view keyword = {};                      // kApplied: this language's keyword
-    std::string subscript = {};                         // kSubscripted, in this language
+    std::string_view keyword = {};                     // kApplied: this language's keyword
+    std::string subscript = {};                        // kSubscripted, in this language
     TextSpan span = {};
     std::vector<Argument> arguments = {};
     // The argument being read: a chain of operands, the sign that waits for its right operand,
@@ -828,9 +828,8 @@ class TextbookReader {
     const TextSpan span(frame.argumentBegin, end);
     const std::string_view written = Trimmed(Written(span));
     const size_t lead = Written(span).find_first_not_of(' ');
-    const TextSpan trimmed = written.empty() ? span
-                                             : TextSpan(span.begin + lead,
-                                                        span.begin + lead + written.size());
+    const TextSpan trimmed =
+        written.empty() ? span : TextSpan(span.begin + lead, span.begin + lead + written.size());
     if (written.empty() || (!frame.raw && frame.sign)) return false;
     frame.arguments.push_back({trimmed, frame.raw ? std::nullopt : frame.chain});
     frame.chain.reset();
@@ -884,8 +883,8 @@ class TextbookReader {
         return false;
     }
     if (text.size() > longest_) return false;
-    frame.chain = Add(std::move(text), {left.span.begin, right.span.end},
-                      left.changes + right.changes + 1);
+    frame.chain =
+        Add(std::move(text), {left.span.begin, right.span.end}, left.changes + right.changes + 1);
     frame.sign.reset();
     return true;
   }
@@ -1116,17 +1115,17 @@ class TextbookReader {
       case Frame::Kind::kApplied: {
         std::string_view keyword = frame.keyword;
         const OperatorMeaning meaning = frame.meaning;
-        const bool binary = keyword == "union" || keyword == "minus" || keyword == "product" ||
-                            meaning == OperatorMeaning::kUnion ||
-                            meaning == OperatorMeaning::kMinus ||
-                            meaning == OperatorMeaning::kProduct ||
-                            meaning == OperatorMeaning::kIntersect;
+        const bool binary =
+            keyword == "union" || keyword == "minus" || keyword == "product" ||
+            meaning == OperatorMeaning::kUnion || meaning == OperatorMeaning::kMinus ||
+            meaning == OperatorMeaning::kProduct || meaning == OperatorMeaning::kIntersect;
         if (binary) {
           const Value* second = value(1);
           if (arguments.size() != 2 || first == nullptr || second == nullptr) return std::nullopt;
           changes = first->changes + second->changes + (keyword.empty() ? 1 : 0);
           if (meaning == OperatorMeaning::kIntersect) {
-            text = "minus(" + first->text + ", " + Applied("minus", first->text, second->text) + ")";
+            text =
+                "minus(" + first->text + ", " + Applied("minus", first->text, second->text) + ")";
             break;
           }
           if (keyword.empty()) {
@@ -1160,9 +1159,9 @@ class TextbookReader {
           changes = first->changes + renamed;
         } else if (renamed == 1 && last != nullptr) {
           // σ(CONDITION, R), π(a, b, R), ρ(T(a, b), R): the subscript first, the table last.
-          text = Applied(keyword, last->text,
-                         Written({arguments.front().span.begin,
-                                  arguments[arguments.size() - 2].span.end}));
+          text = Applied(
+              keyword, last->text,
+              Written({arguments.front().span.begin, arguments[arguments.size() - 2].span.end}));
           changes = last->changes + 1;
         } else {
           return std::nullopt;

@@ -56,16 +56,16 @@ std::string_view ComparisonByMeaning(std::string_view keyword);
 // means, compared without regard to case.
 enum class OperatorMeaning : uint8_t {
   kNone,
-  kSelect,       // sigma, σ
-  kProject,      // pi, π
-  kRename,       // rho, ρ
-  kJoin,         // join, natural_join: natural join, or a theta join with a third argument
-  kThetaJoin,    // theta_join: a join with a condition
-  kIntersect,    // intersect, intersection, ∩
-  kDivide,       // divide, division
-  kProduct,      // cross, times, cartesian, ×: this language's product
-  kMinus,        // difference, except, diff, subtract, −: this language's minus
-  kUnion,        // ∪: this language's union
+  kSelect,     // sigma, σ
+  kProject,    // pi, π
+  kRename,     // rho, ρ
+  kJoin,       // join, natural_join: natural join, or a theta join with a third argument
+  kThetaJoin,  // theta_join: a join with a condition
+  kIntersect,  // intersect, intersection, ∩
+  kDivide,     // divide, division
+  kProduct,    // cross, times, cartesian, ×: this language's product
+  kMinus,      // difference, except, diff, subtract, −: this language's minus
+  kUnion,      // ∪: this language's union
 };
 OperatorMeaning MeaningOfOperator(std::string_view name);
 
@@ -127,13 +127,13 @@ std::optional<InfixOperation> InfixOperationOf(std::string_view query,
 // operator, does not read as a whole, or is longer than `longest` bytes or nested deeper than
 // `deepest`. Whether the query runs is for the caller to decide by evaluating it.
 struct TextbookQuery {
-  TextSpan place;       // the first operator with its subscript, as written: "π_title"
-  std::string written;  // its text
-  std::string form;     // how this language writes it: "project(TABLE, title)"
+  TextSpan place;           // the first operator with its subscript, as written: "π_title"
+  std::string written;      // its text
+  std::string form;         // how this language writes it: "project(TABLE, title)"
   std::string generalForm;  // and in general: "project(TABLE, NAMES)"
-  TextSpan piece;       // the smallest piece that holds every operator to write anew
-  std::string query;    // that piece in this language
-  std::string uncertain;  // when not empty, why `query` is one reading of two, and no fix
+  TextSpan piece;           // the smallest piece that holds every operator to write anew
+  std::string query;        // that piece in this language
+  std::string uncertain;    // when not empty, why `query` is one reading of two, and no fix
 };
 std::optional<TextbookQuery> TextbookQueryOf(std::string_view text, const TableHeaderLookup& table,
                                              size_t longest, int deepest);
