@@ -188,6 +188,11 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "                                                    ^~~ numeric-looking-type\n"
        "'x',1,2,3,4,5,6,7,8,9\n"
        "                    ^ unquoted-text-cell\n"},
+      // Comparisons and literals as students write them.
+      {"an attribute's name in quotes compared with a number",
+       "select(product(Employee, Department), EQ(salary,'unit'))\n"
+       "                                                ^~~~~~ quoted-attribute\n"
+       "\n" + kEmployees + "\nDepartment(unit int)\n10\n"},
   };
   // clang-format on
   for (const CaretCase& c : cases) {

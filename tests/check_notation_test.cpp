@@ -289,7 +289,8 @@ std::vector<CheckCase> MeaningCases() {
       // Keywords of other languages.
       {"keyword_ge",
        WithQuery("select(Employee, AND(GE(salary,2800),LEQ(id,3)))"),
-       {"1:22: warning [unknown-condition-keyword] fix 1:22+2=GTE",
+       // The first fix writes both keywords: one alone leaves half the AND true for every row.
+       {"1:22: warning [unknown-condition-keyword] fix 1:22+2=GTE & 1:38+3=LTE",
         "1:38: warning [unknown-condition-keyword] fix 1:38+3=LTE"},
        {},
        1},

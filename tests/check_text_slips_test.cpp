@@ -230,6 +230,51 @@ std::vector<CheckCase> SyntaxCases() {
        {"1:6: error [argument-count]"},
        {},
        2},
+      // A selection's table and condition without the comma between them.
+      {"select_without_comma",
+       with("select(Book EQ(genre,'scifi'))"),
+       {"1:7: error [argument-count] fix 1:1+30=select(Book, EQ(genre,'scifi'))"},
+       {"select is given 1 argument"},
+       2,
+       "input.txt",
+       {},
+       with("select(Book, EQ(genre,'scifi'))")},
+      // Conditions listed where one is taken: all of them.
+      {"select_of_two_conditions",
+       with("select(Book, GT(year,1900), EQ(genre,'scifi'))"),
+       {"1:7: warning [argument-count] fix 1:1+46=select(Book, "
+        "AND(GT(year,1900),EQ(genre,'scifi')))"},
+       {"select is given 3 arguments"},
+       1,
+       "input.txt",
+       {},
+       with("select(Book, AND(GT(year,1900),EQ(genre,'scifi')))")},
+      {"select_of_three_conditions",
+       with("select(Book, GT(year,1900), LT(year,2000), EQ(genre,'horror'))"),
+       {"1:7: warning [argument-count] fix 1:1+62=select(Book, "
+        "AND(GT(year,1900),AND(LT(year,2000),EQ(genre,'horror'))))"},
+       {},
+       1,
+       "input.txt",
+       {},
+       with("select(Book, AND(GT(year,1900),AND(LT(year,2000),EQ(genre,'horror'))))")},
+      // The conditions inside a selection of its own: the outer selection is the one mended.
+      {"select_of_a_select_of_two_conditions",
+       with("select(select(Book, GT(year,1900), EQ(genre,'scifi')))"),
+       {"1:7: warning [argument-count] fix 1:1+54=select(Book, "
+        "AND(GT(year,1900),EQ(genre,'scifi')))",
+        "1:14: error [argument-count]"},
+       {},
+       2,
+       "input.txt",
+       {},
+       with("select(Book, AND(GT(year,1900),EQ(genre,'scifi')))")},
+      // A condition that names no attribute of the table: the run disproves the mend.
+      {"select_of_two_conditions_that_fail",
+       with("select(Book, GT(year,1900), EQ(town,'Szeged'))"),
+       {"1:7: warning [argument-count]"},
+       {},
+       1},
   };
 }
 

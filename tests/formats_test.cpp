@@ -176,6 +176,18 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
       {"project(select(Student, EQ(city,'Szeged')), *)",
        "project(select(Student, EQ(city,'Szeged')), id, name, city)"},
       {"project(rename(Student, S2 a, b, c), c)", "project(rename(Student, S2(a, b, c)), c)"},
+      // Comparisons, commas, conditions and numbers.
+      {"select(Student, \u2265(id,2))", "select(Student, GTE(id,2))"},
+      {"select(Student, OR(IS(city,'Budapest'),IS(id,3)))",
+       "select(Student, OR(EQ(city,'Budapest'),EQ(id,3)))"},
+      {"select(Student, GT(id 1))", "select(Student, GT(id,1))"},
+      {"select(Student EQ(city,'Szeged'))", "select(Student, EQ(city,'Szeged'))"},
+      {"select(Student, EQ(city,'Szeged'), GT(id,1))",
+       "select(Student, AND(EQ(city,'Szeged'),GT(id,1)))"},
+      {"select(select(Student, EQ(city,'Szeged'), GT(id,1)))",
+       "select(Student, AND(EQ(city,'Szeged'),GT(id,1)))"},
+      {"select(Student, LT(id,1 000))", "select(Student, LT(id,1000))"},
+      {"select(Student, EQ(id,2.0))", "select(Student, EQ(id,2))"},
       // Operators of other notations and their other names.
       {"\u03c0_name(\u03c3_city='Szeged'(Student))",
        "project(select(Student, EQ(city,'Szeged')), name)"},
@@ -206,6 +218,34 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
     const std::string fixed = WithFirstSarifFix(Json::parse(run.console), input);
     ASSERT_NE(fixed, input) << "no fix";
     EXPECT_EQ(RelalgResult(dir, fixed), RelalgResult(dir, meant + "\n" + kTables)) << fixed;
+  }
+}
+
+// A year with its century left out, and an attribute's name in quotes, over tables that have
+// them: the first SARIF fix gives the rows meant.
+TEST(Formats, SarifFixesOfNumbersGiveTheMeantRows) {
+  const std::string tables =
+      "\n"
+      "Member(mid int, name char(20), born int)\n"
+      "1,'Kiss Anna',1998\n"
+      "2,'Nagy Bence',2001\n"
+      "\n"
+      "Visit(member int, day int)\n"
+      "2,5\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"select(Member, EQ(born,'98))", "select(Member, EQ(born,1998))"},
+      {"project(select(product(Member, Visit), EQ(mid,'member')), name)",
+       "project(select(product(Member, Visit), EQ(mid,member)), name)"},
+  };
+  for (const auto& [query, meant] : cases) {
+    SCOPED_TRACE(query);
+    ScratchDir dir;
+    const std::string input = query + "\n" + tables;
+    WriteFile(dir / "input.txt", input);
+    RunResult run = RunProgram(dir, RELALG_CHECK_BINARY, "--format=sarif input.txt");
+    const std::string fixed = WithFirstSarifFix(Json::parse(run.console), input);
+    ASSERT_NE(fixed, input) << "no fix";
+    EXPECT_EQ(RelalgResult(dir, fixed), RelalgResult(dir, meant + "\n" + tables)) << fixed;
   }
 }
 

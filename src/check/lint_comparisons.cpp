@@ -2,6 +2,7 @@
 // conditions relalg cannot read.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "check/lint_families.h"
 #include "check/written_by_meaning.h"
@@ -26,6 +27,72 @@ std::string_view RowsASelfComparisonHoldsFor(Relation relation) {
   return "no row";
 }
 
+// The white space between the two operands of KEYWORD(a b), written where the comma goes: the
+// comparison's body is exactly an operand (a name, a number, a text in quotes), a run of spaces
+// and another operand. Nothing for any other body: GT(year 19 70) has no one place for it.
+std::optional<TextSpan> SpaceForComma(const QueryLint& lint, const QueryNode& node) {
+  if (node.span.size() > lint.tuning.longestRewritten) return std::nullopt;
+  std::vector<QueryToken> body;
+  bool readable = true;
+  lint.tokens.Of({node.name.end, node.span.end}, QuoteReading::kWriter)
+      .ForEach([&](const QueryToken& token) {
+        readable = body.size() < 6 && token.kind != TokenKind::kUnclosedLiteral &&
+                   token.kind != TokenKind::kLoneQuote && token.kind != TokenKind::kStray;
+        body.push_back(token);
+        return readable;
+      });
+  auto operand = [&](size_t k) {
+    return body[k].kind == TokenKind::kName || body[k].kind == TokenKind::kLiteral;
+  };
+  if (!readable || body.size() != 5 || body[0].kind != TokenKind::kOpen || !operand(1) ||
+      body[2].kind != TokenKind::kSpace || !operand(3) || body[4].kind != TokenKind::kClose) {
+    return std::nullopt;
+  }
+  return body[2].span;
+}
+
+// The spaces of the query's comparisons after this one written KEYWORD(a b), up to the tuning's
+// count of findings: a query that fails at each of them runs only once every comma is written.
+// (An edit before this one's would move the place it mends.)
+std::vector<TextSpan> LaterSpacesForCommas(const QueryLint& lint, const QueryNode& node) {
+  std::vector<TextSpan> spaces;
+  for (NodeId id = 0; id < lint.tree.NodeCount(); ++id) {
+    const QueryNode& other = lint.tree.Node(id);
+    if (other.kind != NodeKind::kBadCondition || other.flaw != ConditionFlaw::kNoComma ||
+        other.span.begin <= node.span.begin) {
+      continue;
+    }
+    const std::optional<TextSpan> space = SpaceForComma(lint, other);
+    if (!space || spaces.size() == lint.tuning.mostQueryFindings) return {};
+    spaces.push_back(*space);
+  }
+  return spaces;
+}
+
+// GT(year 1970): the comma written where the space stands, and where it stands in the
+// comparisons so written after it, when the mended line runs.
+void ComparisonWithoutComma(QueryLint& lint, const QueryNode& node, bool reached) {
+  Extra extra;
+  bool provenOverHeaders = false;
+  const std::optional<TextSpan> space = SpaceForComma(lint, node);
+  // Each trial reads the whole tree for the others: only while trials are left to make.
+  if (space && lint.queryRunsLeft > 0) {
+    std::vector<TextSpan> spaces = LaterSpacesForCommas(lint, node);
+    spaces.insert(spaces.begin(), *space);
+    std::vector<TextSpan> fromTheEnd = spaces;
+    std::sort(fromTheEnd.begin(), fromTheEnd.end(),
+              [](TextSpan a, TextSpan b) { return a.begin > b.begin; });
+    std::string mended(lint.tree.Text());
+    for (TextSpan each : fromTheEnd) mended.replace(each.begin, each.size(), ",");
+    if (lint.OfferIfRuns(mended, QueryFix(*space, ","), extra, provenOverHeaders)) {
+      for (size_t i = 1; i < spaces.size(); ++i) extra.fixes.push_back(QueryFix(spaces[i], ","));
+    }
+  }
+  const size_t added = lint.ReportFailing(node, reached, FindingId::kComparisonWithoutComma,
+                                          node.span, {}, std::move(extra));
+  if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+}
+
 void BadCondition(QueryLint& lint, const QueryNode& node, bool reached) {
   switch (node.flaw) {
     case ConditionFlaw::kNoParenthesis:
@@ -37,7 +104,7 @@ void BadCondition(QueryLint& lint, const QueryNode& node, bool reached) {
                          {std::string(lint.Text(node.name))});
       break;
     case ConditionFlaw::kNoComma:
-      lint.ReportFailing(node, reached, FindingId::kComparisonWithoutComma, node.span, {});
+      ComparisonWithoutComma(lint, node, reached);
       break;
     case ConditionFlaw::kNone:
       lint.ReportFailing(node, reached, FindingId::kConditionFails, node.span,
@@ -58,6 +125,23 @@ bool ReadsAsCondition(QueryLint& lint, const QueryNode& node, std::string_view k
     if (tree.Node(id).kind == NodeKind::kBadCondition) return false;
   }
   return true;
+}
+
+// A student who writes IS(a,1) once writes it in every comparison: mending one keyword leaves
+// OR(EQ(a,1),IS(a,2)) true for every row, which is no repair. So each keyword's fix writes the
+// ones after it too (its own first, which its words say), and the first, applied, mends them all.
+// Only those after it: an edit before its own would move the place it mends.
+void WriteEveryKeyword(QueryLint& lint, size_t added) {
+  Finding& mended = lint.findings[added];
+  for (size_t i = 0; i < added; ++i) {
+    Finding& other = lint.findings[i];
+    if (other.rule != FindingId::kUnknownConditionKeyword || other.fixes.empty()) continue;
+    if (other.fixes.front().column < mended.fixes.front().column) {
+      other.fixes.push_back(mended.fixes.front());
+    } else {
+      mended.fixes.push_back(other.fixes.front());
+    }
+  }
 }
 
 size_t UnknownKeyword(QueryLint& lint, const QueryNode& node) {
@@ -86,8 +170,12 @@ size_t UnknownKeyword(QueryLint& lint, const QueryNode& node) {
                           ", in capitals, each followed at once by \"(\"");
   }
   // Where the query fails, no row comes out of this part: it holds, but for no row that counts.
-  return lint.Report(FindingId::kUnknownConditionKeyword, span,
-                     {Quoted(keyword), lint.failure ? "" : " for every row"}, std::move(extra));
+  const bool mends = !extra.fixes.empty();
+  const size_t added = lint.Report(FindingId::kUnknownConditionKeyword, span,
+                                   {Quoted(keyword), lint.failure ? "" : " for every row"},
+                                   std::move(extra));
+  if (mends && added != Finding::kRootCause) WriteEveryKeyword(lint, added);
+  return added;
 }
 
 TextSpan MeantAsName(const QueryLint& lint, const QueryNode& node) {
@@ -289,7 +377,8 @@ void Comparison(QueryLint& lint, NodeId id, const NodeOutcome* table, bool reach
 
 // The conditions c2,c3,...,cn that stand after the first of an AND or OR as one condition,
 // nested to the right: KEYWORD(c2,KEYWORD(c3,...)). Cut at the commas relalg would cut at (every
-// quote opens or closes a text); empty when a part is empty or the text is too long to rewrite.
+// quote opens or closes a text); empty when a part is empty, when a ")" closes what the text did
+// not open, which makes it no list of conditions, or when the text is too long to rewrite.
 std::string NestedToTheRight(const std::string& keyword, std::string_view conditions) {
   std::vector<std::string_view> parts;
   int depth = 0;
@@ -300,7 +389,7 @@ std::string NestedToTheRight(const std::string& keyword, std::string_view condit
     if (c == '\'') quoted = !quoted;
     if (quoted && i < conditions.size()) continue;
     if (c == '(') ++depth;
-    if (c == ')') --depth;
+    if (c == ')' && --depth < 0) return {};
     if (c == ',' && (depth == 0 || i == conditions.size())) {
       if (TrimSpaceLike(conditions.substr(start, i - start)).empty()) return {};
       parts.push_back(conditions.substr(start, i - start));

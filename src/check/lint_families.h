@@ -31,6 +31,10 @@ void LintSelection(QueryLint& lint, NodeId id);
 void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
                  bool numeric, int attribute);
 void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table);
+// The lone quote at `quote` of a year with its century left out ('98) compared with a numeric
+// attribute: the year written whole when the attribute holds one value it can stand for
+// (lint_literals.cpp).
+Extra YearMeant(QueryLint& lint, size_t quote);
 
 // Conditions and operators written by meaning (written_by_meaning.h), in the selection `select`
 // (lint_notation.cpp); and, once every piece is seen, the findings that follow from a slip of

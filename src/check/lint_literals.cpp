@@ -47,6 +47,43 @@ std::string_view WithoutQuotes(std::string_view text) {
   return {};
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
+// A whole number written as a student writes numbers elsewhere: with a decimal point and zeros
+// (1998.0), or its thousands set apart by spaces (1 998, 12 500 000). The number in digits alone,
+// or empty: 4.5 has no whole number it certainly means.
+std::string WholeNumberWritten(std::string_view text) {
+  std::string_view sign;
+  if (text.starts_with('-') || text.starts_with('+')) {
+    sign = text.substr(0, 1);
+    text.remove_prefix(1);
+  }
+  if (const size_t dot = text.find('.'); dot != std::string_view::npos) {
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = text.substr(dot + 1);
+    if (!AllDigits(whole) || !AllDigits(fraction) ||
+        fraction.find_first_not_of('0') != std::string_view::npos) {
+      return {};
+    }
+    return whole.size() > 9 ? std::string() : std::string(sign) + std::string(whole);
+  }
+  const size_t space = text.find(' ');
+  if (space == std::string_view::npos || space == 0 || space > 3) return {};
+  std::string digits(text.substr(0, space));
+  if (!AllDigits(digits)) return {};
+  for (size_t at = space; at < text.size(); at += 4) {
+    const std::string_view group = text.substr(at, 4);
+    if (group.size() != 4 || group[0] != ' ' || !AllDigits(group.substr(1))) return {};
+    digits += group.substr(1);
+  }
+  // Nine digits at most: the number must stay one relalg reads as written.
+  return digits.size() > 9 ? std::string() : std::string(sign) + digits;
+}
+
 // A literal operand of a textual comparison: a literal matches only in its quoted form.
 void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
                  int attribute) {
@@ -119,6 +156,26 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   }
 }
 
+// EQ(id,'film') in a numeric comparison: the name of an attribute in quotes, which reads as 0.
+// The attribute is meant when it is one of the table's, of the comparison's kind, and the query
+// with it runs.
+void QuotedAttribute(QueryLint& lint, TextSpan span, TextSpan trimmedSpan,
+                     const TableHeader& header, std::string_view name) {
+  Extra extra;
+  bool provenOverHeaders = false;
+  const std::vector<std::string> numeric = AttributesOfKind(header, true, -1);
+  if (std::find(numeric.begin(), numeric.end(), name) != numeric.end()) {
+    std::string mended(lint.tree.Text());
+    mended.replace(trimmedSpan.begin, trimmedSpan.size(), name);
+    lint.OfferIfRuns(mended, QueryFix(trimmedSpan, std::string(name)), extra, provenOverHeaders);
+  }
+  if (extra.fixes.empty()) extra.notes.push_back("an attribute is written without quotes");
+  const size_t added = lint.Report(FindingId::kQuotedAttribute, span,
+                                   {std::string(lint.Text(trimmedSpan)), Quoted(name)},
+                                   std::move(extra));
+  if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+}
+
 }  // namespace
 
 // A literal operand of a comparison whose kind is known.
@@ -167,6 +224,10 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     Extra extra;
     const std::string_view bare = WithoutQuotes(trimmed);
     bool provenOverHeaders = false;
+    if (!IsNumberLiteral(bare) && CountNamed(header, bare) == 1) {
+      QuotedAttribute(lint, span, trimmedSpan, header, bare);
+      return;
+    }
     if (IsNumberLiteral(bare) && TrimSpaceLike(bare) == bare) {
       std::string mended(lint.tree.Text());
       mended.replace(trimmedSpan.begin, trimmedSpan.size(), bare);
@@ -178,6 +239,20 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     return;
   }
   Extra extra;
+  if (const std::string whole = WholeNumberWritten(trimmed); !whole.empty()) {
+    bool provenOverHeaders = false;
+    std::string mended(lint.tree.Text());
+    mended.replace(trimmedSpan.begin, trimmedSpan.size(), whole);
+    lint.OfferIfRuns(mended, QueryFix(trimmedSpan, whole), extra, provenOverHeaders);
+    extra.notes.push_back("relalg's numbers are whole and written with digits alone, like " +
+                          whole);
+    const size_t added =
+        lint.Report(FindingId::kNameReadAsNumber, span,
+                    {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},
+                    std::move(extra));
+    if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+    return;
+  }
   if (size_t dot = trimmed.rfind('.');
       dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
     extra.notes.push_back("qualified names are not supported");
@@ -221,4 +296,28 @@ void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table) {
               {std::string(lint.Text(literal)), Quoted(attribute),
                node.relation == Relation::kEq ? "no row" : "every row", candidates},
               std::move(extra));
+}
+
+Extra YearMeant(QueryLint& lint, size_t quote) {
+  Extra extra;
+  const NearValue* years = lint.near.YearsAt(quote);
+  if (years == nullptr) return extra;
+  const std::string written(lint.Text({quote, quote + 3}));
+  const std::string digits = written.substr(1);
+  if (years->values.size() > 1 || years->more) {
+    extra.notes.push_back(written + " stands for a year, and more than one of the column ends in " +
+                          digits + ": " + Joined(years->values, " or ") +
+                          (years->more ? " or another" : "") +
+                          "; a number is written without quotes");
+    return extra;
+  }
+  extra.notes.push_back(written + " stands for the year " + years->values.front() +
+                        ", the one of the column that ends in " + digits +
+                        "; a number is written without quotes");
+  bool provenOverHeaders = false;
+  std::string mended(lint.tree.Text());
+  mended.replace(quote, 3, years->values.front());
+  lint.OfferIfRuns(mended, QueryFix({quote, quote + 3}, years->values.front()), extra,
+                   provenOverHeaders);
+  return extra;
 }

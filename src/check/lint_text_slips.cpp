@@ -122,12 +122,13 @@ void LintTextSlips(QueryLint& lint) {
     switch (slip.kind) {
       case TextSlipKind::kLoneQuote:
         // '98 closed as '98' is a quoted number, which reads as 0 where a number is compared:
-        // what was meant (98, 1998, a text) is not for the checker to guess.
+        // what was meant (98, 1998, a text) is not for the checker to guess, unless the data
+        // says it (YearMeant).
         if (slip.hasFix && IsSingleQuoted(slip.replacement) &&
             IsNumberLiteral(
                 std::string_view(slip.replacement).substr(1, slip.replacement.size() - 2))) {
-          extra.fixes.clear();
-          extra.notes.push_back("a number is written without quotes");
+          extra = YearMeant(lint, slip.at.begin);
+          if (extra.notes.empty()) extra.notes.push_back("a number is written without quotes");
         }
         break;
       case TextSlipKind::kUnmatchedClose:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <optional>
 
 #include "values/value.h"
 
@@ -72,11 +74,15 @@ void NearValues::Look(const QueryTree& tree, NodeId select, const Table& input,
   tree.Walk(condition, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
     if (step.leaving || scansLeft_ == 0) return true;
     const QueryNode& node = tree.Node(step.node);
-    if (node.kind != NodeKind::kComparison) return true;
-    if (node.relation != Relation::kEq && node.relation != Relation::kNeq) return true;
+    if (node.kind != NodeKind::kComparison || node.relation == Relation::kNone) return true;
     if (step.node >= trace.conditions.size() || step.node >= trace.decisions.size()) return true;
     const ConditionDecision& decision = trace.decisions[step.node];
     const ConditionCount& count = trace.conditions[step.node];
+    if (decision.decided && decision.failure == FailureReason::kNone && decision.numeric) {
+      LookForYears(tree, node, decision, input);
+      return true;
+    }
+    if (node.relation != Relation::kEq && node.relation != Relation::kNeq) return true;
     if (!decision.decided || decision.failure != FailureReason::kNone || decision.numeric) {
       return true;
     }
@@ -129,6 +135,47 @@ bool NearValues::Scan(const Table& input, size_t column, std::string_view litera
     near.values.emplace_back(quoted);
   }
   return true;
+}
+
+// '98: a quote and two digits, the way a year is written with its century left out.
+std::optional<int> TwoDigitYear(std::string_view literal) {
+  auto digit = [&](size_t at) { return std::isdigit(static_cast<unsigned char>(literal[at])); };
+  if (literal.size() != 3 || literal[0] != '\'' || !digit(1) || !digit(2)) {
+    return std::nullopt;
+  }
+  return (literal[1] - '0') * 10 + (literal[2] - '0');
+}
+
+void NearValues::LookForYears(const QueryTree& tree, const QueryNode& node,
+                              const ConditionDecision& decision, const Table& input) {
+  if ((decision.leftColumn >= 0) == (decision.rightColumn >= 0)) return;
+  const TextSpan operand = decision.leftColumn >= 0 ? node.right : node.left;
+  const std::string_view text = tree.Text(operand);
+  const std::string_view literal = WithoutEdgeSpaces(text);
+  const std::optional<int> year = TwoDigitYear(literal);
+  if (!year) return;
+  --scansLeft_;
+  const size_t column = static_cast<size_t>(std::max(decision.leftColumn, decision.rightColumn));
+  NearValue near;
+  for (size_t row = 0; row < input.RowCount(); ++row) {
+    const int32_t value = static_cast<const Number*>(input.RowAt(row)[column].get())->GetValue();
+    if (value < 1000 || value > 9999 || value % 100 != *year) continue;
+    const std::string written = std::to_string(value);
+    if (std::find(near.values.begin(), near.values.end(), written) != near.values.end()) continue;
+    if (near.values.size() == kept_) {
+      near.more = true;
+      break;
+    }
+    near.values.push_back(written);
+  }
+  if (!near.values.empty()) {
+    years_[operand.begin + static_cast<size_t>(literal.data() - text.data())] = std::move(near);
+  }
+}
+
+const NearValue* NearValues::YearsAt(size_t literal) const {
+  auto it = years_.find(literal);
+  return it == years_.end() ? nullptr : &it->second;
 }
 
 const NearValue* NearValues::Of(NodeId comparison) const {

@@ -7,7 +7,8 @@
 // rows a selection read still there. It costs nothing for a comparison that held as expected: a
 // column is read only for an equality (EQ, NEQ) of a text attribute with a quoted literal that
 // held for no row it reached (NEQ: for every row), once, comparing folded texts in place without
-// copying a value.
+// copying a value. A year written '98 in a numeric comparison (a quoted text that reads as 0
+// there) gets the same look: the column's four-digit values that end in 98.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,10 @@ class NearValues {
   void Look(const QueryTree& tree, NodeId select, const Table& input, const EvaluationTrace& trace);
   // What was found for comparison `comparison`, or nullptr.
   const NearValue* Of(NodeId comparison) const;
+  // The four-digit values of a numeric column that a literal '98 (a year with its century left
+  // out) compared with it can stand for, by where the literal begins in the query; nullptr for
+  // none.
+  const NearValue* YearsAt(size_t literal) const;
 
  private:
   // A comparison's column read for values near `literal`; false when a value equals it exactly
@@ -50,7 +55,12 @@ class NearValues {
   bool Scan(const Table& input, size_t column, std::string_view literal, bool exactAbsent,
             NearValue& near) const;
 
+  // A numeric comparison with a literal '98: the column's values that end in 98.
+  void LookForYears(const QueryTree& tree, const QueryNode& node,
+                    const ConditionDecision& decision, const Table& input);
+
   std::unordered_map<NodeId, NearValue> found_;
+  std::unordered_map<size_t, NearValue> years_;
   size_t kept_;       // near values kept for one comparison
   size_t scansLeft_;  // a condition of many such comparisons costs at most this many passes
 };

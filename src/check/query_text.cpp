@@ -227,8 +227,48 @@ std::string FormOf(const OperatorInfo& info) {
   }
 }
 
+// Conditions c1, c2, ... as the one condition AND(c1,AND(c2,...)).
+std::string AllOf(const std::vector<std::string>& conditions, size_t first) {
+  std::string all = conditions.back();
+  for (size_t i = conditions.size() - 1; i-- > first;) {
+    all = "AND(" + conditions[i] + "," + all + ")";
+  }
+  return all;
+}
+
+// The selection `group` mends into, written whole; empty when no mend is plain. Its table and
+// condition with no comma between them (select(Film EQ(a,1))) get the comma; more conditions
+// than one (select(T, c1, c2)) are all of them, AND nested; and a selection whose one argument is
+// such a selection (select(select(T, c1, c2))) is that selection mended.
+std::string MendedSelection(std::string_view text, const Reading& reading, size_t index) {
+  const Group& group = reading.groups[index];
+  const std::vector<std::string> arguments = ArgumentsOf(text, group.open, group.close);
+  const std::string keyword = "select";
+  if (arguments.size() > 2) {
+    return keyword + "(" + arguments.front() + ", " + AllOf(arguments, 1) + ")";
+  }
+  if (arguments.size() != 1) return {};
+  const std::string& only = arguments.front();
+  if (index + 1 < reading.groups.size()) {
+    const Group& inner = reading.groups[index + 1];
+    const size_t begin = text.find(only, group.open + 1);
+    if (inner.headBegin == begin && inner.close + 1 == begin + only.size() &&
+        inner.head == keyword && inner.arguments > 2) {
+      return MendedSelection(text, reading, index + 1);
+    }
+  }
+  // A table's name, white space, and a condition.
+  size_t end = 0;
+  while (end < only.size() && IsWordByte(only[end])) ++end;
+  size_t next = end;
+  while (next < only.size() && IsSpaceLike(only[next])) ++next;
+  if (end == 0 || next == end || next == only.size() || !IsWordByte(only[next])) return {};
+  return keyword + "(" + only.substr(0, end) + ", " + only.substr(next) + ")";
+}
+
 // An operator given too few or too many arguments, in a query that otherwise reads well. Three
-// or more tables to product or union nest into the operator applied twice.
+// or more tables to product or union nest into the operator applied twice; a selection's
+// arguments are mended as MendedSelection says.
 std::vector<TextSlip> ArgumentCountSlips(std::string_view text, size_t longest) {
   std::vector<TextSlip> slips;
   const Reading reading = ReadGroups(text);
@@ -243,7 +283,15 @@ std::vector<TextSlip> ArgumentCountSlips(std::string_view text, size_t longest) 
     slip.form = FormOf(*info);
     slip.count = group.arguments;
     const bool nests = info->kind == NodeKind::kProduct || info->kind == NodeKind::kUnion;
-    if (nests && group.arguments > 2 && text.size() <= longest) {
+    if (info->kind == NodeKind::kSelect && text.size() <= longest) {
+      const TextSpan whole{group.headBegin, group.close + 1};
+      const std::string mended = MendedSelection(text, reading, index);
+      if (!mended.empty() && QueryReadsWell(ApplyEdit(text, whole, mended))) {
+        slip.hasFix = true;
+        slip.edit = whole;
+        slip.replacement = mended;
+      }
+    } else if (nests && group.arguments > 2 && text.size() <= longest) {
       const std::vector<std::string> arguments = ArgumentsOf(text, group.open, group.close);
       std::string nested = arguments.front();
       for (size_t i = 1; i < arguments.size(); ++i) {

@@ -63,7 +63,12 @@ std::string WrittenOperand(std::string_view operand) {
   if (open == 0) return std::string(operand);
   for (std::string_view close : kOtherQuotes) {
     if (operand.size() >= open + close.size() && operand.ends_with(close)) {
-      return "'" + std::string(operand.substr(open, operand.size() - open - close.size())) + "'";
+      // Appended rather than "'" + text + "'": g++ 12 reads that sum at -O3 as copies that may
+      // overlap, and warns.
+      std::string quoted = "'";
+      quoted.append(operand.substr(open, operand.size() - open - close.size()));
+      quoted.push_back('\'');
+      return quoted;
     }
   }
   return std::string(operand);
@@ -581,10 +586,80 @@ std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offse
   return slips;
 }
 
+namespace {
+
+// The spellings a comparison keyword is written in by students who know another language, or
+// write the relation out in words, with the case ignored and "_", "-" and spaces left out:
+// GREATER_EQUAL is GREATEREQUAL. Only words of one clear meaning: IS is equality (there are no
+// NULLs to test), but BETWEEN, LIKE or IN have no one keyword.
+struct SpelledComparison {
+  std::string_view written;
+  std::string_view keyword;
+};
+constexpr SpelledComparison kSpelledComparisons[] = {
+    {"=", "EQ"},
+    {"==", "EQ"},
+    {"EQUAL", "EQ"},
+    {"EQUALS", "EQ"},
+    {"EQUALTO", "EQ"},
+    {"ISEQUAL", "EQ"},
+    {"IS", "EQ"},
+    {"!=", "NEQ"},
+    {"<>", "NEQ"},
+    {"\xE2\x89\xA0", "NEQ"},  // ≠
+    {"NE", "NEQ"},
+    {"NOTEQ", "NEQ"},
+    {"NOTEQUAL", "NEQ"},
+    {"NOTEQUALS", "NEQ"},
+    {"NOTEQUALTO", "NEQ"},
+    {"UNEQUAL", "NEQ"},
+    {"ISNOT", "NEQ"},
+    {"<", "LT"},
+    {"LESS", "LT"},
+    {"LESSTHAN", "LT"},
+    {"SMALLER", "LT"},
+    {"SMALLERTHAN", "LT"},
+    {"<=", "LTE"},
+    {"\xE2\x89\xA4", "LTE"},  // ≤
+    {"LE", "LTE"},
+    {"LEQ", "LTE"},
+    {"LTEQ", "LTE"},
+    {"LESSEQ", "LTE"},
+    {"LESSEQUAL", "LTE"},
+    {"LESSOREQUAL", "LTE"},
+    {"LESSTHANOREQUAL", "LTE"},
+    {"LESSTHANOREQUALTO", "LTE"},
+    {">", "GT"},
+    {"GREATER", "GT"},
+    {"GREATERTHAN", "GT"},
+    {"BIGGER", "GT"},
+    {"BIGGERTHAN", "GT"},
+    {"LARGER", "GT"},
+    {"LARGERTHAN", "GT"},
+    {">=", "GTE"},
+    {"\xE2\x89\xA5", "GTE"},  // ≥
+    {"GE", "GTE"},
+    {"GEQ", "GTE"},
+    {"GTEQ", "GTE"},
+    {"GREATEREQ", "GTE"},
+    {"GREATEREQUAL", "GTE"},
+    {"GREATEROREQUAL", "GTE"},
+    {"GREATERTHANOREQUAL", "GTE"},
+    {"GREATERTHANOREQUALTO", "GTE"},
+};
+
+}  // namespace
+
 std::string_view ComparisonByMeaning(std::string_view keyword) {
-  const std::string upper = Upper(keyword);
-  if (upper == "GE" || upper == "GEQ") return "GTE";
-  if (upper == "LE" || upper == "LEQ") return "LTE";
-  if (upper == "NE") return "NEQ";
+  // The separators of words are left out of words alone: "<-" is an arrow, not "<".
+  const bool word = !keyword.empty() && std::isalpha(static_cast<unsigned char>(keyword[0]));
+  std::string spelled;
+  for (char c : keyword) {
+    if (word && (c == '_' || c == '-' || c == ' ')) continue;
+    spelled += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  for (const SpelledComparison& each : kSpelledComparisons) {
+    if (each.written == spelled) return each.keyword;
+  }
   return {};
 }

@@ -48,8 +48,9 @@ struct NotationSlip {
 std::vector<NotationSlip> NotationSlips(std::string_view condition, size_t offset, size_t longest,
                                         int deepest);
 
-// The comparison keyword that a keyword of another language means, compared without regard to
-// case: GE and GEQ for GTE, LE and LEQ for LTE, NE for NEQ. Empty for every other word.
+// The comparison keyword that a keyword of another language, a sign or a relation written out in
+// words means, compared without regard to case or to the "_" between words: GE, >= and ≥ for
+// GTE, NOT_EQ, != and <> for NEQ, EQUALS, IS and == for EQ. Empty for every other word.
 std::string_view ComparisonByMeaning(std::string_view keyword);
 
 // What an operator name of relational algebra that is none of this language's six keywords

@@ -35,5 +35,6 @@ class SpillFile {
   std::FILE* file_ = nullptr;
   std::string outputPath_;
   bool canBecomeOutput_ = false;
-  unsigned outputMode_ = 0;  // the permissions the output gets
+  // The permissions the output gets; only where the file can take the output's place.
+  [[maybe_unused]] unsigned outputMode_ = 0;
 };

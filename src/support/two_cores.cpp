@@ -1,6 +1,10 @@
 #include "support/two_cores.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #if !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
@@ -23,6 +27,36 @@ bool AddressSpaceLimited() {
 }
 
 }  // namespace
+
+class SecondThread {
+ public:
+  static SecondThread* Acquire();
+  void Start(void (*work)(void*), void* argument);
+  void Finish();
+
+  SecondThread(const SecondThread&) = delete;
+  SecondThread& operator=(const SecondThread&) = delete;
+  ~SecondThread();
+
+ private:
+  SecondThread();
+  void Serve();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  void (*work_)(void*) = nullptr;  // set while work waits or runs
+  void* argument_ = nullptr;
+  std::atomic<bool> held_{false};
+  std::thread thread_;
+};
+
+SecondThread* AcquireSecondThread() { return SecondThread::Acquire(); }
+
+void StartOnSecondThread(SecondThread& second, void (*work)(void*), void* argument) {
+  second.Start(work, argument);
+}
+
+void FinishOnSecondThread(SecondThread& second) { second.Finish(); }
 
 SecondThread* SecondThread::Acquire() {
   static SecondThread* const second = []() -> SecondThread* {

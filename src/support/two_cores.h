@@ -8,12 +8,8 @@
 // another RunBoth has it, the two halves run one after the other on the calling thread.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <mutex>
-#include <thread>
 
 // How loading, printing and sorting cut their work. It is passed, as a const value, to everything
 // that cuts work (loading, the report, the kernels); the defaults suit large inputs, and the tests
@@ -31,32 +27,17 @@ struct WorkTuning {
 inline constexpr WorkTuning kDefaultWorkTuning{};
 
 // The process's second thread, started on first use and kept: starting a thread for every run
-// of lines or piece of a report would cost more than many of those pieces take.
-class SecondThread {
- public:
-  // The second thread, held by the caller until Finish(); nullptr while another caller holds it
-  // or when the system grants no thread.
-  static SecondThread* Acquire();
-  // Runs work(argument) on the second thread.
-  void Start(void (*work)(void*), void* argument);
-  // Waits until the work has ended, and lets the thread go.
-  void Finish();
+// of lines or piece of a report would cost more than many of those pieces take. Its state lives
+// in two_cores.cpp, so that the thread headers stay out of every file that cuts work.
+class SecondThread;
 
-  SecondThread(const SecondThread&) = delete;
-  SecondThread& operator=(const SecondThread&) = delete;
-  ~SecondThread();
-
- private:
-  SecondThread();
-  void Serve();
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  void (*work_)(void*) = nullptr;  // set while work waits or runs
-  void* argument_ = nullptr;
-  std::atomic<bool> held_{false};
-  std::thread thread_;
-};
+// The second thread, held by the caller until FinishOnSecondThread; nullptr while another caller
+// holds it or when the system grants no thread.
+SecondThread* AcquireSecondThread();
+// Runs work(argument) on the second thread.
+void StartOnSecondThread(SecondThread& second, void (*work)(void*), void* argument);
+// Waits until the work has ended, and lets the thread go.
+void FinishOnSecondThread(SecondThread& second);
 
 template <typename Here, typename There>
 void RunBoth(Here&& here, There&& there) {
@@ -68,19 +49,20 @@ void RunBoth(Here&& here, There&& there) {
       thereFailed = std::current_exception();
     }
   };
-  SecondThread* second = SecondThread::Acquire();
+  SecondThread* second = AcquireSecondThread();
   if (second == nullptr) {
     here();
     runThere();
   } else {
-    second->Start([](void* work) { (*static_cast<decltype(runThere)*>(work))(); }, &runThere);
+    StartOnSecondThread(*second, [](void* work) { (*static_cast<decltype(runThere)*>(work))(); },
+                        &runThere);
     std::exception_ptr hereFailed;
     try {
       here();
     } catch (...) {
       hereFailed = std::current_exception();
     }
-    second->Finish();
+    FinishOnSecondThread(*second);
     if (hereFailed) std::rethrow_exception(hereFailed);
   }
   if (thereFailed) std::rethrow_exception(thereFailed);
