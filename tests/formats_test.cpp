@@ -203,6 +203,26 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
        "select(product(Student, rename(Student, S2(id2, name2, city2))), EQ(id,id2))"},
       {"select(Student, EQ(name,Kiss \"Bogi\" Anna))",
        "select(Student, EQ(name,'Kiss \"Bogi\" Anna'))"},
+      // Operators of other notations and their other names.
+      {"\u03c0_name(\u03c3_city='Szeged'(Student))",
+       "project(select(Student, EQ(city,'Szeged')), name)"},
+      {"\u03c1_S(a, b, c)(Student)", "rename(Student, S(a, b, c))"},
+      {"\u03c0(city, Student)", "project(Student, city)"},
+      {"cross(project(Student, id), project(Student, name))",
+       "product(project(Student, id), project(Student, name))"},
+      {"difference(project(Student, city), project(select(Student, GT(id,2)), city))",
+       "minus(project(Student, city), project(select(Student, GT(id,2)), city))"},
+      {"intersect(project(Student, city), project(select(Student, GT(id,2)), city))",
+       "minus(project(Student, city), minus(project(Student, city), "
+       "project(select(Student, GT(id,2)), city)))"},
+      {"\u222a(project(Student, name), project(Student, city))",
+       "union(project(Student, name), project(Student, city))"},
+      {"project(Student, id) x project(Student, name)",
+       "product(project(Student, id), project(Student, name))"},
+      {"project(select(project(Student, id) X project(Student, name), GT(id,1)), name)",
+       "project(select(product(project(Student, id), project(Student, name)), GT(id,1)), name)"},
+      {"project(Student, name) + project(Student, city)",
+       "union(project(Student, name), project(Student, city))"},
   };
   for (const auto& [query, meant] : cases) {
     SCOPED_TRACE(query);

@@ -41,6 +41,7 @@ void TableExpression(QueryLint& lint, NodeId id) {
   // A table argument written as A ∪ B: relalg reads no table there, or fails in its reading.
   // The whole line was read so already.
   if ((node.kind == NodeKind::kUnsplittable || lint.FailedHere(node)) && node.span.begin > 0) {
+    LintTextbookNotation(lint, node.span);
     LintInfixOperations(lint, node.span);
   }
   switch (node.kind) {
@@ -83,9 +84,12 @@ void TableExpression(QueryLint& lint, NodeId id) {
 
 void LintQuery(QueryLint& lint, const std::optional<QueryError>& failure) {
   lint.failure = failure;
-  // Before the text's slips, which a query in SQL or an operator written between its operands
-  // explains.
-  if (!LintSqlQuery(lint)) LintInfixOperations(lint, {0, lint.tree.Text().size()});
+  // Before the text's slips, which a query in SQL, textbook notation or an operator written
+  // between its operands explains.
+  if (!LintSqlQuery(lint)) {
+    LintTextbookNotation(lint, {0, lint.tree.Text().size()});
+    LintInfixOperations(lint, {0, lint.tree.Text().size()});
+  }
   LintTextSlips(lint);
   // Table expressions, without recursion: the tree may be nested a million deep.
   lint.tree.Walk(lint.tree.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
