@@ -670,17 +670,17 @@ class TextbookReader {
       while (i < text_.size() && text_[i] == ' ') ++i;
       Frame& frame = frames_.back();
       if (i == text_.size()) break;
-      const char c = text_[i];
-      if (frame.raw && c != ',' && c != ')') {
+      const TokenKind punctuation = PunctuationAt(i);
+      if (frame.raw && punctuation != TokenKind::kComma && punctuation != TokenKind::kClose) {
         if (!SkipRaw(i)) return std::nullopt;
         continue;
       }
-      if (c == ',') {
+      if (punctuation == TokenKind::kComma) {
         if (frame.kind != Frame::Kind::kApplied || !EndArgument(frame, i)) return std::nullopt;
         frame.argumentBegin = ++i;
         continue;
       }
-      if (c == ')') {
+      if (punctuation == TokenKind::kClose) {
         if (frame.kind == Frame::Kind::kTop || frame.bare || !EndArgument(frame, i)) {
           return std::nullopt;
         }
@@ -783,20 +783,24 @@ class TextbookReader {
     }
     return true;
   }
-  // The ")" that closes the "(" at `open`, quotes respected.
+  // The ")" that closes the "(" at `open`, quotes respected: none past a quote that nothing
+  // closes, whose literal runs to the end.
   std::optional<size_t> GroupEnd(size_t open) const {
     int depth = 0;
-    for (size_t i = open; i < text_.size(); ++i) {
-      if (text_[i] == '\'') {
-        i = text_.find('\'', i + 1);
-        if (i == std::string_view::npos) return std::nullopt;
-      } else if (text_[i] == '(') {
-        ++depth;
-      } else if (text_[i] == ')' && --depth == 0) {
-        return i;
-      }
-    }
-    return std::nullopt;
+    std::optional<size_t> close;
+    QueryLexer(text_, QuoteReading::kRelalg).From(open).ForEach([&](const QueryToken& token) {
+      if (token.kind == TokenKind::kOpen) ++depth;
+      if (token.kind == TokenKind::kClose && --depth == 0) close = token.span.begin;
+      return !close;
+    });
+    return close;
+  }
+  // What the byte at `i` is to the lexer, read alone: a comma, a parenthesis, or neither. Only
+  // punctuation is asked of it, so a name or a literal that starts there is not read to its end.
+  TokenKind PunctuationAt(size_t i) const {
+    QueryToken token;
+    QueryLexer(text_.substr(i, 1), QuoteReading::kRelalg).Next(token);
+    return token.kind;
   }
 
   // Letters, digits and "_", of any alphabet.
@@ -964,7 +968,9 @@ class TextbookReader {
       } else if (greek && rest[head.size()] == ' ') {
         // π city (Member): the subscript after a space, where π (city, Member) is an application.
         start = rest.find_first_not_of(' ', head.size());
-        if (start == std::string_view::npos || rest[start] == '(') return std::nullopt;
+        if (start == std::string_view::npos || PunctuationAt(i + start) == TokenKind::kOpen) {
+          return std::nullopt;
+        }
       } else {
         continue;
       }
@@ -972,26 +978,9 @@ class TextbookReader {
       break;
     }
     if (meaning == OperatorMeaning::kNone) return std::nullopt;
-    // The operand's "(": past every parenthesis of the subscript (EQ(a,1), P(a, b)).
-    size_t operand = std::string_view::npos;
-    for (size_t at = start; at < rest.size() && operand == std::string_view::npos;) {
-      if (rest[at] == '\'') {
-        at = rest.find('\'', at + 1);
-        if (at == std::string_view::npos) return std::nullopt;
-        ++at;
-      } else if (rest[at] == ')') {
-        return std::nullopt;
-      } else if (rest[at] == '(') {
-        const std::optional<size_t> close = GroupEnd(i + at);
-        if (!close) return std::nullopt;
-        const size_t next = rest.find_first_not_of(' ', *close - i + 1);
-        if (next == std::string_view::npos || rest[next] != '(') operand = at;
-        at = *close - i + 1;
-      } else {
-        ++at;
-      }
-    }
-    if (operand == std::string_view::npos) return std::nullopt;
+    const std::optional<size_t> found = OperandOpen(i + start);
+    if (!found) return std::nullopt;
+    size_t operand = *found - i;
     // π_title σ_year>1970(Film): the next operator of textbook notation ends the subscript and
     // is the operand, with no parentheses around it.
     const size_t inner = NextHead(rest.substr(0, operand), start);
@@ -1039,34 +1028,56 @@ class TextbookReader {
                  .bare = bare});
   }
 
+  // The "(" of a subscripted operator's operand, read from `from` in the subscript: the first
+  // parenthesis, past every one of the subscript (EQ(a,1), P(a, b)), that no "(" follows.
+  // Nothing at a ")" that closes what the subscript did not open, or at a quote nothing closes.
+  std::optional<size_t> OperandOpen(size_t from) const {
+    QueryLexer tokens(text_, QuoteReading::kRelalg);
+    tokens.From(from);
+    for (QueryToken token; tokens.Next(token);) {
+      if (token.kind == TokenKind::kClose || token.kind == TokenKind::kUnclosedLiteral) break;
+      if (token.kind != TokenKind::kOpen) continue;
+      const std::optional<size_t> close = GroupEnd(token.span.begin);
+      if (!close) break;
+      const size_t next = text_.find_first_not_of(' ', *close + 1);
+      if (next == std::string_view::npos || PunctuationAt(next) != TokenKind::kOpen) {
+        return token.span.begin;
+      }
+      tokens.From(*close + 1);
+    }
+    return std::nullopt;
+  }
+
   // Where an operator of textbook notation with its subscript starts in `text` after `from`,
   // after a space and outside quotes and parentheses; npos for none.
   static size_t NextHead(std::string_view text, size_t from) {
     int depth = 0;
-    for (size_t at = from; at < text.size(); ++at) {
-      const char c = text[at];
-      if (c == '\'') {
-        at = text.find('\'', at + 1);
-        if (at == std::string_view::npos) return at;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')') {
-        --depth;
-      } else if (depth == 0 && at > from && text[at - 1] == ' ') {
-        const std::string_view rest = text.substr(at);
-        for (std::string_view head : {"\xCF\x80", "\xCF\x83", "\xCF\x81"}) {
-          if (rest.starts_with(head) && rest.size() > 2 && (rest[2] == '_' || rest[2] == ' ')) {
-            return at;
-          }
-        }
-        for (std::string_view head : {"pi_", "sigma_", "rho_"}) {
-          if (rest.size() > head.size() && Upper(rest.substr(0, head.size())) == Upper(head)) {
-            return at;
-          }
-        }
+    size_t head = std::string_view::npos;
+    QueryLexer(text, QuoteReading::kRelalg).From(from).ForEach([&](const QueryToken& token) {
+      if (token.kind == TokenKind::kUnclosedLiteral) return false;
+      if (token.kind == TokenKind::kOpen) ++depth;
+      if (token.kind == TokenKind::kClose) --depth;
+      const size_t at = token.span.begin;
+      if (depth == 0 && at > from && text[at - 1] == ' ' && StartsWithHead(text.substr(at))) {
+        head = at;
+      }
+      return head == std::string_view::npos;
+    });
+    return head;
+  }
+  // Whether `text` starts with π, σ or ρ before a subscript, or pi_, sigma_, rho_.
+  static bool StartsWithHead(std::string_view text) {
+    for (std::string_view head : {"\xCF\x80", "\xCF\x83", "\xCF\x81"}) {
+      if (text.starts_with(head) && text.size() > 2 && (text[2] == '_' || text[2] == ' ')) {
+        return true;
       }
     }
-    return std::string_view::npos;
+    for (std::string_view head : {"pi_", "sigma_", "rho_"}) {
+      if (text.size() > head.size() && Upper(text.substr(0, head.size())) == Upper(head)) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // The table expression a frame closed by its ")" (or the text's end) reads as.
