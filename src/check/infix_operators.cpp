@@ -39,12 +39,10 @@ std::optional<InfixSign> InfixReader::Sign() {
     // NATURAL JOIN, CROSS JOIN (a product), INNER JOIN ... ON; A CROSS B, a product too.
     const size_t next = rest.find_first_not_of(' ', length);
     const bool joinNext =
-        next != std::string_view::npos && next > length &&
-        Upper(rest.substr(next, 4)) == "JOIN" &&
+        next != std::string_view::npos && next > length && Upper(rest.substr(next, 4)) == "JOIN" &&
         (next + 4 == rest.size() || !std::isalpha(static_cast<unsigned char>(rest[next + 4])));
     if (joinNext) {
-      const SetOperation operation =
-          word == "CROSS" ? SetOperation::kProduct : SetOperation::kJoin;
+      const SetOperation operation = word == "CROSS" ? SetOperation::kProduct : SetOperation::kJoin;
       return Took(operation, next + 4);
     }
     if (word != "CROSS" || table_(rest.substr(0, length)) != nullptr) return std::nullopt;
@@ -151,6 +149,82 @@ bool StarReadsAsProduct(std::string_view left, std::string_view right,
   });
 }
 
+namespace {
+
+// How the operation of a chain's first sign is written, and what relalg lacks to write it.
+struct SignForm {
+  std::string_view form;
+  std::string_view note;
+};
+SignForm FormOf(SetOperation operation) {
+  switch (operation) {
+    case SetOperation::kUnion:
+      return {"union(A, B)", {}};
+    case SetOperation::kMinus:
+      return {"minus(A, B)", {}};
+    case SetOperation::kProduct:
+      return {"product(A, B)", {}};
+    case SetOperation::kIntersect:
+      return {"minus(A, minus(A, B))",
+              "relalg has no intersection: A ∩ B is what A has and A minus B lacks"};
+    case SetOperation::kDivide:
+      return {"with project, product and minus",
+              "relalg has no division: A divided by B is minus(project(A, X), "
+              "project(minus(product(project(A, X), B), A), X)), with X the attributes of A "
+              "that B lacks, first in A"};
+    case SetOperation::kJoin:
+      return {"select(product(A, B), EQ(a,b))",
+              "relalg has no join: a join is the product of the two tables, selected where "
+              "the attributes meant to match are equal"};
+  }
+  return {};
+}
+
+// One step of a chain: its sign's operation applied to the operands so far and the next one.
+struct ChainStep {
+  SetOperation operation;
+  bool star = false;                        // the sign is "*"
+  std::string_view right;                   // the right operand as written
+  std::optional<std::string_view> on = {};  // a join's condition after ON
+};
+
+// `prefix`, the chain so far in prefix form, with `step` applied; false when the chain has no
+// certain prefix form after it. A note on what is uncertain goes into `notes`.
+bool Fold(std::string& prefix, const ChainStep& step, const TableHeaderLookup& table,
+          const ConditionCompiles& compiles, std::vector<std::string>& notes) {
+  switch (step.operation) {
+    case SetOperation::kUnion:
+      prefix = Applied("union", prefix, step.right);
+      return true;
+    case SetOperation::kMinus:
+      prefix = Applied("minus", prefix, step.right);
+      return true;
+    case SetOperation::kProduct: {
+      const bool uncertain = step.star && !StarReadsAsProduct(prefix, step.right, table);
+      if (uncertain) notes.emplace_back(kStarNote);
+      prefix = Applied("product", prefix, step.right);
+      return !uncertain;
+    }
+    case SetOperation::kIntersect:
+      prefix = "minus(" + prefix + ", " + Applied("minus", prefix, step.right) + ")";
+      return true;
+    case SetOperation::kDivide:
+      return false;
+    case SetOperation::kJoin: {
+      std::string arguments(step.right);
+      if (step.on) arguments += ", " + std::string(*step.on);
+      const OperatorRewrite rewrite =
+          RewriteOperator(OperatorMeaning::kJoin, prefix, arguments, table, compiles);
+      if (rewrite.replaces != OperatorRewrite::Replaces::kApplication) return false;
+      prefix = rewrite.replacement;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 }  // namespace other_notation
 
 using namespace other_notation;
@@ -170,67 +244,20 @@ std::optional<InfixOperation> InfixOperationOf(std::string_view query,
     if (!sign) return std::nullopt;
     const std::optional<TextSpan> right = reader.Operand();
     if (!right) return std::nullopt;
-    const std::string_view rightText = query.substr(right->begin, right->size());
+    ChainStep step{.operation = sign->operation,
+                   .star = query.substr(sign->span.begin, sign->span.size()) == "*",
+                   .right = query.substr(right->begin, right->size())};
     std::optional<TextSpan> condition;
     if (sign->operation == SetOperation::kJoin) condition = reader.OnCondition();
-    const bool firstSign = infix.written.empty();
-    if (firstSign) {
+    if (condition) step.on = query.substr(condition->begin, condition->size());
+    if (infix.written.empty()) {
       infix.place = sign->span;
       infix.written = std::string(query.substr(sign->span.begin, sign->span.size()));
+      const SignForm form = FormOf(sign->operation);
+      infix.form = std::string(form.form);
+      if (!form.note.empty()) infix.notes.emplace_back(form.note);
     }
-    auto setForm = [&](std::string form, std::string note = {}) {
-      if (!firstSign) return;
-      infix.form = std::move(form);
-      if (!note.empty()) infix.notes.push_back(std::move(note));
-    };
-    switch (sign->operation) {
-      case SetOperation::kUnion:
-        setForm("union(A, B)");
-        prefix = Applied("union", prefix, rightText);
-        break;
-      case SetOperation::kMinus:
-        setForm("minus(A, B)");
-        prefix = Applied("minus", prefix, rightText);
-        break;
-      case SetOperation::kProduct:
-        setForm("product(A, B)");
-        if (query.substr(sign->span.begin, sign->span.size()) == "*" &&
-            !StarReadsAsProduct(prefix, rightText, table)) {
-          certain = false;
-          infix.notes.emplace_back(kStarNote);
-        }
-        prefix = Applied("product", prefix, rightText);
-        break;
-      case SetOperation::kIntersect:
-        setForm("minus(A, minus(A, B))",
-                "relalg has no intersection: A ∩ B is what A has and A minus B lacks");
-        prefix = "minus(" + prefix + ", " + Applied("minus", prefix, rightText) + ")";
-        break;
-      case SetOperation::kDivide:
-        setForm("with project, product and minus",
-                "relalg has no division: A divided by B is minus(project(A, X), "
-                "project(minus(product(project(A, X), B), A), X)), with X the attributes of A "
-                "that B lacks, first in A");
-        certain = false;
-        break;
-      case SetOperation::kJoin: {
-        setForm("select(product(A, B), EQ(a,b))",
-                "relalg has no join: a join is the product of the two tables, selected where "
-                "the attributes meant to match are equal");
-        std::string arguments(rightText);
-        if (condition) {
-          arguments += ", " + std::string(query.substr(condition->begin, condition->size()));
-        }
-        const OperatorRewrite rewrite =
-            RewriteOperator(OperatorMeaning::kJoin, prefix, arguments, table, compiles);
-        if (rewrite.replaces == OperatorRewrite::Replaces::kApplication) {
-          prefix = rewrite.replacement;
-        } else {
-          certain = false;
-        }
-        break;
-      }
-    }
+    if (!Fold(prefix, step, table, compiles, infix.notes)) certain = false;
     infix.piece = {first->begin, condition ? condition->end : right->end};
   }
   if (infix.written.empty()) return std::nullopt;

@@ -1,10 +1,11 @@
 // The reader of textbook notation: the text read piece by piece with a stack of the parentheses
 // it is inside, operands delivered to their frames, and the entry points that read a query so.
+#include "check/textbook_reader.h"
+
 #include <algorithm>
 #include <cctype>
 
 #include "check/query_lexer.h"
-#include "check/textbook_reader.h"
 #include "check/written_by_meaning.h"
 
 namespace other_notation {
@@ -227,8 +228,7 @@ bool TextbookReader::Deliver(Frame& frame, size_t value) {
 bool TextbookReader::ReadSign(Frame& frame, size_t& i) {
   InfixReader reader(text_, table_, i);
   const std::optional<InfixSign> sign = reader.Sign();
-  if (!sign || sign->operation == SetOperation::kDivide ||
-      sign->operation == SetOperation::kJoin) {
+  if (!sign || sign->operation == SetOperation::kDivide || sign->operation == SetOperation::kJoin) {
     return GiveUpOrRaw(frame);
   }
   frame.sign = sign->operation;

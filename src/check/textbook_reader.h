@@ -89,7 +89,7 @@ class TextbookReader {
 
   // Operators with a subscript (textbook_subscripts.cpp).
   std::optional<bool> ReadSubscripted(size_t& i);
-  OperatorMeaning HeadAt(std::string_view rest, size_t& start) const;
+  OperatorMeaning HeadAt(size_t i, size_t& start) const;
   std::optional<std::string> SubscriptWritten(OperatorMeaning meaning, std::string_view subscript,
                                               std::string& form) const;
   std::optional<size_t> OperandOpen(size_t from) const;

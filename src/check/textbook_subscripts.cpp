@@ -47,35 +47,13 @@ std::optional<std::string> ConditionWritten(std::string_view subscript, size_t l
 // for its operand, and true. False when its subscript cannot be written in this language;
 // nothing when no such operator stands there.
 std::optional<bool> TextbookReader::ReadSubscripted(size_t& i) {
-  static constexpr std::pair<std::string_view, OperatorMeaning> kHeads[] = {
-      {"\xCF\x80", OperatorMeaning::kProject}, {"\xCF\x83", OperatorMeaning::kSelect},
-      {"\xCF\x81", OperatorMeaning::kRename},  {"pi", OperatorMeaning::kProject},
-      {"sigma", OperatorMeaning::kSelect},     {"rho", OperatorMeaning::kRename},
-  };
   const std::string_view rest = text_.substr(i);
   // A table named pi_data is that table.
   size_t nameEnd = i;
   while (nameEnd < text_.size() && IsNameByte(nameEnd)) ++nameEnd;
   if (table_(text_.substr(i, nameEnd - i)) != nullptr) return std::nullopt;
-  OperatorMeaning meaning = OperatorMeaning::kNone;
   size_t start = 0;
-  for (const auto& [head, means] : kHeads) {
-    const bool greek = head.front() == '\xCF';
-    if (rest.size() <= head.size() || Upper(rest.substr(0, head.size())) != Upper(head)) continue;
-    if (rest[head.size()] == '_') {
-      start = head.size() + 1;
-    } else if (greek && rest[head.size()] == ' ') {
-      // π city (Member): the subscript after a space, where π (city, Member) is an application.
-      start = rest.find_first_not_of(' ', head.size());
-      if (start == std::string_view::npos || PunctuationAt(i + start) == TokenKind::kOpen) {
-        return std::nullopt;
-      }
-    } else {
-      continue;
-    }
-    meaning = means;
-    break;
-  }
+  const OperatorMeaning meaning = HeadAt(i, start);
   if (meaning == OperatorMeaning::kNone) return std::nullopt;
   const std::optional<size_t> found = OperandOpen(i + start);
   if (!found) return std::nullopt;
@@ -90,23 +68,8 @@ std::optional<bool> TextbookReader::ReadSubscripted(size_t& i) {
     subscript = Trimmed(subscript.substr(1, subscript.size() - 2));
   }
   if (subscript.empty()) return false;
-  std::optional<std::string> written;
   std::string form;
-  if (meaning == OperatorMeaning::kProject) {
-    written = NamesWritten(subscript);
-    if (written) form = "project(TABLE, " + *written + ")";
-  } else if (meaning == OperatorMeaning::kSelect) {
-    written = ConditionWritten(subscript, longest_, deepest_);
-    if (written) form = "select(TABLE, " + *written + ")";
-  } else if (StartsAsTarget(subscript, table_)) {
-    written = std::string(subscript);
-    form = "rename(TABLE, " + *written + ")";
-  } else if (IsWord(subscript) && table_(subscript) == nullptr) {
-    // ρ_M(Member): the table renamed alone, its attributes keeping their names, which the
-    // operand's header gives when the operand is a table.
-    written = std::string(subscript);
-    form = "rename(TABLE, " + *written + "(NAMES))";
-  }
+  std::optional<std::string> written = SubscriptWritten(meaning, subscript, form);
   if (!written) return false;
   if (subscripted_++ == 0) {
     const std::string_view head = Trimmed(rest.substr(0, operand));
@@ -125,6 +88,58 @@ std::optional<bool> TextbookReader::ReadSubscripted(size_t& i) {
                .span = {begin, i},
                .argumentBegin = i,
                .bare = bare});
+}
+
+// The operator of textbook notation at byte `i`, with `start` set to where its subscript begins
+// (after "_", or after the spaces that follow a Greek letter); kNone for none.
+OperatorMeaning TextbookReader::HeadAt(size_t i, size_t& start) const {
+  static constexpr std::pair<std::string_view, OperatorMeaning> kHeads[] = {
+      {"\xCF\x80", OperatorMeaning::kProject}, {"\xCF\x83", OperatorMeaning::kSelect},
+      {"\xCF\x81", OperatorMeaning::kRename},  {"pi", OperatorMeaning::kProject},
+      {"sigma", OperatorMeaning::kSelect},     {"rho", OperatorMeaning::kRename},
+  };
+  const std::string_view rest = text_.substr(i);
+  for (const auto& [head, means] : kHeads) {
+    const bool greek = head.front() == '\xCF';
+    if (rest.size() <= head.size() || Upper(rest.substr(0, head.size())) != Upper(head)) continue;
+    if (rest[head.size()] == '_') {
+      start = head.size() + 1;
+      return means;
+    }
+    if (greek && rest[head.size()] == ' ') {
+      // π city (Member): the subscript after a space, where π (city, Member) is an application.
+      start = rest.find_first_not_of(' ', head.size());
+      const bool applied =
+          start == std::string_view::npos || PunctuationAt(i + start) == TokenKind::kOpen;
+      return applied ? OperatorMeaning::kNone : means;
+    }
+  }
+  return OperatorMeaning::kNone;
+}
+
+// A subscript in this language, and in `form` the operator written with it: the names of a
+// projection as a list, a selection's condition in prefix form, a rename's target. Nothing when
+// it cannot be written so.
+std::optional<std::string> TextbookReader::SubscriptWritten(OperatorMeaning meaning,
+                                                            std::string_view subscript,
+                                                            std::string& form) const {
+  std::optional<std::string> written;
+  if (meaning == OperatorMeaning::kProject) {
+    written = NamesWritten(subscript);
+    if (written) form = "project(TABLE, " + *written + ")";
+  } else if (meaning == OperatorMeaning::kSelect) {
+    written = ConditionWritten(subscript, longest_, deepest_);
+    if (written) form = "select(TABLE, " + *written + ")";
+  } else if (StartsAsTarget(subscript, table_)) {
+    written = std::string(subscript);
+    form = "rename(TABLE, " + *written + ")";
+  } else if (IsWord(subscript) && table_(subscript) == nullptr) {
+    // ρ_M(Member): the table renamed alone, its attributes keeping their names, which the
+    // operand's header gives when the operand is a table.
+    written = std::string(subscript);
+    form = "rename(TABLE, " + *written + "(NAMES))";
+  }
+  return written;
 }
 
 // The "(" of a subscripted operator's operand, read from `from` in the subscript: the first
