@@ -223,15 +223,9 @@ bool Fold(std::string& prefix, const ChainStep& step, const TableHeaderLookup& t
   return false;
 }
 
-}  // namespace
-
-}  // namespace other_notation
-
-using namespace other_notation;
-
-std::optional<InfixOperation> InfixOperationOf(std::string_view query,
-                                               const TableHeaderLookup& table,
-                                               const ConditionCompiles& compiles) {
+// The chain of operands and signs that `query` is, in prefix form.
+std::optional<InfixOperation> ChainOf(std::string_view query, const TableHeaderLookup& table,
+                                      const ConditionCompiles& compiles) {
   if (table(Trimmed(query)) != nullptr) return std::nullopt;
   InfixReader reader(query, table);
   std::optional<TextSpan> first = reader.Operand();
@@ -263,4 +257,14 @@ std::optional<InfixOperation> InfixOperationOf(std::string_view query,
   if (infix.written.empty()) return std::nullopt;
   if (certain) infix.prefix = std::move(prefix);
   return infix;
+}
+
+}  // namespace
+
+}  // namespace other_notation
+
+std::optional<InfixOperation> InfixOperationOf(std::string_view query,
+                                               const TableHeaderLookup& table,
+                                               const ConditionCompiles& compiles) {
+  return other_notation::ChainOf(query, table, compiles);
 }

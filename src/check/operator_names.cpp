@@ -85,41 +85,6 @@ void WriteAnew(OperatorRewrite& rewrite, std::string text) {
   rewrite.replacement = std::move(text);
 }
 
-}  // namespace other_notation
-
-using namespace other_notation;
-
-OperatorMeaning MeaningOfOperator(std::string_view name) {
-  if (name == "\xCF\x83") return OperatorMeaning::kSelect;   // σ
-  if (name == "\xCF\x80") return OperatorMeaning::kProject;  // π
-  if (name == "\xCF\x81") return OperatorMeaning::kRename;   // ρ
-  // The signs of set theory, written before their operands as a function's name: ∪(A, B).
-  if (name == "\xE2\x88\xAA") return OperatorMeaning::kUnion;                            // ∪
-  if (name == "\xE2\x88\xA9") return OperatorMeaning::kIntersect;                        // ∩
-  if (name == "\xE2\x88\x92" || name == "\xE2\x88\x96") return OperatorMeaning::kMinus;  // − ∖
-  if (name == "\xC3\x97") return OperatorMeaning::kProduct;                              // ×
-  if (name == "\xC3\xB7") return OperatorMeaning::kDivide;                               // ÷
-  if (name == "\xE2\x8B\x88") return OperatorMeaning::kJoin;                             // ⋈
-  const std::string upper = Upper(name);
-  if (upper == "SIGMA") return OperatorMeaning::kSelect;
-  if (upper == "PI") return OperatorMeaning::kProject;
-  if (upper == "RHO") return OperatorMeaning::kRename;
-  if (upper == "JOIN" || upper == "NATURAL_JOIN" || upper == "NATURALJOIN") {
-    return OperatorMeaning::kJoin;
-  }
-  if (upper == "THETA_JOIN" || upper == "THETAJOIN") return OperatorMeaning::kThetaJoin;
-  if (upper == "INTERSECT" || upper == "INTERSECTION") return OperatorMeaning::kIntersect;
-  if (upper == "DIVIDE" || upper == "DIVISION") return OperatorMeaning::kDivide;
-  if (upper == "CROSS" || upper == "TIMES" || upper == "CARTESIAN" ||
-      upper == "CARTESIAN_PRODUCT" || upper == "CROSS_PRODUCT") {
-    return OperatorMeaning::kProduct;
-  }
-  if (upper == "DIFFERENCE" || upper == "EXCEPT" || upper == "DIFF" || upper == "SUBTRACT") {
-    return OperatorMeaning::kMinus;
-  }
-  return OperatorMeaning::kNone;
-}
-
 namespace {
 
 // A selection, projection or rename of another notation: the keyword renamed, or the arguments
@@ -169,6 +134,39 @@ void RewriteUnaryOperator(OperatorRewrite& rewrite, OperatorMeaning meaning, std
 
 }  // namespace
 
+}  // namespace other_notation
+
+OperatorMeaning MeaningOfOperator(std::string_view name) {
+  if (name == "\xCF\x83") return OperatorMeaning::kSelect;   // σ
+  if (name == "\xCF\x80") return OperatorMeaning::kProject;  // π
+  if (name == "\xCF\x81") return OperatorMeaning::kRename;   // ρ
+  // The signs of set theory, written before their operands as a function's name: ∪(A, B).
+  if (name == "\xE2\x88\xAA") return OperatorMeaning::kUnion;                            // ∪
+  if (name == "\xE2\x88\xA9") return OperatorMeaning::kIntersect;                        // ∩
+  if (name == "\xE2\x88\x92" || name == "\xE2\x88\x96") return OperatorMeaning::kMinus;  // − ∖
+  if (name == "\xC3\x97") return OperatorMeaning::kProduct;                              // ×
+  if (name == "\xC3\xB7") return OperatorMeaning::kDivide;                               // ÷
+  if (name == "\xE2\x8B\x88") return OperatorMeaning::kJoin;                             // ⋈
+  const std::string upper = other_notation::Upper(name);
+  if (upper == "SIGMA") return OperatorMeaning::kSelect;
+  if (upper == "PI") return OperatorMeaning::kProject;
+  if (upper == "RHO") return OperatorMeaning::kRename;
+  if (upper == "JOIN" || upper == "NATURAL_JOIN" || upper == "NATURALJOIN") {
+    return OperatorMeaning::kJoin;
+  }
+  if (upper == "THETA_JOIN" || upper == "THETAJOIN") return OperatorMeaning::kThetaJoin;
+  if (upper == "INTERSECT" || upper == "INTERSECTION") return OperatorMeaning::kIntersect;
+  if (upper == "DIVIDE" || upper == "DIVISION") return OperatorMeaning::kDivide;
+  if (upper == "CROSS" || upper == "TIMES" || upper == "CARTESIAN" ||
+      upper == "CARTESIAN_PRODUCT" || upper == "CROSS_PRODUCT") {
+    return OperatorMeaning::kProduct;
+  }
+  if (upper == "DIFFERENCE" || upper == "EXCEPT" || upper == "DIFF" || upper == "SUBTRACT") {
+    return OperatorMeaning::kMinus;
+  }
+  return OperatorMeaning::kNone;
+}
+
 OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
                                 std::string_view right, const TableHeaderLookup& table,
                                 const ConditionCompiles& compiles) {
@@ -178,23 +176,24 @@ OperatorRewrite RewriteOperator(OperatorMeaning meaning, std::string_view left,
     case OperatorMeaning::kSelect:
     case OperatorMeaning::kProject:
     case OperatorMeaning::kRename:
-      RewriteUnaryOperator(rewrite, meaning, left, right, table);
+      other_notation::RewriteUnaryOperator(rewrite, meaning, left, right, table);
       return rewrite;
     case OperatorMeaning::kJoin:
     case OperatorMeaning::kThetaJoin:
-      RewriteJoin(rewrite, meaning, left, first, right, table, compiles);
+      other_notation::RewriteJoin(rewrite, meaning, left, first, right, table, compiles);
       return rewrite;
     case OperatorMeaning::kIntersect: {
       rewrite.notes.push_back("an intersection is minus(R, minus(R, S))");
       const TableHeader* second = table(right);
       const bool tables = first != nullptr && second != nullptr;
       // Of two queries, only an evaluation knows whether their headers agree.
-      const bool queries = !tables && !SplitAtTopComma(right) &&
-                           StartsAsTableExpression(Trimmed(left), table) &&
-                           StartsAsTableExpression(Trimmed(right), table);
+      const bool queries =
+          !tables && !other_notation::SplitAtTopComma(right) &&
+          other_notation::StartsAsTableExpression(other_notation::Trimmed(left), table) &&
+          other_notation::StartsAsTableExpression(other_notation::Trimmed(right), table);
       if ((tables && HaveSameKinds(*first, *second)) || queries) {
-        const std::string a(Trimmed(left)), b(Trimmed(right));
-        WriteAnew(rewrite, "minus(" + a + ", minus(" + a + ", " + b + "))");
+        const std::string a(other_notation::Trimmed(left)), b(other_notation::Trimmed(right));
+        other_notation::WriteAnew(rewrite, "minus(" + a + ", minus(" + a + ", " + b + "))");
         rewrite.proveByRun = queries;
       }
       return rewrite;

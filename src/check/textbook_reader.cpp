@@ -278,16 +278,14 @@ bool TextbookReader::ReadOperand(Frame& frame, size_t& i) {
 
 }  // namespace other_notation
 
-using namespace other_notation;
-
 std::optional<TextbookQuery> TextbookQueryOf(std::string_view text, const TableHeaderLookup& table,
                                              size_t longest, int deepest) {
-  if (text.size() > longest || !MayHoldSubscript(text)) return std::nullopt;
-  return TextbookReader(text, table, longest, deepest, true).Read();
+  if (text.size() > longest || !other_notation::MayHoldSubscript(text)) return std::nullopt;
+  return other_notation::TextbookReader(text, table, longest, deepest, true).Read();
 }
 
 std::optional<TextbookQuery> OtherNotationsOf(std::string_view text, const TableHeaderLookup& table,
                                               size_t longest, int deepest) {
   if (text.size() > longest) return std::nullopt;
-  return TextbookReader(text, table, longest, deepest, false).Read();
+  return other_notation::TextbookReader(text, table, longest, deepest, false).Read();
 }
