@@ -45,6 +45,48 @@ std::string_view ClauseInWords(Clause clause) {
   return {};
 }
 
+// The operations between queries, and a parenthesis not yet closed among them on their stack.
+enum class SetOperation : uint8_t { kParenthesis, kUnion, kMinus, kIntersect };
+
+// How closely an operation binds: INTERSECT closer than UNION and EXCEPT, as SQL reads them.
+int Binding(SetOperation operation) {
+  return operation == SetOperation::kIntersect     ? 2
+         : operation == SetOperation::kParenthesis ? 0
+                                                   : 1;
+}
+
+// The last of `operations` applied to the last two of `operands`; relalg has no intersection, so
+// A INTERSECT B is minus(A, minus(A, B)).
+void ApplyLast(std::vector<SetOperation>& operations, std::vector<std::string>& operands) {
+  const SetOperation operation = operations.back();
+  operations.pop_back();
+  std::string second = std::move(operands.back());
+  operands.pop_back();
+  std::string& first = operands.back();
+  if (operation == SetOperation::kUnion) first = "union(" + first + ", " + second + ")";
+  if (operation == SetOperation::kMinus) first = "minus(" + first + ", " + second + ")";
+  if (operation == SetOperation::kIntersect) {
+    first = "minus(" + first + ", minus(" + first + ", " + second + "))";
+  }
+}
+
+// A word of a set operation, and the clause it is said as.
+struct SetWord {
+  SetOperation operation;
+  Clause clause;
+};
+
+std::optional<SetWord> SetWordOf(const SqlToken& token) {
+  if (token.kind != SqlKind::kWord) return std::nullopt;
+  if (SameWord(token.text, "UNION")) return SetWord{SetOperation::kUnion, Clause::kUnion};
+  if (SameWord(token.text, "EXCEPT")) return SetWord{SetOperation::kMinus, Clause::kExcept};
+  if (SameWord(token.text, "MINUS")) return SetWord{SetOperation::kMinus, Clause::kMinus};
+  if (SameWord(token.text, "INTERSECT")) {
+    return SetWord{SetOperation::kIntersect, Clause::kIntersect};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 SqlReader::SqlReader(std::string_view query, const SqlTables& tables, size_t longest,
@@ -124,26 +166,11 @@ bool SqlReader::Fits(const std::string& text) {
 // Queries joined by UNION, EXCEPT, MINUS and INTERSECT (which binds closer), left to right,
 // in parentheses or not: a stack of the operations not yet applied and one of their operands.
 std::optional<std::string> SqlReader::Compound() {
-  enum class SetOperation : uint8_t { kParenthesis, kUnion, kMinus, kIntersect };
-  auto binding = [](SetOperation operation) {
-    return operation == SetOperation::kIntersect     ? 2
-           : operation == SetOperation::kParenthesis ? 0
-                                                     : 1;
-  };
   std::vector<SetOperation> operations;
   std::vector<std::string> operands;
   auto apply = [&] {
-    const SetOperation operation = operations.back();
-    operations.pop_back();
-    std::string second = std::move(operands.back());
-    operands.pop_back();
-    std::string& first = operands.back();
-    if (operation == SetOperation::kUnion) first = "union(" + first + ", " + second + ")";
-    if (operation == SetOperation::kMinus) first = "minus(" + first + ", " + second + ")";
-    if (operation == SetOperation::kIntersect) {
-      first = "minus(" + first + ", minus(" + first + ", " + second + "))";
-    }
-    return Fits(first);
+    ApplyLast(operations, operands);
+    return Fits(operands.back());
   };
   bool operandNext = true;
   while (true) {
@@ -169,26 +196,17 @@ std::optional<std::string> SqlReader::Compound() {
       ++at_;
       continue;
     }
-    SetOperation operation;
-    if (AtWord("UNION")) {
-      operation = SetOperation::kUnion;
-      Said(Clause::kUnion);
-    } else if (AtWord("EXCEPT") || AtWord("MINUS")) {
-      operation = SetOperation::kMinus;
-      Said(AtWord("EXCEPT") ? Clause::kExcept : Clause::kMinus);
-    } else if (AtWord("INTERSECT")) {
-      operation = SetOperation::kIntersect;
-      Said(Clause::kIntersect);
-    } else {
-      break;
-    }
+    const std::optional<SetWord> word = SetWordOf(Here());
+    if (!word) break;
+    Said(word->clause);
+    const SetOperation operation = word->operation;
     ++at_;
     if (AtWord("ALL")) {
       return Note("relalg's union, minus and intersection keep each row once: there is no " +
                   Quoted("ALL"));
     }
     Take("DISTINCT");
-    while (!operations.empty() && binding(operations.back()) >= binding(operation)) {
+    while (!operations.empty() && Binding(operations.back()) >= Binding(operation)) {
       if (!apply()) return std::nullopt;
     }
     operations.push_back(operation);

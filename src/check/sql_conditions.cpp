@@ -28,6 +28,23 @@ std::string_view Mirrored(std::string_view relation) {
   return relation;
 }
 
+// The connectives of a condition, in the order they bind (NOT closest), and a parenthesis not
+// yet closed among them on their stack.
+enum class Connective : uint8_t { kParenthesis, kOr, kAnd, kNot };
+
+// The last of `connectives` applied to the last of `parts` (NOT) or the last two.
+void ApplyLast(std::vector<Connective>& connectives, std::vector<std::string>& parts) {
+  const Connective connective = connectives.back();
+  connectives.pop_back();
+  if (connective == Connective::kNot) {
+    parts.back() = "NOT(" + parts.back() + ")";
+  } else {
+    std::string second = std::move(parts.back());
+    parts.pop_back();
+    parts.back() = Applied(connective == Connective::kAnd ? "AND" : "OR", parts.back(), second);
+  }
+}
+
 }  // namespace
 
 // Past a condition: up to a word that begins another clause, a "," or ")" outside its
@@ -67,19 +84,10 @@ bool SqlReader::Conditions(const std::vector<std::pair<size_t, size_t>>& ranges,
 // AND(a,AND(b,c))) and one of the conditions they join.
 std::optional<std::string> SqlReader::Condition(size_t end, const std::vector<FromTable>& tables,
                                                 const Product& header) {
-  enum class Connective : uint8_t { kParenthesis, kOr, kAnd, kNot };
   std::vector<Connective> connectives;
   std::vector<std::string> parts;
   auto apply = [&] {
-    const Connective connective = connectives.back();
-    connectives.pop_back();
-    if (connective == Connective::kNot) {
-      parts.back() = "NOT(" + parts.back() + ")";
-    } else {
-      std::string second = std::move(parts.back());
-      parts.pop_back();
-      parts.back() = Applied(connective == Connective::kAnd ? "AND" : "OR", parts.back(), second);
-    }
+    ApplyLast(connectives, parts);
     return Fits(parts.back());
   };
   bool conditionNext = true;

@@ -63,6 +63,44 @@ constexpr std::string_view kAfterCondition[] = {"JOIN",   "INNER",   "CROSS",   
 
 constexpr std::string_view kAggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
 
+// A code point the lexer leaves stray, as SQL reads it: ";", a comparison sign (joined to the
+// one before it where the two make one sign), a text in a document's quotes, a name in double
+// quotes. A quoted piece is one token here, so the lexer goes on after its closing quote.
+void AddStray(std::string_view query, TextSpan span, QueryLexer& lexer,
+              std::vector<SqlToken>& tokens) {
+  const std::string_view text = query.substr(span.begin, span.size());
+  const bool adjacent = !tokens.empty() && tokens.back().span.end == span.begin;
+  if (text == ";") {
+    tokens.push_back({SqlKind::kSemicolon, span, ";"});
+  } else if (IsComparisonByte(text)) {
+    if (adjacent && tokens.back().kind == SqlKind::kSign &&
+        IsTwoByteSign(tokens.back().text + std::string(text))) {
+      tokens.back().text += text;
+      tokens.back().span.end = span.end;
+    } else {
+      tokens.push_back({SqlKind::kSign, span, std::string(text)});
+    }
+  } else if (text == "\xE2\x89\xA0" || text == "\xE2\x89\xA4" || text == "\xE2\x89\xA5") {
+    const std::string_view sign = text == "\xE2\x89\xA0"   ? "<>"
+                                  : text == "\xE2\x89\xA4" ? "<="
+                                                           : ">=";
+    tokens.push_back({SqlKind::kSign, span, std::string(sign)});
+  } else if (const size_t close = TypographicClose(query, span); close != kNoClose) {
+    // ‘scifi’, “scifi”, „scifi”: a text, as a document that the query was copied from wrote it.
+    const size_t after = close + ReadCodePoint(query.substr(close)).size;
+    tokens.push_back({SqlKind::kText, TextSpan(span.begin, after),
+                      std::string(query.substr(span.end, close - span.end))});
+    lexer.From(after);
+  } else if (text == "\"" && query.find('"', span.end) != std::string_view::npos) {
+    const size_t close = query.find('"', span.end);
+    tokens.push_back({SqlKind::kQuotedName, TextSpan(span.begin, close + 1),
+                      std::string(query.substr(span.end, close - span.end))});
+    lexer.From(close + 1);
+  } else {
+    tokens.push_back({SqlKind::kOther, span, std::string(text)});
+  }
+}
+
 }  // namespace
 
 bool SameWord(std::string_view a, std::string_view b) {
@@ -109,34 +147,8 @@ std::vector<SqlToken> SqlTokens(std::string_view query) {
     }
     if (token.kind != TokenKind::kStray) {
       tokens.push_back({SqlKind::kOther, token.span, std::string(text)});
-    } else if (text == ";") {
-      tokens.push_back({SqlKind::kSemicolon, token.span, ";"});
-    } else if (IsComparisonByte(text)) {
-      if (adjacent && tokens.back().kind == SqlKind::kSign &&
-          IsTwoByteSign(tokens.back().text + std::string(text))) {
-        tokens.back().text += text;
-        tokens.back().span.end = token.span.end;
-      } else {
-        tokens.push_back({SqlKind::kSign, token.span, std::string(text)});
-      }
-    } else if (text == "\xE2\x89\xA0" || text == "\xE2\x89\xA4" || text == "\xE2\x89\xA5") {
-      const std::string_view sign = text == "\xE2\x89\xA0"   ? "<>"
-                                    : text == "\xE2\x89\xA4" ? "<="
-                                                             : ">=";
-      tokens.push_back({SqlKind::kSign, token.span, std::string(sign)});
-    } else if (const size_t close = TypographicClose(query, token.span); close != kNoClose) {
-      // ‘scifi’, “scifi”, „scifi”: a text, as a document that the query was copied from wrote it.
-      const size_t after = close + ReadCodePoint(query.substr(close)).size;
-      tokens.push_back({SqlKind::kText, TextSpan(token.span.begin, after),
-                        std::string(query.substr(token.span.end, close - token.span.end))});
-      lexer.From(after);
-    } else if (text == "\"" && query.find('"', token.span.end) != std::string_view::npos) {
-      const size_t close = query.find('"', token.span.end);
-      tokens.push_back({SqlKind::kQuotedName, TextSpan(token.span.begin, close + 1),
-                        std::string(query.substr(token.span.end, close - token.span.end))});
-      lexer.From(close + 1);
     } else {
-      tokens.push_back({SqlKind::kOther, token.span, std::string(text)});
+      AddStray(query, token.span, lexer, tokens);
     }
   }
   tokens.push_back({SqlKind::kEnd, TextSpan(query.size(), query.size()), ""});
