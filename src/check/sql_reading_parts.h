@@ -25,6 +25,7 @@ struct SqlReading;
 
 namespace sql_reading {
 
+// What a token of SQL is; words are told apart by their text, as keywords of any case.
 enum class SqlKind : uint8_t {
   kWord,        // a name, a keyword or a number
   kText,        // '...', with '' inside read as one quote
@@ -38,6 +39,7 @@ enum class SqlKind : uint8_t {
   kEnd,
 };
 
+// One token of the line, with its place in it.
 struct SqlToken {
   SqlKind kind;
   TextSpan span;
@@ -128,6 +130,7 @@ struct Operand {
   bool numeric = false;  // for an attribute
 };
 
+// The clauses whose counterpart the reading names, each once (SqlReading::clauses).
 enum class Clause : uint8_t {
   kTableAlone,
   kFromList,
