@@ -135,6 +135,15 @@ TEST(CheckCarets, EveryFindingInPlace) {
        "select(Employee, EQ(dept,10) \u2227 GT(salary,2600))\n"
        "                             ^~~ infix-logic\n"
        "\n" + kEmployees},
+      // Operators of textbook notation, with their subscripts.
+      {"a selection of textbook notation inside a projection",
+       "project(sigma_dept=10(Employee), name)\n"
+       "        ^~~~~~~~~~~~~ textbook-notation\n"
+       "\n" + kEmployees},
+      {"a projection of textbook notation with its subscript after a space",
+       "pi_name (rho_E(a, b, c, d, e)(Employee))\n"
+       "^~~~~~~ textbook-notation\n"
+       "\n" + kEmployees},
       {"a rename given its new names before its table",
        "rename(E2(a, b, c, d, e), Employee)\n"
        "       ^~~~~~~~~~~~~~~~~~~~~~~~~~~ arguments-swapped\n"

@@ -19,12 +19,17 @@ std::vector<CheckCase> ProjectionCases() {
        {},
        WithQuery("project(product(Employee, rename(Employee, E2(id2, name2, city2, salary2, "
                  "dept2))), name2)")},
+      // E2.name is the target's name2, by position, never the first side's name.
       {"project_qualified_by_rename_target_not_its_name",
        WithQuery("project(product(Employee, rename(Employee, E2(id2, name2, city2, salary2, "
                  "dept2))), E2.name)"),
-       {"1:85: error [project-unknown-attribute]"},
+       {"1:85: error [project-unknown-attribute] fix 1:85+7=name2"},
        {"qualified names are not supported"},
-       2},
+       2,
+       "input.txt",
+       {},
+       WithQuery("project(product(Employee, rename(Employee, E2(id2, name2, city2, salary2, "
+                 "dept2))), name2)")},
       // "*" for every attribute: the list of them.
       {"project_star",
        WithQuery("project(select(Department, GT(id,10)), *)"),

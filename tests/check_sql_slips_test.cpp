@@ -188,6 +188,9 @@ std::vector<CheckCase> SqlCases() {
       Rewritten("select_misspelt", "selct name, city from Student", "project(Student, name, city)"),
       // relalg's operator name runs to the first space, a byte that starts no character included.
       Rewritten("select_with_a_stray_byte", "s\xB5lect * from Student", "Student"),
+      // A stray byte before it is part of that name: the line is SQL all the same, and the
+      // near-name rule must not write select over the name.
+      Rewritten("select_after_a_stray_byte", "\x01select * from Student", "Student"),
       // Named as SQL, with what relalg lacks, and no fix.
       NoFix("aggregate", "SELECT city, COUNT(*) FROM Student GROUP BY city",
             "relalg has no aggregates (COUNT, SUM, AVG, MIN, MAX)"),

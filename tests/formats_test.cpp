@@ -203,6 +203,26 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
        "select(product(Student, rename(Student, S2(id2, name2, city2))), EQ(id,id2))"},
       {"select(Student, EQ(name,Kiss \"Bogi\" Anna))",
        "select(Student, EQ(name,'Kiss \"Bogi\" Anna'))"},
+      // Operators of other notations and their other names.
+      {"\u03c0_name(\u03c3_city='Szeged'(Student))",
+       "project(select(Student, EQ(city,'Szeged')), name)"},
+      {"\u03c1_S(a, b, c)(Student)", "rename(Student, S(a, b, c))"},
+      {"\u03c0(city, Student)", "project(Student, city)"},
+      {"cross(project(Student, id), project(Student, name))",
+       "product(project(Student, id), project(Student, name))"},
+      {"difference(project(Student, city), project(select(Student, GT(id,2)), city))",
+       "minus(project(Student, city), project(select(Student, GT(id,2)), city))"},
+      {"intersect(project(Student, city), project(select(Student, GT(id,2)), city))",
+       "minus(project(Student, city), minus(project(Student, city), "
+       "project(select(Student, GT(id,2)), city)))"},
+      {"\u222a(project(Student, name), project(Student, city))",
+       "union(project(Student, name), project(Student, city))"},
+      {"project(Student, id) x project(Student, name)",
+       "product(project(Student, id), project(Student, name))"},
+      {"project(select(project(Student, id) X project(Student, name), GT(id,1)), name)",
+       "project(select(product(project(Student, id), project(Student, name)), GT(id,1)), name)"},
+      {"project(Student, name) + project(Student, city)",
+       "union(project(Student, name), project(Student, city))"},
   };
   for (const auto& [query, meant] : cases) {
     SCOPED_TRACE(query);
@@ -213,6 +233,61 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
     const std::string fixed = WithFirstSarifFix(Json::parse(run.console), input);
     ASSERT_NE(fixed, input) << "no fix";
     EXPECT_EQ(RelalgResult(dir, fixed), RelalgResult(dir, meant + "\n" + kTables)) << fixed;
+  }
+}
+
+// Names the tables do not have, each mended by its first SARIF fix: an attribute written as the
+// end of its name or by a word of the same meaning, and qualified names, which relalg does not
+// have, written as the attribute their qualifier names (a side renamed where both share it).
+TEST(Formats, SarifFixesOfNamesGiveTheMeantRows) {
+  const std::string tables =
+      "\n"
+      "Member(mid int, name char(20), city char(12), born int)\n"
+      "1,'Kovacs Eva','Szeged',1998\n"
+      "2,'Horvath Peter','Debrecen',2001\n"
+      "3,'Szabo Lili','Szeged',2003\n"
+      "\n"
+      "Film(id int, title char(20))\n"
+      "1,'Alien'\n"
+      "2,'Amelie'\n"
+      "\n"
+      "Wishlist(title char(20), member int)\n"
+      "'Alien',1\n"
+      "'Solaris',3\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"minus(project(Member, id), project(Wishlist, member))",
+       "minus(project(Member, mid), project(Wishlist, member))"},
+      {"project(select(Member, EQ(town,'Szeged')), name)",
+       "project(select(Member, EQ(city,'Szeged')), name)"},
+      {"select(Member, GT(year,2000))", "select(Member, GT(born,2000))"},
+      {"project(select(product(Member, rename(Member, M2(mid2, name2, city2, born2))), "
+       "AND(EQ(city,city2),LT(mid,mid2))), name, M2.name)",
+       "project(select(product(Member, rename(Member, M2(mid2, name2, city2, born2))), "
+       "AND(EQ(city,city2),LT(mid,mid2))), name, name2)"},
+      {"project(select(product(Member, rename(Member, M2(mid2, name2, city2, born2))), "
+       "AND(EQ(city,M2.city),LT(mid,mid2))), name, name2)",
+       "project(select(product(Member, rename(Member, M2(mid2, name2, city2, born2))), "
+       "AND(EQ(city,city2),LT(mid,mid2))), name, name2)"},
+      {"project(select(product(Film, rename(Wishlist, W(wtitle, member))), "
+       "EQ(Film.title,W.title)), title, member)",
+       "project(select(product(Film, rename(Wishlist, W(wtitle, member))), "
+       "EQ(title,wtitle)), title, member)"},
+      {"project(select(product(Film, Wishlist), EQ(Film.title,Wishlist.title)), id, member)",
+       "project(select(product(Film, rename(Wishlist, W(wtitle, member))), EQ(title,wtitle)), "
+       "id, member)"},
+      {"project(select(product(Member, Member), AND(EQ(city,city),LT(mid,mid))), name, name)",
+       "project(select(product(Member, rename(Member, M2(mid2, name2, city2, born2))), "
+       "AND(EQ(city,city2),LT(mid,mid2))), name, name2)"},
+  };
+  for (const auto& [query, meant] : cases) {
+    SCOPED_TRACE(query);
+    ScratchDir dir;
+    const std::string input = query + "\n" + tables;
+    WriteFile(dir / "input.txt", input);
+    RunResult run = RunProgram(dir, RELALG_CHECK_BINARY, "--format=sarif input.txt");
+    const std::string fixed = WithFirstSarifFix(Json::parse(run.console), input);
+    ASSERT_NE(fixed, input) << "no fix";
+    EXPECT_EQ(RelalgResult(dir, fixed), RelalgResult(dir, meant + "\n" + tables)) << fixed;
   }
 }
 

@@ -151,8 +151,10 @@ bool CheckLoaded(LineReader& reader, const Reread& reread, const WholeInput& who
     if (asked.outline) check.outline = LayOutGuarded(*database, query.trace, request.tuning);
     const std::vector<size_t> guessed =
         DropQueryFixesThatFail(check.findings, request.file, query, *database, request.tuning);
-    database.reset();  // before a run with a fix applied loads the tables again
-    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput, guessed, request.tuning);
+    // Released before a run with a fix applied loads the tables again.
+    KeepFixesThatWorkIn(check.findings, request.file, query, wholeInput, guessed, request.tuning,
+                        LoadedTables{&*database, [&] { database.reset(); }});
+    database.reset();
     check.tree = std::move(query.tree);
     if (asked.result != nullptr) *asked.result = std::move(query.result);
   }

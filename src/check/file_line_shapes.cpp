@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "query/operators.h"
 #include "tables/loader.h"
 
 namespace file_lint {
@@ -57,7 +58,8 @@ size_t ColumnOf(std::string_view line, std::string_view part) {
 
 // A line that reads as a header line declaring attributes with types, such as R(a int, b char(5)).
 bool LooksLikeHeader(std::string_view line) {
-  if (line.find('\'') != npos || line.empty() || line.back() != ')') return false;
+  // Every row line is asked: the last byte decides most of them before a search for a quote.
+  if (line.empty() || line.back() != ')' || line.find('\'') != npos) return false;
   HeaderLine header = ReadHeaderLine(line);
   if (header.name.empty() || header.name.find_first_of(" ,") != npos) return false;
   if (header.attributes.empty()) return false;
@@ -130,6 +132,43 @@ Separators SeparatorsOutsideQuotes(std::string_view line) {
     if (line[i] == ',') ++found.commas;
   }
   return found;
+}
+
+std::optional<MissingParentheses> DeclarationsWithoutParentheses(std::string_view line) {
+  if (line.find('\'') != npos) return std::nullopt;
+  const size_t nameEnd = line.find(' ');
+  if (nameEnd == npos || !IsNameWord(line.substr(0, nameEnd))) return std::nullopt;
+  const size_t bodyBegin = line.find_first_not_of(' ', nameEnd);
+  if (bodyBegin == npos || line[bodyBegin] == '(') return std::nullopt;
+  std::string_view body = line.substr(bodyBegin);
+  while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
+  const auto opens = std::count(body.begin(), body.end(), '(');
+  const auto closes = std::count(body.begin(), body.end(), ')');
+  MissingParentheses missing{nameEnd, bodyBegin, bodyBegin + body.size(), true};
+  if (closes == opens + 1 && body.back() == ')') {
+    missing.needsClose = false;  // the line's own ")" is there already
+    body.remove_suffix(1);
+  } else if (closes != opens) {
+    return std::nullopt;
+  }
+  // Every piece between commas declares a name and a type: nothing else reads this way.
+  for (size_t at = 0; at <= body.size();) {
+    const size_t end = std::min(body.find(',', at), body.size());
+    const std::vector<std::string_view> words = WordsOf(body.substr(at, end - at));
+    if (words.size() < 2 || !IsNameWord(words[0]) || !IsTypeWord(words[1])) return std::nullopt;
+    at = end + 1;
+  }
+  return missing;
+}
+
+bool LooksLikeQuery(std::string_view line) {
+  const size_t open = line.find('(');
+  if (open == npos) return false;
+  std::string_view keyword = line.substr(0, open);
+  keyword.remove_prefix(std::min(keyword.find_first_not_of(' '), keyword.size()));
+  while (!keyword.empty() && keyword.back() == ' ') keyword.remove_suffix(1);
+  const size_t last = line.find_last_not_of(' ');
+  return FindOperator(keyword) != nullptr && line[last] == ')';
 }
 
 }  // namespace file_lint

@@ -36,6 +36,19 @@ bool IsNameWord(std::string_view word);
 // The words of `text` separated by spaces, as views into it.
 std::vector<std::string_view> WordsOf(std::string_view text);
 
+// A header line whose declarations follow the table's name with no "(" between, as in
+// "Film id int, title char(40)": where the "(" belongs (the spaces after the name, replaced) and
+// where the ")" does, unless the line already ends with one that nothing opened.
+struct MissingParentheses {
+  size_t nameEnd;      // the name is line[0, nameEnd)
+  size_t spacesEnd;    // the spaces after it end here, where the first declaration starts
+  size_t closeAt;      // where ")" is inserted
+  bool needsClose;
+};
+std::optional<MissingParentheses> DeclarationsWithoutParentheses(std::string_view line);
+// Whether `line` reads as a query: an operator's keyword, its "(" and a closing ")".
+bool LooksLikeQuery(std::string_view line);
+
 // The positions of the semicolons of a line outside single quotes, and its commas there.
 struct Separators {
   std::vector<size_t> semicolons;

@@ -16,7 +16,79 @@ namespace file_lint {
 void FileLinter::End() {
   EndSpacesLine(true);
   EndBlock();
+  if (queryBelow_) QueryAfterTables();
   if (facts_ != nullptr) facts_->findingsEnd = findings_.size();
+}
+
+void FileLinter::MoveRowUp(std::string_view line) {
+  RowsMovedUp& moved = *rowsMovedUp_;
+  Finding& finding = findings_[moved.finding];
+  if (!moved.full && finding.fixes.size() == mostLineEndEdits_) {
+    // Too many to list as edits: the note, which said the fix, says what to do.
+    finding.fixes.clear();
+    moved.full = true;
+  }
+  if (!moved.full) {
+    finding.fixes.push_back(Fix{moved.lastLine, 1, moved.lastLength, std::string(line)});
+  }
+  moved.lastLine = lineNumber_;
+  moved.lastLength = line.size();
+}
+
+void FileLinter::EndRowsMovedUp() {
+  if (!rowsMovedUp_) return;
+  const RowsMovedUp moved = *rowsMovedUp_;
+  rowsMovedUp_.reset();
+  if (!moved.full) {
+    findings_[moved.finding].fixes.push_back(Fix{moved.lastLine, 1, moved.lastLength, ""});
+  }
+}
+
+void FileLinter::BlockAfterEmptyLine(std::string_view line) {
+  if (firstBlockAfterEmptyLine_ == 0) firstBlockAfterEmptyLine_ = lineNumber_;
+  if (queryBelow_ || !LooksLikeQuery(line) || !LooksLikeHeader(query_) ||
+      LooksLikeQuery(query_)) {
+    return;
+  }
+  queryBelow_ = QueryBelow{lineNumber_, std::string(line)};
+}
+
+void FileLinter::QueryAfterTables() {
+  const QueryBelow query = *queryBelow_;
+  const std::string tableName = query_.substr(0, query_.find('('));
+  Finding cause = NewFinding(
+      FindingId::kQueryAfterTables, {1, 1, query_.size()},
+      {Quoted(tableName), std::to_string(query.line)}, {},
+      {Fix{1, 1, 0, query.text + "\n\n"}, Fix{query.line, 1, query.text.size(), ""}});
+  // Said first, before the findings it explains: every index from there on moves one up.
+  const size_t at = fileBegin_;
+  findings_.insert(findings_.begin() + static_cast<std::ptrdiff_t>(at), std::move(cause));
+  for (size_t i = at + 1; i < findings_.size(); ++i) {
+    Finding& finding = findings_[i];
+    if (finding.followsFrom != Finding::kRootCause && finding.followsFrom >= at) {
+      ++finding.followsFrom;
+    }
+  }
+  if (facts_ != nullptr) {
+    for (TypeCause& type : facts_->typeCauses) {
+      if (type.finding >= at) ++type.finding;
+    }
+    for (TableCut& cut : facts_->cuts) {
+      if (cut.finding >= at) ++cut.finding;
+    }
+    for (HeaderLineFix& fix : facts_->headerFixes) {
+      if (fix.finding >= at) ++fix.finding;
+    }
+  }
+  // Line 2 is skipped, line 3 read as a header line of no attributes, and the query a table's
+  // header: what the lines up to the first table after an empty line say follows from it.
+  for (size_t i = at + 1; i < findings_.size(); ++i) {
+    Finding& finding = findings_[i];
+    const bool firstTable = finding.line >= 2 && finding.line < firstBlockAfterEmptyLine_;
+    if (finding.followsFrom == Finding::kRootCause && (firstTable || finding.line == query.line)) {
+      finding.followsFrom = at;
+    }
+  }
 }
 
 void FileLinter::FirstLines(std::string_view query, std::string_view second) {
@@ -36,7 +108,11 @@ void FileLinter::FirstLines(std::string_view query, std::string_view second) {
     return;
   }
   if (LooksLikeHeader(second)) {
-    ReportAt(FindingId::kTableOnLineTwo, 2, 1, second.size(), {}, {}, {Fix{2, 1, 0, "\n"}});
+    const size_t added =
+        ReportAt(FindingId::kTableOnLineTwo, 2, 1, second.size(), {}, {}, {Fix{2, 1, 0, "\n"}});
+    if (facts_ != nullptr) {
+      facts_->headerFixes.push_back(HeaderLineFix{added, 3, std::string(second), true});
+    }
   } else if (std::count(query.begin(), query.end(), '(') >
              std::count(query.begin(), query.end(), ')')) {
     ReportAt(FindingId::kQueryContinuesOnLineTwo, 2, 1, second.size(), {},
@@ -77,7 +153,18 @@ bool FileLinter::LoneCarriageReturns(std::string_view line, size_t insertAt) {
   return true;
 }
 
-void FileLinter::EndSpacesLine(bool atEnd) {
+void FileLinter::NoteCut(size_t finding, size_t rowsKept,
+                         std::optional<std::string_view> nextHeader) {
+  if (facts_ == nullptr) return;
+  std::optional<std::string> nextName;
+  if (nextHeader) nextName = std::string(ReadHeaderLine(*nextHeader).name);
+  const auto first = firstOfName_.find(block_.name);
+  const bool firstOfName = first != firstOfName_.end() && first->second.line == block_.headerLine;
+  facts_->cuts.push_back(
+      TableCut{finding, block_.name, firstOfName, rowsKept, std::move(nextName)});
+}
+
+void FileLinter::EndSpacesLine(bool atEnd, std::string_view nextHeader) {
   if (!spacesLine_) return;
   const SpacesLine spaces = *spacesLine_;
   spacesLine_.reset();
@@ -94,7 +181,11 @@ void FileLinter::EndSpacesLine(bool atEnd) {
   const size_t added = ReportAt(FindingId::kSpacesForEmptyLine, spaces.line, 1, spaces.length,
                                 {Quoted(block_.name)}, std::move(notes), std::move(fixes));
   explainedBy_ = cause;
-  if (atEnd) spacesFinding_ = added;
+  if (atEnd) {
+    spacesFinding_ = added;
+    NoteCut(added, spaces.rowsBefore,
+            nextHeader.data() == nullptr ? std::nullopt : std::optional(nextHeader));
+  }
 }
 
 void FileLinter::FoldRowUnder(size_t cause, size_t first, const std::vector<RowProblem>& counted) {
@@ -105,6 +196,7 @@ void FileLinter::FoldRowUnder(size_t cause, size_t first, const std::vector<RowP
 }
 
 void FileLinter::EndBlock() {
+  EndRowsMovedUp();
   if (!inBlock_) return;
   inBlock_ = false;
   const size_t rowsCause = explainedBy_;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +27,42 @@ struct TypeCause {
   size_t finding;
 };
 
+// A fix that ends a table's block early, after its first `rowsKept` rows, the lines after the
+// cut forming a block headed `nextName` (a header line read as a row, a line of spaces for the
+// empty line): what the query reads changes only by the rows cut from that table, so the fix is
+// tried over the tables already loaded rather than with a whole run.
+struct TableCut {
+  size_t finding;
+  std::string table;
+  bool firstOfName;      // the block is the first of its name, the one a query reads
+  size_t rowsKept;
+  std::optional<std::string> nextName;  // nothing when the cut leaves no block behind
+};
+
+// A finding whose fix may mend one header line alone (a comma, a colon, the parentheses), with
+// the line as read: in a run that fails, whether the query then succeeds is first asked of the
+// headers (see TryFileFixesOfAFailure). A header written on line 2 (`fromLineTwo`) is the text
+// the first table's header becomes once the fix moves it to line 3, where `line` is 3.
+struct HeaderLineFix {
+  size_t finding;
+  size_t line;
+  std::string text;
+  bool fromLineTwo = false;
+};
+
 // What the query's check needs from the file besides its findings.
 struct FileFacts {
   std::vector<std::string> tableNames;  // each once, in the order they first appear
   // The header of the first table of each name, as tableNames lists them: the checker keeps only
   // the tables the query can name, and a fix may name others (join(R, S) written out).
   std::vector<TableHeader> tableHeaders;
+  // Per table, as tableNames lists them: the line of its first header, and whether another
+  // block has its name.
+  std::vector<size_t> tableLines;
+  std::vector<bool> tableRepeated;
   std::vector<TypeCause> typeCauses;
+  std::vector<TableCut> cuts;
+  std::vector<HeaderLineFix> headerFixes;
   // The index past the file's last finding: the query's come after it.
   size_t findingsEnd = 0;
 };

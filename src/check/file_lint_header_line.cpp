@@ -104,30 +104,65 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
   block_ = Block();
   explainedBy_ = Finding::kRootCause;
   block_.name = std::string(header.name);
+  block_.headerLine = lineNumber_;
   block_.attributes = header.attributes.size();
   block_.typeFinding.assign(header.attributes.size(), Finding::kRootCause);
   block_.numbersAsText.assign(header.attributes.size(), 0);
   for (const DeclaredAttribute& attribute : header.attributes) {
     block_.numeric.push_back(attribute.type == "int");
+    block_.attributeNames.emplace_back(attribute.name);
   }
-  const size_t headerSlip = HeaderSeparators(line, header);
+  const size_t headerFindingsBegin = findings_.size();
+  size_t headerSlip = HeaderSeparators(line, header);
   if (OnlySpaces(line)) {
     Report(FindingId::kLineOfSpaces, 1, line.size(), {Quoted(line)}, {}, {Replace(line, line, "")});
   } else if (afterEmptyLine && LooksLikeRow(line) && !LooksLikeHeader(line)) {
-    Report(FindingId::kRowAfterEmptyLine, 1, line.size(), {Quoted(header.name)},
-           {"remove the empty line " + std::to_string(emptyLineBefore_) + " above it"});
+    if (blankEndedATable_) {
+      // The empty line takes this row, and each row after it the line above (MoveRowUp).
+      headerSlip = Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
+                          {Quoted(header.name), std::to_string(emptyLineBefore_)}, {},
+                          {Fix{emptyLineBefore_, 1, 0, std::string(line)}});
+      rowsMovedUp_ = RowsMovedUp{headerSlip, lineNumber_, line.size()};
+    } else {
+      // More than one empty line, or none after a table: moving the rows up mends nothing.
+      headerSlip = Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
+                          {Quoted(header.name), std::to_string(emptyLineBefore_)},
+                          {"remove the empty line " + std::to_string(emptyLineBefore_) +
+                           " above it"});
+    }
+  } else if (const std::optional<MissingParentheses> missing =
+                 DeclarationsWithoutParentheses(line)) {
+    // What the rows say of a table named by the whole line follows from it.
+    std::vector<Fix> fixes = {
+        Fix{lineNumber_, missing->nameEnd + 1, missing->spacesEnd - missing->nameEnd, "("}};
+    if (missing->needsClose) fixes.push_back(Fix{lineNumber_, missing->closeAt + 1, 0, ")"});
+    headerSlip = Report(FindingId::kAttributesWithoutParentheses, 1, missing->nameEnd,
+                        {Quoted(line.substr(0, missing->nameEnd))}, {},
+                        std::move(fixes));
   } else if (!header.hasOpen) {
     Report(FindingId::kHeaderWithoutParenthesis, 1, line.size(), {Quoted(header.name)},
            {"declare the attributes: Name(a int, b char(10))"});
   }
-  auto [first, inserted] = firstTableLine_.try_emplace(block_.name, lineNumber_);
+  auto [first, inserted] =
+      firstOfName_.try_emplace(block_.name, FirstOfName{lineNumber_, firstOfName_.size()});
   if (inserted && facts_ != nullptr) {
     facts_->tableNames.push_back(block_.name);
     facts_->tableHeaders.push_back(Table(header).Header());
+    facts_->tableLines.push_back(lineNumber_);
+    facts_->tableRepeated.push_back(false);
+  }
+  if (!inserted && facts_ != nullptr) facts_->tableRepeated[first->second.index] = true;
+  if (facts_ != nullptr) {
+    for (size_t i = headerFindingsBegin; i < findings_.size(); ++i) {
+      if (!findings_[i].fixes.empty()) {
+        facts_->headerFixes.push_back(HeaderLineFix{i, lineNumber_, std::string(line)});
+      }
+    }
   }
   if (!inserted) {
     Report(FindingId::kDuplicateTable, 1, header.name.size(),
-           {Quoted(header.name), std::to_string(first->second)}, {"rename one of the two tables"});
+           {Quoted(header.name), std::to_string(first->second.line)},
+           {"rename one of the two tables"});
   }
   const std::vector<DeclaredAttribute>& attributes = header.attributes;
   const size_t findingsBefore = findings_.size();

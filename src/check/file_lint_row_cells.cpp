@@ -13,10 +13,11 @@
 namespace file_lint {
 
 void FileLinter::StartRow(std::string_view line) {
+  const size_t rowsBefore = block_.rowLines++;
   const bool header = LooksLikeHeader(line);
   if (spacesLine_) {
     // The line of spaces ended the table where a header line follows it.
-    EndSpacesLine(header);
+    EndSpacesLine(header, header ? line : std::string_view());
   }
   if (header) {
     if (Shown(kHeaderAsRow)) {
@@ -24,6 +25,7 @@ void FileLinter::StartRow(std::string_view line) {
       explainedBy_ = spacesFinding_;
       const size_t added = Report(FindingId::kHeaderReadAsRow, 1, line.size(),
                                   {Quoted(block_.name)}, {}, {Fix{lineNumber_, 1, 0, "\n"}});
+      if (explainedBy_ == Finding::kRootCause) NoteCut(added, rowsBefore, line);
       // The rows after it are the next table's: what they say of this table follows from it.
       explainedBy_ = added;
       lostRowsFrom_ = lineNumber_;
@@ -33,7 +35,7 @@ void FileLinter::StartRow(std::string_view line) {
   }
   spacesFinding_ = Finding::kRootCause;
   if (!line.empty() && line.front() == ' ' && OnlySpaces(line) && block_.attributes > 0) {
-    spacesLine_ = SpacesLine{lineNumber_, line.size(), explainedBy_};
+    spacesLine_ = SpacesLine{lineNumber_, line.size(), rowsBefore, explainedBy_};
     return;
   }
   if (block_.attributes == 0) {
@@ -73,10 +75,62 @@ bool FileLinter::FitsNextAttribute(size_t attribute, std::string_view cell, bool
   return IsPlainNumber(trimmed);
 }
 
+bool FileLinter::FitsAttribute(size_t attribute, std::string_view cell) const {
+  cell.remove_prefix(std::min(cell.find_first_not_of(' '), cell.size()));
+  while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+  return block_.numeric[attribute] ? IsPlainNumber(cell)
+                                   : cell.size() >= 2 && cell.front() == '\'' && cell.back() == '\'';
+}
+
+std::optional<size_t> FileLinter::LeftOutAttribute(std::string_view line) const {
+  std::vector<std::string_view> cells;
+  for (size_t at = 0; at <= line.size();) {
+    const size_t comma = std::min(line.find(',', at), line.size());
+    cells.push_back(line.substr(at, comma - at));
+    at = comma + 1;
+  }
+  if (cells.size() + 1 != block_.attributes) return std::nullopt;
+  std::optional<size_t> place;
+  for (size_t missing = 0; missing < block_.attributes; ++missing) {
+    bool fits = true;
+    for (size_t i = 0; i < cells.size() && fits; ++i) {
+      fits = FitsAttribute(i < missing ? i : i + 1, cells[i]);
+    }
+    if (!fits) continue;
+    if (place) return std::nullopt;  // two readings: which cell is missing is in doubt
+    place = missing;
+  }
+  return place;
+}
+
+bool FileLinter::PiecesAreRows(std::string_view line) const {
+  for (size_t begin = 0; begin <= line.size();) {
+    const size_t end = std::min(line.find('\r', begin), line.size());
+    const std::string_view piece = line.substr(begin, end - begin);
+    size_t attribute = 0;
+    for (size_t at = 0; at <= piece.size(); ++attribute) {
+      const size_t comma = std::min(piece.find(',', at), piece.size());
+      std::string_view cell = piece.substr(at, comma - at);
+      if (attribute >= block_.attributes) return false;
+      if (!FitsAttribute(attribute, cell)) return false;
+      at = comma + 1;
+    }
+    if (attribute != block_.attributes) return false;
+    begin = end + 1;
+  }
+  return true;
+}
+
 void FileLinter::FinishRow() {
   if (!row_.open) return;
-  if (!row_.counted.empty() || row_.cells != block_.attributes ||
-      row_.surplus.data() != nullptr) {
+  const bool saysSomething = !row_.counted.empty() || row_.cells != block_.attributes ||
+                             row_.surplus.data() != nullptr;
+  // Rows joined by a CR alone have more cells than one row, unless the table has one attribute:
+  // there the joined row ('x'\r'y') says nothing, and is searched when its pieces read as rows
+  // each. A CR inside a text of its own is left alone, and other rows that say nothing cost no
+  // search.
+  if (saysSomething || (block_.attributes == 1 && row_.line.find('\r') != npos &&
+                        PiecesAreRows(row_.line))) {
     const bool first = carriageReturns_ == Finding::kRootCause;
     if (LoneCarriageReturns(row_.line, row_.firstFinding)) {
       // The CR joins two rows: what the line says as one row follows from it.
@@ -119,11 +173,19 @@ void FileLinter::FinishRow() {
     const std::vector<RowProblem> counted = row_.counted;
     row_.open = false;
     Shown(kCellCount);
+    // Which cell is missing may be clear; its value never is, so there is no fix.
+    const std::optional<size_t> leftOut = LeftOutAttribute(line);
+    std::string note =
+        leftOut ? "the cell of " + Quoted(block_.attributeNames[*leftOut]) +
+                      " seems left out: write its value " +
+                      (*leftOut == 0 ? std::string("first") : "after the cell of " +
+                                                                  Quoted(block_.attributeNames[*leftOut - 1]))
+                : "a cell seems left out before the cells that do not fit their attributes; give "
+                  "one cell per attribute";
     Finding cause = NewFinding(FindingId::kTooFewCells, {lineNumber_, line.size() + 1, 1},
                                {std::to_string(cells) + (cells == 1 ? " cell" : " cells"),
                                 Quoted(block_.name), std::to_string(attributes)},
-                               {"a cell seems left out before the cells that do not fit their "
-                                "attributes; give one cell per attribute"});
+                               {std::move(note)});
     cause.followsFrom = explainedBy_;
     findings_.insert(findings_.begin() + static_cast<std::ptrdiff_t>(row.firstFinding),
                      std::move(cause));

@@ -53,6 +53,7 @@ class FileLinter : public InputEvents {
  public:
   FileLinter(std::vector<Finding>& findings, FileFacts* facts, const CheckTuning& tuning)
       : findings_(findings),
+        fileBegin_(findings.size()),
         facts_(facts),
         shownPerKind_(tuning.rowsShownPerKind),
         mostLineEndEdits_(tuning.mostLineEndEdits) {}
@@ -73,14 +74,15 @@ class FileLinter : public InputEvents {
     EndSpacesLine(false);
     lineNumber_ = lineNumber;
     LoneCarriageReturns(line);
+    if (afterEmptyLine_) BlockAfterEmptyLine(line);
     HeaderLineFound(line, header, afterEmptyLine_);
     afterEmptyLine_ = false;
   }
-  // A row line is searched for a CR only when something in it is said: a CR alone joins two
-  // rows, which shows as cells of a wrong form or count, and a row that says nothing costs no
-  // search.
+  // A CR alone joins two rows, which mostly shows as cells of a wrong form or count; a row that
+  // says nothing is searched for one too (FinishRow).
   void RowLine(std::string_view line, size_t lineNumber) override {
     lineNumber_ = lineNumber;
+    if (rowsMovedUp_) MoveRowUp(line);
     StartRow(line);
   }
   void Cell(size_t attribute, std::string_view cell, bool numeric, CellForm form) override;
@@ -90,6 +92,7 @@ class FileLinter : public InputEvents {
   void BlankLine(size_t lineNumber) override {
     EndSpacesLine(true);
     lineNumber_ = lineNumber;
+    blankEndedATable_ = inBlock_;
     EndBlock();
     emptyLineBefore_ = lineNumber_;
     afterEmptyLine_ = true;
@@ -99,6 +102,8 @@ class FileLinter : public InputEvents {
  private:
   struct Block {
     std::string name;
+    size_t headerLine = 0;
+    size_t rowLines = 0;  // the row lines read so far, each a row of the table
     size_t attributes = 0;
     std::array<size_t, kRowProblemCount> counts{};
     std::array<size_t, kRowProblemCount> firstHidden{};  // line of the first finding left out
@@ -106,6 +111,7 @@ class FileLinter : public InputEvents {
     std::vector<size_t> typeFinding;
     std::vector<size_t> numbersAsText;  // per attribute: its plain numbers read as texts
     std::vector<bool> numeric;          // per attribute: whether it holds numbers
+    std::vector<std::string> attributeNames;
     // A type that looks numeric only where the column holds numbers ("year"): said at the end.
     struct PendingType {
       size_t attribute, line, column, length;
@@ -185,7 +191,10 @@ class FileLinter : public InputEvents {
   bool LoneCarriageReturns(std::string_view line, size_t insertAt = Finding::kRootCause);
   // A line of spaces among a table's rows: what it is, and whether an empty line was meant,
   // shows with the next line (`atEnd`: an empty line or the end of the input).
-  void EndSpacesLine(bool atEnd);
+  // `nextHeader`: the header line that follows it, if any.
+  void EndSpacesLine(bool atEnd, std::string_view nextHeader = {});
+  // Notes a fix that ends the current block after its first `rowsKept` rows (TableCut).
+  void NoteCut(size_t finding, size_t rowsKept, std::optional<std::string_view> nextHeader);
   // Missing commas, semicolons and colons among a header's declarations.
   // Returns the first such finding: the rows' cells are counted against a header that was meant
   // otherwise, and what they say follows from it.
@@ -196,6 +205,14 @@ class FileLinter : public InputEvents {
   void HeaderLineFound(std::string_view line, const HeaderLine& header, bool afterEmptyLine);
   void StartRow(std::string_view line);
   void FinishRow();
+  // Whether every piece of `line` between CRs reads as a row of the block: its cells, one per
+  // attribute, each a plain number or a quoted text as its attribute asks.
+  bool PiecesAreRows(std::string_view line) const;
+  // Whether `cell` is written as its attribute's kind asks: a plain number, or a quoted text.
+  bool FitsAttribute(size_t attribute, std::string_view cell) const;
+  // The one attribute whose cell a row one cell short left out: the place where a cell put in
+  // lines every cell up with its attribute's kind. Nothing when no place, or more than one, does.
+  std::optional<size_t> LeftOutAttribute(std::string_view line) const;
   // A row `missing` cells short whose texts stand glued in one cell ('Anna''Szeged' or
   // 'Anna' 'Szeged'), as many times as cells are missing: each named with the comma it lacks.
   bool GluedTexts(std::string_view line, size_t missing);
@@ -203,16 +220,32 @@ class FileLinter : public InputEvents {
   // Returns false when the rest of the row is not worth checking.
   bool TextCell(std::string_view line, size_t attribute, std::string_view cell, CellForm form);
   void EndBlock();
+  // A row after an empty line inside a table: a fix cannot take the empty line out, so it moves
+  // each row after it up one line, the empty line ending up after the table's last row.
+  void MoveRowUp(std::string_view line);
+  void EndRowsMovedUp();
+  // A block after an empty line whose header line reads as a query, in a file whose line 1 is a
+  // header line: the query was written after the tables.
+  void BlockAfterEmptyLine(std::string_view line);
+  // Said at the end, as the cause of what the first table's lines say: relalg reads them from
+  // line 1 as a query, a skipped line and a table of no attributes.
+  void QueryAfterTables();
 
   std::vector<Finding>& findings_;
+  const size_t fileBegin_;  // the index of the file's first finding
   std::string query_;
   size_t lineNumber_ = 0;
   bool inBlock_ = false;
   bool afterEmptyLine_ = false;
+  bool blankEndedATable_ = false;  // the last empty line was the one after a table's lines
   Block block_;
   Row row_;
   size_t emptyLineBefore_ = 0;  // the last empty line seen, 0 for none
-  std::unordered_map<std::string, size_t> firstTableLine_;
+  // Per table name: the header line of its first block, and its place in the file's list.
+  struct FirstOfName {
+    size_t line, index;
+  };
+  std::unordered_map<std::string, FirstOfName> firstOfName_;
   // The finding that the findings reported now follow from: the slip that makes the rows being
   // read another table's (a header line read as a row), or kRootCause.
   size_t explainedBy_ = Finding::kRootCause;
@@ -221,10 +254,24 @@ class FileLinter : public InputEvents {
   bool lineEndEditsFull_ = false;
   struct SpacesLine {
     size_t line = 0, length = 0;
+    size_t rowsBefore = 0;
     size_t explainedBy = Finding::kRootCause;
   };
   std::optional<SpacesLine> spacesLine_;  // a line of spaces among rows, not yet said
   size_t spacesFinding_ = Finding::kRootCause;  // its finding, when the next line is a header
+  struct RowsMovedUp {
+    size_t finding;         // the row-after-empty-line finding whose fix moves the rows
+    size_t lastLine;        // the line of the last row seen
+    size_t lastLength;      // and its length
+    bool full = false;      // too many rows to move as edits: the note says what to do
+  };
+  std::optional<RowsMovedUp> rowsMovedUp_;
+  struct QueryBelow {
+    size_t line;
+    std::string text;
+  };
+  std::optional<QueryBelow> queryBelow_;
+  size_t firstBlockAfterEmptyLine_ = 0;  // the line of the first such header, 0 for none
   FileFacts* facts_;
   const size_t shownPerKind_;  // rows of one kind shown in a block, before the rest are counted
   const size_t mostLineEndEdits_;  // edits of one fix of line ends or separators

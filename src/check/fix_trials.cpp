@@ -10,7 +10,6 @@
 #include "check/apply_fixes.h"
 #include "check/finding_table.h"
 #include "eval/database.h"
-#include "eval/driver.h"
 #include "query/error.h"
 #include "query/tree.h"
 #include "support/line_reader.h"
@@ -277,8 +276,70 @@ bool SameFailure(const QueryError& a, const QueryError& b) {
 // stands on its own. Otherwise the fix changes the failure in a way no run has proven, and is not
 // offered. A CR alone that relalg reads past makes the rest of the file part of the query line:
 // whatever the query's findings say of the text after it is said of other lines.
+// Whether the query line `query` runs whatever the rows once the fix of finding `index` is made,
+// when that fix mends one header line alone (HeaderLineFix): the file's headers with that one
+// read again decide, as RunsOverHeaders does. False when they do not, or cannot: the header is
+// not its table's only one, or its new name is another table's.
+bool HeaderFixRunsOverHeaders(const std::string& query, const FileFacts& file, size_t index,
+                              const Finding& finding) {
+  const auto mended = std::find_if(file.headerFixes.begin(), file.headerFixes.end(),
+                                   [&](const HeaderLineFix& fix) { return fix.finding == index; });
+  if (mended == file.headerFixes.end()) return false;
+  if (mended->fromLineTwo) {
+    if (finding.fixes.size() != 1 || finding.fixes.front().line != 2) return false;
+  } else {
+    for (const Fix& fix : finding.fixes) {
+      if (fix.line != mended->line || fix.replacement.find('\n') != std::string::npos) {
+        return false;
+      }
+    }
+  }
+  const auto table = std::find(file.tableLines.begin(), file.tableLines.end(), mended->line);
+  const size_t position = static_cast<size_t>(table - file.tableLines.begin());
+  const bool replaced = table != file.tableLines.end();
+  // The table a header on line 2 heads comes first; a table that starts on line 3 loses its
+  // header line, which becomes that table's first row.
+  if ((!replaced && !mended->fromLineTwo) ||
+      (replaced && (position >= file.tableNames.size() || position >= file.tableRepeated.size() ||
+                    file.tableRepeated[position]))) {
+    return false;
+  }
+  std::string line = mended->text;
+  if (!mended->fromLineTwo) {
+    std::vector<Fix> onItsLine = finding.fixes;
+    for (Fix& fix : onItsLine) fix.line = 1;
+    line = ApplyFixes(mended->text, onItsLine);
+  }
+  const HeaderLine header = ReadHeaderLine(line);  // views into `line`
+  const std::string name(header.name);
+  FileFacts headers;
+  headers.tableNames = file.tableNames;
+  headers.tableHeaders = file.tableHeaders;
+  if (mended->fromLineTwo) {
+    // First in the file, it is the table of its name whatever comes after it.
+    if (replaced) {
+      headers.tableNames.erase(headers.tableNames.begin() + static_cast<std::ptrdiff_t>(position));
+      headers.tableHeaders.erase(headers.tableHeaders.begin() +
+                                 static_cast<std::ptrdiff_t>(position));
+    }
+    headers.tableNames.insert(headers.tableNames.begin(), name);
+    headers.tableHeaders.insert(headers.tableHeaders.begin(), Table(header).Header());
+    return RunsOverHeaders(query, headers);
+  }
+  if (name != file.tableNames[position] &&
+      std::find(file.tableNames.begin(), file.tableNames.end(), name) != file.tableNames.end()) {
+    return false;
+  }
+  headers.tableNames[position] = name;
+  headers.tableHeaders[position] = Table(header).Header();
+  return RunsOverHeaders(query, headers);
+}
+
+// The input is read only when a fix asks for a run. A fix that mends a header line alone and
+// makes the query run whatever the rows needs none (HeaderFixRunsOverHeaders).
 void TryFileFixesOfAFailure(std::vector<Finding>& findings, const FileFacts& file,
-                            const QueryCheck& query, const std::string* input,
+                            const QueryCheck& query, const std::string* queryLine,
+                            const std::function<const std::string*()>& readInput,
                             const CheckTuning& tuning) {
   const size_t queryBegin = std::min(file.findingsEnd, findings.size());
   size_t runsLeft = tuning.lineFixRuns;
@@ -296,12 +357,16 @@ void TryFileFixesOfAFailure(std::vector<Finding>& findings, const FileFacts& fil
         IsTypeCause(file, i) || finding.followsFrom != Finding::kRootCause) {
       continue;
     }
-    if (runsLeft == 0 || input == nullptr) {
+    const bool runs = runsLeft > 0 && queryLine != nullptr &&
+                      HeaderFixRunsOverHeaders(*queryLine, file, i, finding);
+    const std::string* input = runsLeft == 0 || runs ? nullptr : readInput();
+    if (!runs && input == nullptr) {
       DropFix(finding);
       continue;
     }
     --runsLeft;
-    const std::optional<QueryError> failure = FailureOf(ApplyFixes(*input, finding.fixes));
+    const std::optional<QueryError> failure =
+        runs ? std::nullopt : FailureOf(ApplyFixes(*input, finding.fixes));
     if (!failure) {
       for (size_t j = queryBegin; j < findings.size(); ++j) {
         if (findings[j].severity == Finding::Severity::kError &&
@@ -340,23 +405,83 @@ bool NestingEvaluates(std::string_view input, const Fix& nesting) {
   return evaluates && !outOfMemory;
 }
 
+// Whether the query, which succeeds over `database`, still evaluates once `cut` is made: the one
+// table it cuts is put in place cut short, for this evaluation. Nothing when that is not the
+// whole of the change: the block the cut leaves behind has a name the query may read.
+//
+// Fewer rows of a table reach only parts of the query that rows reach today, or parts that the
+// rule for unreached parts watches: where no part would fail if reached (`partsCanFail` false),
+// the cut cannot make the query fail, as a fix of cells cannot, and needs no evaluation.
+std::optional<bool> CutEvaluates(DataBase& database, const TableCut& cut, bool partsCanFail) {
+  const TableNameCandidates candidates(database.Query());
+  if (cut.nextName && *cut.nextName != cut.table && candidates.MayName(*cut.nextName)) {
+    return std::nullopt;
+  }
+  const int position = cut.firstOfName ? database.GetTable(cut.table) : -1;
+  // A table the query does not read: its run is the one that succeeded.
+  if (position < 0 || !partsCanFail) return true;
+  Database& storage = database.Storage();
+  std::optional<Table> cutShort;
+  if (RanOutOfMemory([&] {
+        const Table& whole = storage.At(static_cast<size_t>(position));
+        const size_t rows = std::min(cut.rowsKept, whole.RowCount());
+        cutShort.emplace(whole.Header(), whole.Name());
+        cutShort->ReserveRows(rows);
+        for (size_t row = 0; row < rows; ++row) cutShort->AppendRow(whole.RowAt(row));
+      })) {
+    return false;  // as a whole run that runs out of memory
+  }
+  storage.Swap(static_cast<size_t>(position), *cutShort);
+  const bool evaluates = EvaluatesOver(database, database.Query());
+  storage.Swap(static_cast<size_t>(position), *cutShort);
+  return evaluates;
+}
+
+const TableCut* CutOf(const FileFacts& file, size_t finding) {
+  for (const TableCut& cut : file.cuts) {
+    if (cut.finding == finding) return &cut;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput,
-                         const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning) {
+                         const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning,
+                         LoadedTables loaded) {
+  // The query line, for the trials over headers after the tables are released.
+  std::optional<std::string> queryLine;
+  if (loaded.database != nullptr && !file.headerFixes.empty()) {
+    queryLine = loaded.database->Query();
+  }
   std::optional<std::string> input;
   bool inputRead = false;
   auto readInput = [&]() -> const std::optional<std::string>& {
     if (!inputRead) {
+      if (loaded.database != nullptr) {
+        loaded.database = nullptr;
+        loaded.release();
+      }
       input = wholeInput();
       inputRead = true;
     }
     return input;
   };
+  // relalg's run of the input with the fix applied succeeds; its report is not needed, only
+  // whether the evaluation gets through.
+  const bool partsCanFail = FailsIfReached(findings);
   auto runsWith = [&](const Finding& finding) {
-    std::string report, console;
-    return readInput() && RunInMemory(ApplyFixes(*input, finding.fixes), report, console) == 0;
+    if (loaded.database != nullptr) {
+      const TableCut* cut = CutOf(file, static_cast<size_t>(&finding - findings.data()));
+      if (cut != nullptr && finding.fixes.size() == 1) {
+        if (const std::optional<bool> evaluates =
+                CutEvaluates(*loaded.database, *cut, partsCanFail)) {
+          return *evaluates;
+        }
+      }
+    }
+    return readInput() && !FailureOf(ApplyFixes(*input, finding.fixes));
   };
   if (!guessedForWholeRun.empty()) {
     size_t runsLeft = tuning.lineFixRuns;
@@ -390,12 +515,18 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
       if (!works) DropFix(finding);
     }
     if (query.outOfMemory) return;
-    TryFileFixesOfAFailure(findings, file, query, readInput() ? &*input : nullptr, tuning);
+    TryFileFixesOfAFailure(
+        findings, file, query, queryLine ? &*queryLine : nullptr,
+        [&] { return readInput() ? &*input : nullptr; }, tuning);
     return;
   }
+  // A consequence is said under its cause with no fix of its own (SettleFindings), so its fix
+  // needs no run; in the budget it still counts as one, as it always has.
+  auto folded = [&](size_t i) { return findings[i].followsFrom < i; };
   if (FailsIfReached(findings)) {
-    for (Finding& finding : findings) {
-      if (!finding.fixes.empty() && !runsWith(finding)) DropFix(finding);
+    for (size_t i = 0; i < findings.size(); ++i) {
+      Finding& finding = findings[i];
+      if (!finding.fixes.empty() && !folded(i) && !runsWith(finding)) DropFix(finding);
     }
     return;
   }
@@ -406,7 +537,7 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
         IsTypeCause(file, i)) {
       continue;
     }
-    const bool works = runsLeft > 0 && runsWith(finding);
+    const bool works = runsLeft > 0 && (folded(i) || runsWith(finding));
     if (runsLeft > 0) --runsLeft;
     if (!works) DropFix(finding);
   }

@@ -31,6 +31,15 @@ std::vector<size_t> DropQueryFixesThatFail(std::vector<Finding>& findings, const
 // trial needs it): the guesses `guessedForWholeRun` left, the types, the nestings and the fixes
 // of the file's lines; in a run that fails, a fix of the file's lines that makes the query
 // succeed becomes the cause of the query's errors.
+//
+// `loaded` is the tables the check loaded, while they are still held: a fix that only cuts a
+// table short (TableCut) is tried over them, and the first trial that needs a whole run releases
+// them, so that two loads are never held at once.
+struct LoadedTables {
+  DataBase* database = nullptr;
+  std::function<void()> release = [] {};
+};
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
                          const QueryCheck& query, const WholeInput& wholeInput,
-                         const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning);
+                         const std::vector<size_t>& guessedForWholeRun, const CheckTuning& tuning,
+                         LoadedTables loaded = {});

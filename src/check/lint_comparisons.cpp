@@ -208,9 +208,13 @@ std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan op
   if (!IsSingleQuoted(otherText) && !IsNumberLiteral(otherText)) return {};
   std::string_view word = lint.Text(operand);
   // Of the literal's kind: GT(nmae,2000) does not read as a comparison of the text 'name'.
-  const NameReading reading = lint.ReadName(word, OperandNames(lint, node, operand, header), 2);
+  const NameReading reading =
+      lint.ReadAttribute(word, OperandNames(lint, node, operand, header), 2);
   const std::string* only = reading.Only();
-  if (only == nullptr || (!reading.sameButForCase && EditDistance(word, *only) != 1)) return {};
+  if (only == nullptr ||
+      (!reading.sameButForCase && !reading.otherWord && EditDistance(word, *only) != 1)) {
+    return {};
+  }
   const std::vector<std::string> near = {*only};
   // 'year' against an attribute 'year:' (a header written "year: int"): the header's spelling is
   // the slip, and writing it into the query mends this comparison alone.
@@ -228,6 +232,15 @@ std::string CertainAttribute(QueryLint& lint, const QueryNode& node, TextSpan op
   return near.front();
 }
 
+// Whether an operand is written as a qualified name, Table.attribute: a dot between two names,
+// which a number (1.5) or a quoted text is not.
+bool LooksQualified(std::string_view operand) {
+  const size_t dot = operand.find('.');
+  return dot != std::string_view::npos && dot > 0 && dot + 1 < operand.size() &&
+         std::isdigit(static_cast<unsigned char>(operand.front())) == 0 &&
+         !IsSingleQuoted(operand) && !StartsWithOtherQuote(operand);
+}
+
 void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reached,
                  size_t keywordFinding, bool logicalKeyword) {
   const QueryNode& node = lint.tree.Node(id);
@@ -239,21 +252,31 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   const TextSpan at = logicalKeyword ? node.span : MeantAsName(lint, node);
   Extra extra;
   bool unmended = false;  // a qualified operand whose attribute is not certain
+  bool qualifiedFix = false;
   for (TextSpan span : {node.left, node.right}) {
     if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
     std::string_view operand = TrimSpaceLike(lint.Text(span));
+    bool guessed = false;
+    const std::string qualifiedMeant =
+        renamed ? std::string()
+                : lint.QualifiedMeaning(lint.SelectedTable(), operand, header, &guessed);
     if (size_t dot = operand.rfind('.');
-        dot != std::string_view::npos && CountNamed(header, operand.substr(dot + 1)) > 0) {
+        dot != std::string_view::npos &&
+        (CountNamed(header, operand.substr(dot + 1)) > 0 || !qualifiedMeant.empty())) {
       if (renamed) continue;  // the rename below says it for every qualified name
       extra.notes.push_back("qualified names such as " + std::string(operand) +
                             " are not supported");
-      if (CountNamed(header, operand.substr(dot + 1)) == 1 &&
-          lint.QualifierNamesItsSource(lint.SelectedTable(), operand.substr(0, dot),
-                                       operand.substr(dot + 1))) {
-        extra.fixes.push_back(QueryFix(span, std::string(operand.substr(dot + 1))));
+      if (!qualifiedMeant.empty()) {
+        extra.fixes.push_back(QueryFix(span, qualifiedMeant));
+        if (guessed) {
+          extra.unprovenNote = Quoted(operand) + ": did you mean " + Quoted(qualifiedMeant) + "?";
+        }
+        qualifiedFix = true;
       } else {
         unmended = true;
       }
+    } else if (LooksQualified(operand) && !renamed) {
+      unmended = true;  // Member.id where Member has mid: no attribute is certain
     } else if (CountNamed(header, operand) > 0) {
       extra.notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
       extra.fixes.push_back(QueryFix(span, std::string(operand)));
@@ -289,6 +312,7 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   }
   extra.notes.push_back(Quoted(table.name) + " has " +
                         AttributeList(header, lint.tuning.listedAttributes));
+  const bool guessedFix = !extra.unprovenNote.empty();
   size_t added = lint.ReportFailing(
       node, reached, FindingId::kNoAttributeInComparison, at,
       {ShownOperand(lint.Text(node.left)), ShownOperand(lint.Text(node.right)), Quoted(table.name)},
@@ -298,10 +322,54 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   } else if (added != Finding::kRootCause && !carriesRenaming && !renamed) {
     lint.findings[added].followsFrom = lint.SlipInOperands(node, header);
   }
+  if (carriesRenaming || (qualifiedFix && !unmended && !guessedFix)) {
+    lint.NoteQualifiedFix(added);
+  }
   if (carriesRenaming) {
     lint.renamingFinding = added;
   } else if (renamed && added != Finding::kRootCause) {
     lint.findings[added].followsFrom = lint.renamingFinding;
+  }
+}
+
+// EQ(city,city) after a product: one warning for the comparison. After product(Member, Member)
+// the first such comparison carries the rename of one side that reads each operand from its own
+// side; the others it mends follow from it.
+void SelfComparison(QueryLint& lint, const QueryNode& node, const NodeOutcome& table) {
+  const std::string_view left = lint.Text(node.left);
+  if (lint.selfRenamingSelect != lint.renamingSelect) {
+    lint.selfRenamingSelect = lint.renamingSelect;
+    lint.selfRenamingFinding = Finding::kRootCause;
+    lint.selfRenaming.reset();
+    if (lint.renamingSelect != kNoNode && lint.renamingsLeft > 0) {
+      --lint.renamingsLeft;
+      if (!lint.queryWords) lint.queryWords = CountWords(lint.tree.Text());
+      lint.selfRenaming = SelfProductRename(lint.tree, lint.renamingSelect, lint.trace,
+                                            *lint.queryWords, lint.tuning.longestRewritten);
+    }
+  }
+  Extra extra{{std::string(lint.Text(node.span)) + " compares the first " + Quoted(left) +
+               " with itself; rename one side before the product to choose"}};
+  const bool carries = lint.selfRenaming && lint.selfRenamingFinding == Finding::kRootCause;
+  if (carries) {
+    extra.fixes = {QueryFix(lint.selfRenaming->span, lint.selfRenaming->replacement)};
+    extra.notes = {"both sides are " + Quoted(table.name) + ": rename the second, " +
+                   lint.selfRenaming->target + ", and compare each name with its new one"};
+  }
+  const size_t added =
+      lint.Report(FindingId::kSharedAttributeName, TextSpan(node.left.begin, node.right.end),
+                  {Quoted(table.name), Quoted(left),
+                   // Where the query fails, no row comes out of this part: what it holds for
+                   // counts for nothing.
+                   lint.failure ? std::string("both sides take the first")
+                                : "both sides take the first, so it holds for " +
+                                      std::string(RowsASelfComparisonHoldsFor(node.relation))},
+                  std::move(extra));
+  if (added == Finding::kRootCause) return;
+  if (carries) {
+    lint.selfRenamingFinding = added;
+  } else if (lint.selfRenaming) {
+    lint.findings[added].followsFrom = lint.selfRenamingFinding;
   }
 }
 
@@ -351,12 +419,7 @@ void Comparison(QueryLint& lint, NodeId id, const NodeOutcome* table, bool reach
   // where one per side would say the same thing twice and miss the point.
   if (leftColumn >= 0 && leftColumn == rightColumn && node.relation != Relation::kNone &&
       CountNamed(header, left) > 1) {
-    lint.Report(FindingId::kSharedAttributeName, TextSpan(node.left.begin, node.right.end),
-                {Quoted(table->name), Quoted(left),
-                 "both sides take the first, so it holds for " +
-                     std::string(RowsASelfComparisonHoldsFor(node.relation))},
-                {{std::string(lint.Text(node.span)) + " compares the first " + Quoted(left) +
-                  " with itself; rename one side before the product to choose"}});
+    SelfComparison(lint, node, *table);
     LintNearLiteral(lint, id, *table);
     return;
   }

@@ -79,31 +79,6 @@ std::string AttributeList(const TableHeader& header, size_t listed) {
   return text;
 }
 
-bool QueryLint::QualifierNamesItsSource(NodeId under, std::string_view qualifier,
-                                        std::string_view attribute) const {
-  bool qualifierHasIt = false, otherHasIt = false;
-  auto source = [&](std::string_view name, bool hasIt) {
-    if (!hasIt) return;
-    (name == qualifier ? qualifierHasIt : otherHasIt) = true;
-  };
-  tree.Walk(under, QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
-    if (step.leaving) return true;
-    const QueryNode& node = tree.Node(step.node);
-    if (node.kind == NodeKind::kTable) {
-      const TableHeader* header = LoadedTable(Text(node.span));
-      source(Text(node.span), header != nullptr && CountNamed(*header, attribute) > 0);
-    } else if (node.kind == NodeKind::kRename && node.second != kNoNode) {
-      const QueryNode& target = tree.Node(node.second);
-      bool hasIt = false;
-      for (TextSpan name : tree.Names(target)) hasIt = hasIt || Text(name) == attribute;
-      source(Text(target.name), hasIt);
-      return false;  // what it renames is no longer read by its own names
-    }
-    return true;
-  });
-  return qualifierHasIt && !otherHasIt;
-}
-
 bool IsNumberLiteral(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -174,6 +149,7 @@ QueryLint::QueryLint(const QueryTree& tree, const EvaluationTrace& trace, const 
       typeCauses(file.typeCauses),
       renamingsLeft(tuning.mostSuggestions),
       suggestionsLeft(tuning.mostSuggestions),
+      qualifiedReadingsLeft(tuning.mostSuggestions),
       conditionsLeft(tuning.mostSuggestions),
       queryRunsLeft(tuning.queryFixTrials) {
   if (tree.Text().size() <= TextIndex::kMaxLength) index.emplace(tree.Text());
@@ -272,6 +248,193 @@ NameReading QueryLint::ReadName(std::string_view word, const std::vector<std::st
   reading.sameButForCase = !reading.candidates.empty();
   if (!reading.sameButForCase) reading.candidates = NearestNames(word, names, limit);
   return reading;
+}
+
+namespace {
+
+// Words that name the same attribute in homework tables, folded (FoldedText), by group: a name of
+// a group that no attribute has reads as the one attribute named by another word of its group.
+// Few and common on purpose: each is a guess a run has to prove, and a wider list would read
+// more names that were meant as something else.
+struct SameMeaning {
+  std::string_view word;
+  int group;
+};
+constexpr SameMeaning kSameMeaning[] = {
+    {"city", 0}, {"town", 0},       {"born", 1},   {"birth", 1}, {"birthyear", 1},
+    {"year", 1}, {"birth_year", 1}, {"rating", 2}, {"score", 2}, {"stars", 2},
+};
+
+int MeaningGroup(std::string_view folded) {
+  for (const SameMeaning& entry : kSameMeaning) {
+    if (entry.word == folded) return entry.group;
+  }
+  return -1;
+}
+
+// The one name of `names` that `word` is the start or the end of, with at most this many bytes
+// more, and fewer than the word has: "id" for "mid", "member" for "member_id", but not "me" for
+// "name", where the word is too little of the name to stand for it.
+constexpr size_t kMostAffixBytes = 3;
+
+std::string OnlyAffixReading(std::string_view word, const std::vector<std::string>& names) {
+  std::string match;
+  if (word.size() < 2) return match;  // one letter is the start or end of too many names
+  for (const std::string& name : names) {
+    if (name.size() <= word.size() || name.size() - word.size() > kMostAffixBytes ||
+        name.size() - word.size() >= word.size() ||
+        (!name.starts_with(word) && !name.ends_with(word)) || name == match) {
+      continue;
+    }
+    if (!match.empty()) return {};
+    match = name;
+  }
+  return match;
+}
+
+std::string OnlyReadingByMeaning(std::string_view word, const std::vector<std::string>& names) {
+  const std::string folded = FoldedText(word);
+  const int group = MeaningGroup(folded);
+  std::string match;
+  if (group < 0) return match;
+  for (const std::string& name : names) {
+    const std::string other = FoldedText(name);
+    if (other == folded || MeaningGroup(other) != group || name == match) continue;
+    if (!match.empty()) return {};
+    match = name;
+  }
+  return match;
+}
+
+}  // namespace
+
+NameReading QueryLint::ReadAttribute(std::string_view word, const std::vector<std::string>& names,
+                                     size_t limit) {
+  if (suggestionsLeft == 0) return {};
+  NameReading reading = ReadName(word, names, limit);
+  if (!reading.candidates.empty() || word.find_first_of("()[]{}") != std::string_view::npos) {
+    return reading;
+  }
+  std::string other = OnlyAffixReading(word, names);
+  if (other.empty()) other = OnlyReadingByMeaning(word, names);
+  if (!other.empty()) {
+    reading.candidates.push_back(std::move(other));
+    reading.otherWord = true;
+  }
+  return reading;
+}
+
+std::string QueryLint::QualifiedMeaning(NodeId under, std::string_view qualified,
+                                        const TableHeader& header, bool* guessed) {
+  const size_t dot = qualified.rfind('.');
+  if (under == kNoNode || dot == std::string_view::npos || qualifiedReadingsLeft == 0) return {};
+  --qualifiedReadingsLeft;
+  const std::string_view qualifier = qualified.substr(0, dot);
+  const std::string_view attribute = qualified.substr(dot + 1);
+  // The tables `under` reads: each loaded table outside a rename, and each rename's target with
+  // the header of what it renames (and that table's name, when it is a loaded table).
+  struct Source {
+    std::string_view name;
+    const TableHeader* names;
+    const TableHeader* renamed = nullptr;
+    std::string_view renamedTable = {};
+  };
+  std::vector<Source> sources;
+  bool unknown = false;  // a piece evaluation did not get to: its names are not known
+  tree.Walk(under, QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
+    if (step.leaving || unknown) return false;
+    const QueryNode& node = tree.Node(step.node);
+    if (node.kind == NodeKind::kTable) {
+      const TableHeader* loaded = LoadedTable(Text(node.span));
+      if (loaded == nullptr) unknown = true;
+      sources.push_back({Text(node.span), loaded});
+    } else if (node.kind == NodeKind::kRename && node.second != kNoNode) {
+      const NodeOutcome* renamed = Outcome(node.first);
+      const NodeOutcome* result = Outcome(step.node);
+      if (renamed == nullptr || result == nullptr) {
+        unknown = true;
+        return false;
+      }
+      const QueryNode& input = tree.Node(node.first);
+      sources.push_back({Text(tree.Node(node.second).name), &result->header, &renamed->header,
+                         input.kind == NodeKind::kTable ? Text(input.span) : std::string_view()});
+      return false;  // what it renames is no longer read by its own names
+    }
+    return true;
+  });
+  if (unknown) return {};
+  // The name the position of `attribute` in a renamed table has after the rename.
+  auto byPosition = [&](const Source& source) -> std::string {
+    if (source.renamed == nullptr || CountNamed(*source.renamed, attribute) != 1) return {};
+    for (size_t i = 0; i < source.renamed->size() && i < source.names->size(); ++i) {
+      if ((*source.renamed)[i].name == attribute) return (*source.names)[i].name;
+    }
+    return {};
+  };
+  const Source* named = nullptr;
+  size_t namedCount = 0, renamedCount = 0;
+  const Source* renamedFrom = nullptr;
+  for (const Source& source : sources) {
+    if (source.name == qualifier) named = &source, ++namedCount;
+    if (source.renamedTable == qualifier) renamedFrom = &source, ++renamedCount;
+  }
+  // Dropping the qualifier reads `name` as the qualifier's attribute only when no other table
+  // has one of that name.
+  auto onlyOf = [&](const Source& source, std::string_view name) {
+    return std::none_of(sources.begin(), sources.end(), [&](const Source& s) {
+      return &s != &source && CountNamed(*s.names, name) > 0;
+    });
+  };
+  std::string meant;
+  if (namedCount == 1 && CountNamed(*named->names, attribute) > 0) {
+    if (onlyOf(*named, attribute)) meant = attribute;
+  } else if (namedCount == 1) {
+    meant = byPosition(*named);
+    if (meant.empty() && guessed != nullptr) {
+      const NameReading reading = ReadAttribute(attribute, AttributeNames(*named->names), 2);
+      if (const std::string* only = reading.Only(); only != nullptr && onlyOf(*named, *only)) {
+        meant = *only;
+        *guessed = true;
+      }
+    }
+  } else if (namedCount == 0 && renamedCount == 1) {
+    meant = byPosition(*renamedFrom);
+  }
+  if (meant.empty() || CountNamed(header, meant) != 1) return {};
+  return meant;
+}
+
+void QueryLint::GatherQualifiedFixes() {
+  if (qualifiedFixes.size() < 2) return;
+  Finding& first = findings[qualifiedFixes.front()];
+  if (first.followsFrom != Finding::kRootCause || first.fixes.empty()) return;
+  auto overlaps = [&](const Fix& fix) {
+    return std::any_of(first.fixes.begin(), first.fixes.end(), [&](const Fix& taken) {
+      return fix.line == taken.line && fix.column < taken.column + taken.length &&
+             taken.column < fix.column + fix.length;
+    });
+  };
+  // The fix's words say the edits it carries besides its own ("write reader2, town2 for L2.town
+  // and isbn2 for L2.isbn"), so that they go with the fix should a trial drop it.
+  std::vector<std::string> others;
+  for (size_t k = 1; k < qualifiedFixes.size(); ++k) {
+    Finding& other = findings[qualifiedFixes[k]];
+    if (other.followsFrom != Finding::kRootCause || other.fixes.empty() ||
+        !other.unprovenNote.empty() ||  // a guess is proven alone, never carried by another
+        std::any_of(other.fixes.begin(), other.fixes.end(), overlaps)) {
+      continue;
+    }
+    for (const Fix& fix : other.fixes) {
+      const std::string_view text = tree.Text();
+      const std::string_view written =
+          fix.column >= 1 && fix.column - 1 <= text.size() ? text.substr(fix.column - 1, fix.length)
+                                                           : std::string_view();
+      others.push_back(fix.replacement + " for " + std::string(written));
+    }
+    first.fixes.insert(first.fixes.end(), other.fixes.begin(), other.fixes.end());
+    other.followsFrom = qualifiedFixes.front();
+  }
+  if (!others.empty()) first.notes.front() += ", " + ListInWords(others);
 }
 
 bool OfferReading(const NameReading& reading, TextSpan span, Extra& extra,

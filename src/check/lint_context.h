@@ -104,6 +104,10 @@ struct NameReading {
   // are any; otherwise those a plausible slip away (NearestNames).
   std::vector<std::string> candidates;
   bool sameButForCase = false;  // the candidates differ from the name only in case or accents
+  // The candidates are no spelling of the name but another reading of it (ReadAttribute): a
+  // name it is the end or the start of ("id" for "mid"), or one of the same meaning ("town" for
+  // "city").
+  bool otherWord = false;
   // The one candidate, when only one is plausible: a fix to be proven by a run.
   const std::string* Only() const { return candidates.size() == 1 ? &candidates.front() : nullptr; }
 };
@@ -182,15 +186,39 @@ struct QueryLint {
   // findings make goes through here.
   NameReading ReadName(std::string_view word, const std::vector<std::string>& names,
                        size_t limit = 3);
+  // ReadName for an attribute, and where it finds nothing, the readings a name of an attribute
+  // has besides its spelling: the one attribute the name is the end or the start of, with at most
+  // a few bytes more and fewer than it has ("id" in a table of "mid"), or the one of the same
+  // meaning among a few words that name the same thing in homework tables ("town" for "city",
+  // "birth" or "year" for "born"). Either is a guess for a run to prove, as every reading is.
+  NameReading ReadAttribute(std::string_view word, const std::vector<std::string>& names,
+                            size_t limit = 3);
+  // What a qualified operand or list name `qualified` ("Film.title", "M2.name") means among the
+  // tables table expression `under` reads: the one attribute of `header` (the header at the
+  // piece) that the qualifier's table gives the name. The qualifier is a loaded table outside a
+  // rename or a rename's target, named once among them; a target's own names are read first,
+  // then those of the table it renames, by position ("M2.name" after
+  // rename(Member, M2(mid2, name2, ...)) is name2), and a table read only through a rename
+  // gives its names that way too. Empty when no single attribute is meant, or when the
+  // attribute the qualifier leaves is also another table's (dropping the qualifier would then
+  // pick one of the two by position, not by the qualifier).
+  // It walks the tables under the piece, so only the first of the tuning's suggestions get it.
+  // With `guessed`, a name the qualifier's table does not have is read as ReadAttribute reads it
+  // among that table's names (Member.id as mid), and *guessed says so: a guess a run must prove.
+  std::string QualifiedMeaning(NodeId under, std::string_view qualified, const TableHeader& header,
+                               bool* guessed = nullptr);
+  // Marks finding `index` (kRootCause: nothing) as one whose fixes write qualified names as the
+  // attributes they name.
+  void NoteQualifiedFix(size_t index) {
+    if (index != Finding::kRootCause) qualifiedFixes.push_back(index);
+  }
+  // Makes the first of the findings NoteQualifiedFix marked carry the edits of them all, and the
+  // others follow from it: a query with F2.director, F2.id and F2.title still fails while any of
+  // them stands, so a fix that writes one alone would mend nothing a run can show.
+  void GatherQualifiedFixes();
   // Whether `condition` compiles against `header` with no piece that fails: what the condition
   // compiler decides, so that a fix never trades a slip for an error.
   bool CompilesAgainst(std::string_view condition, const TableHeader& header);
-  // Whether `Q.a` means the attribute `a` of the table expression `under`: among the tables it
-  // reads (each loaded table outside a rename, and each rename's target) only the one named `Q`
-  // has an attribute `a`. Only then is dropping the qualifier certain: after
-  // rename(R, R2(a2, b2)), "R2.a" meant a2, not the other side's a.
-  bool QualifierNamesItsSource(NodeId under, std::string_view qualifier,
-                               std::string_view attribute) const;
   // The table expression the selection being looked at selects from; kNoNode outside one.
   NodeId SelectedTable() const {
     return renamingSelect == kNoNode ? kNoNode : tree.Node(renamingSelect).first;
@@ -255,8 +283,17 @@ struct QueryLint {
   NodeId renamingSelect = kNoNode;
   size_t renamingsLeft;
   size_t renamingFinding = Finding::kRootCause;
+  std::vector<size_t> qualifiedFixes;  // see NoteQualifiedFix
+  // The rename a product of a table with itself calls for (SelfProductRename), worked out for the
+  // selection at selfRenamingSelect when one of its comparisons first compares a name with
+  // itself, and the finding that carries it.
+  std::optional<SelfRenaming> selfRenaming;
+  std::optional<WordCounts> queryWords;  // counted for the first SelfProductRename
+  NodeId selfRenamingSelect = kNoNode;
+  size_t selfRenamingFinding = Finding::kRootCause;
   size_t suggestionsLeft;
-  size_t conditionsLeft;  // CompilesAgainst's and ReadsAsCondition's tries
+  size_t qualifiedReadingsLeft;  // QualifiedMeaning's walks
+  size_t conditionsLeft;         // CompilesAgainst's and ReadsAsCondition's tries
   std::function<Trial(std::string_view query)> evaluates;       // see Runs
   std::function<bool(std::string_view query)> runsOverHeaders;  // see OfferIfRunsOverHeaders
   size_t queryRunsLeft;

@@ -46,6 +46,14 @@ void FoldUnderSlips(QueryLint& lint);
 // `piece` of the query line (lint_notation.cpp): the whole line, or a table argument relalg cannot
 // read; before the findings of relalg's reading of it, which fold under it.
 void LintInfixOperations(QueryLint& lint, TextSpan piece);
+// In a query that fails, the fix that writes every other name of an operator and every set
+// operator between operands in `piece` anew at once, when it holds `slip` and the mended line
+// runs; false when there is none.
+bool OfferEveryNotationMended(QueryLint& lint, TextSpan piece, TextSpan slip, Extra& extra,
+                              bool& provenOverHeaders);
+// Operators of textbook notation with their subscripts (π_title(R)) in the piece of a query
+// that fails, read whole with everything around and inside them.
+void LintTextbookNotation(QueryLint& lint, TextSpan piece);
 
 // A query written in SQL (sql_by_meaning.h), over the whole query line (lint_sql.cpp): before
 // every other finding of the line, which relalg's reading of the SQL gives and which fold under

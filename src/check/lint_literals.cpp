@@ -136,10 +136,16 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
   if (inner && inner->find('\'') == std::string_view::npos && !HasQuoteMark(*inner)) {
     extra.fixes.push_back(QueryFix(trimmedSpan, "'" + std::string(*inner) + "'"));
   }
-  if (size_t dot = trimmed.rfind('.');
-      dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
-    extra.notes.push_back("qualified names are not supported: write " +
-                          std::string(trimmed.substr(dot + 1)));
+  const std::string qualifiedMeant = lint.QualifiedMeaning(lint.SelectedTable(), trimmed, header);
+  if (!qualifiedMeant.empty() && !inner) {
+    extra.notes.push_back("qualified names are not supported");
+    extra.fixes.push_back(QueryFix(trimmedSpan, qualifiedMeant));
+    certain = false;
+  } else if (size_t dot = trimmed.rfind('.');
+             dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+    // Not "write city": the qualifier names another table, or both sides have the name, and the
+    // attribute left would compare the wrong side or this one with itself.
+    extra.notes.push_back("qualified names are not supported");
     certain = false;
   } else if (NameReading reading =
                  lint.ReadName(trimmed, AttributesOfKind(header, false, attribute));
@@ -154,8 +160,10 @@ void TextOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     extra.notes.push_back("a text literal is written in single quotes: '" +
                           std::string(inner ? *inner : trimmed) + "'");
   }
+  const bool qualifiedFix = !qualifiedMeant.empty() && !inner;
   size_t added = lint.Report(FindingId::kUnquotedTextLiteral, span,
                              {Quoted(text), Quoted(table.name)}, std::move(extra));
+  if (qualifiedFix) lint.NoteQualifiedFix(added);
   // A number compared with an attribute declared with a numeric-looking type: the type is the
   // slip, and its finding on the header line says so.
   if (attribute >= 0 && added != Finding::kRootCause && IsNumberLiteral(trimmed) &&
@@ -261,21 +269,23 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
     if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
     return;
   }
+  bool guessed = false;
+  const std::string qualifiedMeant =
+      lint.QualifiedMeaning(lint.SelectedTable(), trimmed, header, &guessed);
   if (size_t dot = trimmed.rfind('.');
-      dot != std::string_view::npos && CountNamed(header, trimmed.substr(dot + 1)) > 0) {
+      dot != std::string_view::npos &&
+      (CountNamed(header, trimmed.substr(dot + 1)) > 0 || !qualifiedMeant.empty())) {
     extra.notes.push_back("qualified names are not supported");
-    if (CountNamed(header, trimmed.substr(dot + 1)) == 1 &&
-        lint.QualifierNamesItsSource(lint.SelectedTable(), trimmed.substr(0, dot),
-                                     trimmed.substr(dot + 1))) {
-      extra.fixes.push_back(QueryFix(trimmedSpan, std::string(trimmed.substr(dot + 1))));
-    }
+    if (!qualifiedMeant.empty()) extra.fixes.push_back(QueryFix(trimmedSpan, qualifiedMeant));
+    if (guessed) extra.unprovenNote = "did you mean " + Quoted(qualifiedMeant) + "?";
   } else {
-    OfferReading(lint.ReadName(trimmed, AttributesOfKind(header, true, attribute)), trimmedSpan,
-                 extra);
+    OfferReading(lint.ReadAttribute(trimmed, AttributesOfKind(header, true, attribute)),
+                 trimmedSpan, extra);
   }
-  lint.Report(FindingId::kNameReadAsNumber, span,
-              {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},
-              std::move(extra));
+  const size_t added = lint.Report(
+      FindingId::kNameReadAsNumber, span,
+      {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))}, std::move(extra));
+  if (!qualifiedMeant.empty() && !guessed) lint.NoteQualifiedFix(added);
 }
 
 void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table) {

@@ -168,11 +168,14 @@ void LintInfixOperations(QueryLint& lint, TextSpan piece) {
   const TextSpan chain(piece.begin + infix->piece.begin, piece.begin + infix->piece.end);
   Extra extra;
   bool provenOverHeaders = false;
+  bool offered = false;
   if (!infix->prefix.empty()) {
     std::string mended(lint.tree.Text());
     mended.replace(chain.begin, chain.size(), infix->prefix);
-    lint.OfferIfRuns(mended, QueryFix(chain, infix->prefix), extra, provenOverHeaders);
+    offered = lint.OfferIfRuns(mended, QueryFix(chain, infix->prefix), extra, provenOverHeaders);
   }
+  // Another operator of other notations inside an operand: both written anew at once.
+  if (!offered) OfferEveryNotationMended(lint, piece, place, extra, provenOverHeaders);
   extra.notes = std::move(infix->notes);
   const size_t added = lint.Report(FindingId::kInfixSetOperator, place,
                                    {infix->written, infix->form}, std::move(extra));
@@ -181,6 +184,75 @@ void LintInfixOperations(QueryLint& lint, TextSpan piece) {
   lint.slipFindings.emplace_back(added, chain);
 }
 
+bool OfferEveryNotationMended(QueryLint& lint, TextSpan piece, TextSpan slip, Extra& extra,
+                              bool& provenOverHeaders) {
+  if (!lint.failure || piece.size() > lint.tuning.longestRewritten) return false;
+  std::optional<TextbookQuery> whole = OtherNotationsOf(
+      lint.Text(piece), [&](std::string_view name) { return lint.LoadedTable(name); },
+      lint.tuning.longestRewritten, lint.tuning.deepestNestingByMeaning);
+  if (!whole || !whole->uncertain.empty()) return false;
+  const TextSpan mended(piece.begin + whole->piece.begin, piece.begin + whole->piece.end);
+  if (slip.begin < mended.begin || mended.end < slip.end) return false;
+  // Offered once, by the first finding it mends: two findings' fixes never overlap.
+  for (const Finding& finding : lint.findings) {
+    for (const Fix& fix : finding.fixes) {
+      const size_t begin = fix.column - 1;
+      if (fix.line == 1 && begin < mended.end && mended.begin < begin + fix.length) return false;
+    }
+  }
+  std::string line(lint.tree.Text());
+  line.replace(mended.begin, mended.size(), whole->query);
+  return lint.OfferIfRuns(line, QueryFix(mended, whole->query), extra, provenOverHeaders);
+}
+
+void LintTextbookNotation(QueryLint& lint, TextSpan piece) {
+  // A query that runs holds no operator of textbook notation where relalg reads it.
+  if (!lint.failure || piece.size() > lint.tuning.longestRewritten) return;
+  // Inside a piece already read so.
+  for (const auto& [finding, slip] : lint.slipFindings) {
+    if (lint.findings[finding].rule == FindingId::kTextbookNotation && slip.begin <= piece.begin &&
+        piece.end <= slip.end) {
+      return;
+    }
+  }
+  const std::string_view text = lint.Text(piece);
+  std::optional<TextbookQuery> textbook = TextbookQueryOf(
+      text, [&](std::string_view name) { return lint.LoadedTable(name); },
+      lint.tuning.longestRewritten, lint.tuning.deepestNestingByMeaning);
+  if (!textbook) return;
+  const TextSpan place(piece.begin + textbook->place.begin, piece.begin + textbook->place.end);
+  const TextSpan mended(piece.begin + textbook->piece.begin, piece.begin + textbook->piece.end);
+  Extra extra;
+  bool provenOverHeaders = false;
+  const bool certain = textbook->uncertain.empty();
+  if (certain) {
+    std::string line(lint.tree.Text());
+    line.replace(mended.begin, mended.size(), textbook->query);
+    lint.OfferIfRuns(line, QueryFix(mended, textbook->query), extra, provenOverHeaders);
+  } else {
+    extra.notes.push_back(std::move(textbook->uncertain));
+  }
+  if (extra.fixes.empty() && textbook->query.size() <= 200) {
+    extra.notes.push_back((certain ? "in this language it is " : "read as the product, it is ") +
+                          textbook->query);
+  }
+  // The first line keeps to its 120 characters: the operator's form without its subscript, then
+  // the operator as written shortened, when the whole would not fit.
+  std::vector<std::string> args = {Quoted(textbook->written), textbook->form};
+  auto length = [&] {
+    return FillTemplate(RuleOf(FindingId::kTextbookNotation).message, args).size();
+  };
+  if (length() > 120) args[1] = textbook->generalForm;
+  if (length() > 120) args[0] = ShownPiece(textbook->written, 120 - (length() - args[0].size()));
+  const size_t added =
+      lint.Report(FindingId::kTextbookNotation, place, std::move(args), std::move(extra));
+  if (added == Finding::kRootCause) return;
+  lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+  lint.slipFindings.emplace_back(added, mended);
+}
+
+// Whether `text` reads as a table: a loaded table's name, or an application of one of the six
+// operators.
 bool ReadsAsTable(const QueryLint& lint, std::string_view text) {
   if (lint.LoadedTable(text) != nullptr) return true;
   const size_t open = text.find('(');

@@ -164,15 +164,19 @@ void ReportUnknownAttribute(QueryLint& lint, const QueryNode& node, const NodeOu
   const std::string_view trimmed = TrimSpaceLike(name);
   Extra extra;
   bool provenOverHeaders = false;
+  bool qualifiedFix = false, guessed = false;
   if (trimmed != name && CountNamed(table.header, trimmed) > 0) {
     extra.notes.push_back("the space after a name is part of it");
     extra.fixes.push_back(QueryFix(span, std::string(trimmed)));
-  } else if (size_t dot = name.rfind('.');
-             dot != std::string_view::npos && CountNamed(table.header, name.substr(dot + 1)) > 0) {
+  } else if (const std::string meant =
+                 lint.QualifiedMeaning(node.first, name, table.header, &guessed);
+             !meant.empty() || (name.rfind('.') != std::string_view::npos &&
+                                CountNamed(table.header, name.substr(name.rfind('.') + 1)) > 0)) {
     extra.notes.push_back("qualified names are not supported");
-    if (CountNamed(table.header, name.substr(dot + 1)) == 1 &&
-        lint.QualifierNamesItsSource(node.first, name.substr(0, dot), name.substr(dot + 1))) {
-      extra.fixes.push_back(QueryFix(span, std::string(name.substr(dot + 1))));
+    if (!meant.empty()) {
+      extra.fixes.push_back(QueryFix(span, meant));
+      if (guessed) extra.unprovenNote = "did you mean " + Quoted(meant) + "?";
+      qualifiedFix = !guessed;
     }
   } else if (std::optional<std::string> renamed =
                  RenamedTo(lint, node.first, trimmed, table.header)) {
@@ -184,12 +188,13 @@ void ReportUnknownAttribute(QueryLint& lint, const QueryNode& node, const NodeOu
                             Quoted(trimmed));
     }
   } else {
-    OfferReading(lint.ReadName(trimmed, attributeNames), span, extra);
+    OfferReading(lint.ReadAttribute(trimmed, attributeNames), span, extra);
   }
   extra.notes.push_back(has);
   const size_t added = lint.ReportFailing(node, true, FindingId::kProjectUnknownAttribute, span,
                                           {Quoted(name), Quoted(table.name)}, std::move(extra));
   if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+  if (qualifiedFix) lint.NoteQualifiedFix(added);
 }
 
 }  // namespace

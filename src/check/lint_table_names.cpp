@@ -18,7 +18,7 @@ std::optional<TextSpan> ApplicationSpan(const QueryTree& tree, const QueryNode& 
 }
 
 void OperatorByMeaning(QueryLint& lint, const QueryNode& node, OperatorMeaning meaning,
-                       Extra& extra) {
+                       Extra& extra, bool& provenOverHeaders) {
   OperatorRewrite rewrite = RewriteOperator(
       meaning, lint.Text(node.left), lint.Text(node.right),
       [&](std::string_view name) { return lint.LoadedTable(name); },
@@ -27,11 +27,24 @@ void OperatorByMeaning(QueryLint& lint, const QueryNode& node, OperatorMeaning m
       });
   extra.notes = std::move(rewrite.notes);
   const std::optional<TextSpan> whole = ApplicationSpan(lint.tree, node);
+  std::optional<TextSpan> replaced;
   if (rewrite.replaces == OperatorRewrite::Replaces::kName) {
-    extra.fixes.push_back(QueryFix(node.name, std::move(rewrite.replacement)));
-  } else if (rewrite.replaces == OperatorRewrite::Replaces::kApplication && whole) {
-    extra.fixes.push_back(QueryFix(*whole, std::move(rewrite.replacement)));
+    replaced = node.name;
+  } else if (rewrite.replaces == OperatorRewrite::Replaces::kApplication) {
+    replaced = whole;
   }
+  if (!replaced) return;
+  Fix fix = QueryFix(*replaced, rewrite.replacement);
+  if (!rewrite.proveByRun) {
+    extra.fixes.push_back(std::move(fix));
+    return;
+  }
+  // Operands that are queries: only the mended line's evaluation shows that it runs, or, with
+  // another operator of other notations in them, the line with every one written anew.
+  std::string mended(lint.tree.Text());
+  mended.replace(replaced->begin, replaced->size(), rewrite.replacement);
+  if (lint.OfferIfRuns(mended, std::move(fix), extra, provenOverHeaders)) return;
+  OfferEveryNotationMended(lint, {0, lint.tree.Text().size()}, node.name, extra, provenOverHeaders);
 }
 
 }  // namespace
@@ -74,6 +87,7 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
   const size_t open = text.find_first_not_of(' ', node.name.end);
   const bool applied = open != std::string_view::npos && text[open] == '(';
   const NameReading reading = lint.ReadName(name, operators);
+  bool provenOverHeaders = false;
   if (reading.sameButForCase && !applied) {
     if (const std::string* match = reading.Only()) {
       extra.notes.push_back(Quoted(*match) + " takes its arguments in parentheses: " + *match +
@@ -82,7 +96,7 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
   } else if (reading.sameButForCase) {
     OfferReading(reading, node.name, extra);
   } else if (meaning != OperatorMeaning::kNone) {
-    OperatorByMeaning(lint, node, meaning, extra);
+    OperatorByMeaning(lint, node, meaning, extra, provenOverHeaders);
   } else {
     // "selcet" reads as select; "J2", "except" or "difference" read as no operator, and the
     // list below (with the hints after it) says more than the closest keyword would.
@@ -103,9 +117,11 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
     if (lower == word && meaning == OperatorMeaning::kNone)
       extra.notes.push_back(std::string(hint));
   }
-  lint.ReportFailing(node, true, FindingId::kUnknownOperator,
-                     node.name.size() > 0 ? node.name : node.span,
-                     // "(SELECT ...": nothing before the "(" to quote.
-                     {name.empty() ? std::string("an empty operator name") : Quoted(name)},
-                     std::move(extra));
+  const size_t added =
+      lint.ReportFailing(node, true, FindingId::kUnknownOperator,
+                         node.name.size() > 0 ? node.name : node.span,
+                         // "(SELECT ...": nothing before the "(" to quote.
+                         {name.empty() ? std::string("an empty operator name") : Quoted(name)},
+                         std::move(extra));
+  if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
 }

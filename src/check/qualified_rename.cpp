@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <unordered_set>
 
 #include "check/query_lexer.h"
 #include "query/condition.h"
@@ -23,7 +24,7 @@ bool WritableName(std::string_view name) {
          !IsSpaceLike(name.front()) && !IsSpaceLike(name.back());
 }
 
-bool IsWordByte(char c) {
+bool IsNameByte(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
 }
@@ -33,8 +34,8 @@ bool UsedOutside(std::string_view text, std::string_view word, size_t begin, siz
   for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
     if (at >= begin && at < end) continue;
     const size_t after = at + word.size();
-    if ((at == 0 || !IsWordByte(text[at - 1])) &&
-        (after == text.size() || !IsWordByte(text[after]))) {
+    if ((at == 0 || !IsNameByte(text[at - 1])) &&
+        (after == text.size() || !IsNameByte(text[after]))) {
       return true;
     }
   }
@@ -132,11 +133,43 @@ bool QualifiedReferences(const QueryTree& tree, NodeId condition, const Header& 
   return !unresolved && !references.empty();
 }
 
+// The shared names the condition at `condition` equates, EQ(L.a,R.a), in a comparison that every
+// row it lets through meets: the condition itself, or a part of an AND of such parts. Above the
+// selection both sides' attribute of such a name hold the same value in every row, so which of
+// the two a name there stands for changes nothing.
+std::vector<std::string> EquatedNames(const QueryTree& tree, NodeId condition,
+                                      const std::vector<Reference>& references) {
+  std::vector<std::string> equated;
+  auto reference = [&](TextSpan span) -> const Reference* {
+    for (const Reference& r : references) {
+      if (r.span == span) return &r;
+    }
+    return nullptr;
+  };
+  tree.Walk(condition, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (step.leaving) return true;
+    const QueryNode& node = tree.Node(step.node);
+    if (node.kind == NodeKind::kAnd) return true;
+    if (node.kind == NodeKind::kComparison && node.relation == Relation::kEq) {
+      const Reference* left = reference(node.left);
+      const Reference* right = reference(node.right);
+      if (left != nullptr && right != nullptr && left->name == right->name &&
+          left->onRight != right->onRight) {
+        equated.push_back(left->name);
+      }
+    }
+    return false;  // under OR or NOT a comparison holds for only some of the rows
+  });
+  return equated;
+}
+
 // The target that renames `right`'s attributes that `left` has too, with `renamed` saying how;
 // `renamedHeader` becomes right's header as renamed. False when a name cannot be written in a
-// target, or a renamed one is used outside the selection at `selectionSpan`.
+// target, or a renamed one that `equated` does not hold is used outside the selection at
+// `selectionSpan`.
 bool RenameTarget(std::string_view query, TextSpan selectionSpan, const Header& joined,
-                  const NodeOutcome& leftSide, const NodeOutcome& rightSide, Header& renamedHeader,
+                  const NodeOutcome& leftSide, const NodeOutcome& rightSide,
+                  const std::vector<std::string>& equated, Header& renamedHeader,
                   std::string& target, std::vector<std::string>& renamed) {
   const NodeOutcome* left = &leftSide;
   const NodeOutcome* right = &rightSide;
@@ -147,7 +180,8 @@ bool RenameTarget(std::string_view query, TextSpan selectionSpan, const Header& 
     std::string& name = renamedHeader[i].name;
     if (!WritableName(name)) return false;
     if (CountNamed(left->header, name) > 0) {
-      if (UsedOutside(query, name, selectionSpan.begin, selectionSpan.end)) {
+      if (std::find(equated.begin(), equated.end(), name) == equated.end() &&
+          UsedOutside(query, name, selectionSpan.begin, selectionSpan.end)) {
         return false;  // above the selection the name would stand for the other side
       }
       std::string fresh = FreshName(right->name, name, taken);
@@ -202,7 +236,8 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
   QualifiedRenaming renaming;
   Header renamedHeader = right->header.ToVector();
   std::string target;
-  if (!RenameTarget(tree.Text(), selection.span, joined, *left, *right, renamedHeader, target,
+  if (!RenameTarget(tree.Text(), selection.span, joined, *left, *right,
+                    EquatedNames(tree, selection.second, references), renamedHeader, target,
                     renaming.renamed)) {
     return std::nullopt;
   }
@@ -238,4 +273,183 @@ std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId s
   renaming.left = left->name;
   renaming.right = right->name;
   return renaming;
+}
+
+namespace {
+
+// The comparisons of `condition` that compare a name both sides of `joined` have with itself,
+// EQ(city,city); with `equated` the names of those of them that every row the selection keeps
+// meets (EQ, alone or in an AND).
+std::vector<NodeId> SelfComparisons(const QueryTree& tree, NodeId condition, const Header& joined,
+                                    std::vector<std::string>& equated) {
+  auto selfComparison = [&](const QueryNode& node) {
+    return node.kind == NodeKind::kComparison && node.relation != Relation::kNone &&
+           tree.Text(node.left) == tree.Text(node.right) &&
+           CountNamed(joined, tree.Text(node.left)) == 2;
+  };
+  std::vector<NodeId> found;
+  tree.Walk(condition, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (!step.leaving && selfComparison(tree.Node(step.node))) found.push_back(step.node);
+    return true;
+  });
+  tree.Walk(condition, QueryTree::Order::kRead, [&](const QueryTree::Step& step) {
+    if (step.leaving) return true;
+    const QueryNode& node = tree.Node(step.node);
+    if (node.kind == NodeKind::kAnd) return true;
+    if (selfComparison(node) && node.relation == Relation::kEq) {
+      equated.emplace_back(tree.Text(node.left));
+    }
+    return false;  // under OR or NOT a comparison holds for only some of the rows
+  });
+  return found;
+}
+
+// The parent of `id` in `tree`, or kNoNode.
+NodeId ParentOf(const QueryTree& tree, NodeId id) {
+  NodeId parent = kNoNode;
+  bool found = false;
+  tree.Walk(tree.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
+    if (step.leaving || found) return false;
+    if (step.node == id) {
+      parent = step.parent;
+      found = true;
+      return false;
+    }
+    return true;
+  });
+  return parent;
+}
+
+}  // namespace
+
+WordCounts CountWords(std::string_view text) {
+  WordCounts counts;
+  for (size_t at = 0; at < text.size();) {
+    if (!IsNameByte(text[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && IsNameByte(text[end])) ++end;
+    ++counts[text.substr(at, end - at)];
+    at = end;
+  }
+  return counts;
+}
+
+std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId select,
+                                              const EvaluationTrace& trace, const WordCounts& words,
+                                              size_t longestRewritten) {
+  const QueryNode& selection = tree.Node(select);
+  // The rewriting replaces the selection at least: one too long for it costs nothing here.
+  if (selection.kind != NodeKind::kSelect || selection.first == kNoNode ||
+      selection.second == kNoNode || selection.span.size() > longestRewritten) {
+    return std::nullopt;
+  }
+  const QueryNode& product = tree.Node(selection.first);
+  if (product.kind != NodeKind::kProduct || product.first == kNoNode || product.second == kNoNode) {
+    return std::nullopt;
+  }
+  const QueryNode& leftTable = tree.Node(product.first);
+  const QueryNode& rightTable = tree.Node(product.second);
+  const NodeOutcome* left = EvaluatedNode(trace, product.first);
+  const NodeOutcome* right = EvaluatedNode(trace, product.second);
+  if (left == nullptr || right == nullptr || leftTable.kind != NodeKind::kTable ||
+      rightTable.kind != NodeKind::kTable ||
+      tree.Text(leftTable.span) != tree.Text(rightTable.span) || !(left->header == right->header) ||
+      !WritableName(right->name)) {
+    return std::nullopt;
+  }
+  Header joined = left->header.ToVector();
+  joined.insert(joined.end(), right->header.begin(), right->header.end());
+  std::vector<std::string> equated;
+  const std::vector<NodeId> comparisons = SelfComparisons(tree, selection.second, joined, equated);
+  if (comparisons.empty()) return std::nullopt;
+
+  // Every name of the right side, with a number after it that nothing has. The target stands in
+  // the rewriting, so one longer than it may be ends the search.
+  std::unordered_set<std::string> taken;
+  for (const Table::attrData& attribute : joined) taken.insert(attribute.name);
+  Header renamed = right->header.ToVector();
+  std::string target = right->name + "2(";
+  constexpr int kMostNumbers = 100;
+  for (size_t i = 0; i < renamed.size(); ++i) {
+    std::string& name = renamed[i].name;
+    // A name of word bytes alone, so that the query's word counts say where it is used.
+    if (!WritableName(name) || !std::all_of(name.begin(), name.end(), IsNameByte) ||
+        CountNamed(right->header, name) != 1) {
+      return std::nullopt;
+    }
+    std::string fresh;
+    for (int number = 2; fresh.empty() || taken.contains(fresh); ++number) {
+      if (number > kMostNumbers) return std::nullopt;
+      fresh = name + std::to_string(number);
+    }
+    taken.insert(fresh);
+    name = std::move(fresh);
+    target += (i == 0 ? "" : ", ") + name;
+    if (target.size() > longestRewritten) return std::nullopt;
+  }
+  target += ")";
+  auto renamedOf = [&](std::string_view name) {
+    for (size_t i = 0; i < right->header.size(); ++i) {
+      if (right->header[i].name == name) return renamed[i].name;
+    }
+    return std::string(name);
+  };
+
+  std::vector<Edit> edits;
+  edits.push_back(
+      {rightTable.span, "rename(" + std::string(tree.Text(rightTable.span)) + ", " + target + ")"});
+  for (NodeId id : comparisons) {
+    const QueryNode& comparison = tree.Node(id);
+    edits.push_back({comparison.right, renamedOf(tree.Text(comparison.right))});
+  }
+  // Above the selection: the projection of it, whose list may name a name twice.
+  TextSpan span = selection.span;
+  const NodeId parent = ParentOf(tree, select);
+  const QueryNode* projection = nullptr;
+  if (parent != kNoNode && tree.Node(parent).kind == NodeKind::kProject &&
+      tree.Node(parent).first == select && tree.Node(parent).second != kNoNode &&
+      tree.Node(parent).span.size() <= longestRewritten) {
+    projection = &tree.Node(parent);
+  }
+  const WordCounts inSelection = CountWords(tree.Text(selection.span));
+  const WordCounts inList = projection != nullptr
+                                ? CountWords(tree.Text(tree.Node(projection->second).span))
+                                : WordCounts();
+  auto count = [](const WordCounts& counts, std::string_view word) -> size_t {
+    const auto found = counts.find(word);
+    return found == counts.end() ? 0 : found->second;
+  };
+  for (const Table::attrData& attribute : right->header) {
+    const std::string_view name = attribute.name;
+    const bool same = std::find(equated.begin(), equated.end(), name) != equated.end();
+    size_t outside = count(words, name) - count(inSelection, name);
+    if (projection != nullptr) {
+      std::vector<TextSpan> listed;
+      for (TextSpan at : tree.Names(tree.Node(projection->second))) {
+        if (tree.Text(at) == name) listed.push_back(at);
+      }
+      if (listed.size() == 2) {
+        edits.push_back({listed[1], renamedOf(name)});
+        span = projection->span;
+      }
+      if (listed.size() == 2 || same) outside -= count(inList, name);
+    }
+    if (!same && outside > 0) return std::nullopt;
+  }
+  if (span.size() > longestRewritten) return std::nullopt;
+  std::sort(edits.begin(), edits.end(),
+            [](const Edit& a, const Edit& b) { return a.span.begin < b.span.begin; });
+  for (size_t i = 1; i < edits.size(); ++i) {
+    if (edits[i].span.begin < edits[i - 1].span.end) return std::nullopt;
+  }
+  const TextSpan conditionSpan = tree.Node(selection.second).span;
+  Header renamedJoined = left->header.ToVector();
+  renamedJoined.insert(renamedJoined.end(), renamed.begin(), renamed.end());
+  if (!Compiles(Spliced(tree.Text(conditionSpan), conditionSpan.begin, edits), renamedJoined)) {
+    return std::nullopt;
+  }
+  return SelfRenaming{span, Spliced(tree.Text(span), span.begin, edits), target};
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "eval/evaluation.h"
@@ -35,8 +36,34 @@ struct QualifiedRenaming {
 // attribute of the side it names, and the rewritten selection compiles: the selection with R
 // renamed (its shared names given new ones that clash with nothing) and every qualified operand
 // written as the name it then has. Otherwise nothing. The renamed names must not be used above the
-// selection, where the rename would change what they name. A selection longer than
+// selection, where the rename would change what they name, unless the condition equates the two
+// sides' attribute of that name for every row it lets through (EQ(Film.title,Wishlist.title)
+// alone or in an AND): then either one is the same value. A selection longer than
 // `longestRewritten` bytes gets no rewriting rather than its cost.
 std::optional<QualifiedRenaming> QualifiedRename(const QueryTree& tree, NodeId select,
                                                  const EvaluationTrace& trace,
                                                  size_t longestRewritten);
+
+// A table's product with itself, product(Member, Member), whose condition compares an attribute
+// with itself (EQ(city,city)): every name is shared, both operands take the first side's, and
+// the student meant one side each. The rewriting renames the right side, each name with a 2
+// (rename(Member, Member2(mid2, name2, ...)), a number more where that is taken), writes the
+// second operand of each such comparison with its new name, and in a projection of the
+// selection that lists a name twice (name, name), the second. A name used anywhere else above
+// the selection would change what it stands for, unless the condition equates it with itself
+// for every row it keeps (EQ(city,city) alone or in an AND): then there is no rewriting.
+// How often each word (a run of letters, digits, '_' and the bytes of UTF-8) stands in a text:
+// counted once for the query, so that asking whether a name is used outside a piece costs the
+// piece, not the query.
+using WordCounts = std::unordered_map<std::string_view, size_t>;
+WordCounts CountWords(std::string_view text);
+
+struct SelfRenaming {
+  TextSpan span;            // what it replaces: the selection, or the projection of it
+  std::string replacement;  // that text, rewritten
+  std::string target;       // "Member2(mid2, name2, city2, born2)", for the note
+};
+// `words` are the query's (CountWords).
+std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId select,
+                                              const EvaluationTrace& trace, const WordCounts& words,
+                                              size_t longestRewritten);

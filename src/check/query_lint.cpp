@@ -11,11 +11,6 @@
 #include "support/out_of_memory.h"
 #include "tables/database.h"
 
-namespace {
-
-// Whether `query` runs whatever the rows: it evaluates over tables with the file's headers and no
-// rows (union, minus, product, project and rename fail on attributes alone), and no part of its
-// conditions would fail where a row reaches it (each is decided as a row would have it decided).
 bool RunsOverHeaders(std::string_view query, const FileFacts& file) {
   bool runs = false;
   const bool outOfMemory = RanOutOfMemory([&] {
@@ -37,6 +32,8 @@ bool RunsOverHeaders(std::string_view query, const FileFacts& file) {
   return runs && !outOfMemory;
 }
 
+namespace {
+
 // Every kind is listed, with no default: a new operator does not compile until it is given its
 // family here (or said to have none), so that its failures never end as the generic finding.
 void TableExpression(QueryLint& lint, NodeId id) {
@@ -44,6 +41,7 @@ void TableExpression(QueryLint& lint, NodeId id) {
   // A table argument written as A ∪ B: relalg reads no table there, or fails in its reading.
   // The whole line was read so already.
   if ((node.kind == NodeKind::kUnsplittable || lint.FailedHere(node)) && node.span.begin > 0) {
+    LintTextbookNotation(lint, node.span);
     LintInfixOperations(lint, node.span);
   }
   switch (node.kind) {
@@ -86,9 +84,12 @@ void TableExpression(QueryLint& lint, NodeId id) {
 
 void LintQuery(QueryLint& lint, const std::optional<QueryError>& failure) {
   lint.failure = failure;
-  // Before the text's slips, which a query in SQL or an operator written between its operands
-  // explains.
-  if (!LintSqlQuery(lint)) LintInfixOperations(lint, {0, lint.tree.Text().size()});
+  // Before the text's slips, which a query in SQL, textbook notation or an operator written
+  // between its operands explains.
+  if (!LintSqlQuery(lint)) {
+    LintTextbookNotation(lint, {0, lint.tree.Text().size()});
+    LintInfixOperations(lint, {0, lint.tree.Text().size()});
+  }
   LintTextSlips(lint);
   // Table expressions, without recursion: the tree may be nested a million deep.
   lint.tree.Walk(lint.tree.Root(), QueryTree::Order::kTables, [&](const QueryTree::Step& step) {
@@ -96,6 +97,7 @@ void LintQuery(QueryLint& lint, const std::optional<QueryError>& failure) {
     return true;
   });
   FoldUnderSlips(lint);
+  lint.GatherQualifiedFixes();
   if (failure && failure->kind() == QueryError::Kind::kUndefined) {
     // Every failure has a node of its own above; this is the backstop.
     bool located = std::any_of(lint.findings.begin(), lint.findings.end(), [](const Finding& f) {

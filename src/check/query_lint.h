@@ -42,6 +42,11 @@ struct QueryCheck {
   std::vector<size_t> typesReadAsText;
 };
 
+// Whether `query` runs whatever the rows: it evaluates over tables with the file's headers and no
+// rows (union, minus, product, project and rename fail on attributes alone), and no part of its
+// conditions would fail where a row reaches it (each is decided as a row would have it decided).
+bool RunsOverHeaders(std::string_view query, const FileFacts& file);
+
 // Checks the query line of `database`, appending its findings to `findings` (which holds the
 // file's findings, so that a query finding can name one of them as its cause).
 QueryCheck CheckQuery(const DataBase& database, const QueryCheckRequest& request,

@@ -107,8 +107,13 @@ bool SqlReader::LooksLikeSql(std::string_view query) {
     ++afterFirst_;
   }
   const SqlToken& select = tokens_[first_];
-  if (select.kind != SqlKind::kWord || tokens_[afterFirst_].kind == SqlKind::kOpen) return false;
-  if (Is(select, "SELECT")) {
+  // A first word that starts with a stray byte ("\0s\xB5lect") is still relalg's one name,
+  // which the near-name rule would mend into select: the SQL after it decides.
+  if ((select.kind != SqlKind::kWord && select.kind != SqlKind::kOther) ||
+      tokens_[afterFirst_].kind == SqlKind::kOpen) {
+    return false;
+  }
+  if (select.kind == SqlKind::kWord && Is(select, "SELECT")) {
     afterFirst_ = first_ + 1;  // SELECT*: the * is the column list
   } else {
     std::string word(query.substr(begin, end - begin));

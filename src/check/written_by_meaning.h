@@ -57,33 +57,41 @@ std::string_view ComparisonByMeaning(std::string_view keyword);
 // means, compared without regard to case.
 enum class OperatorMeaning : uint8_t {
   kNone,
-  kSelect,       // sigma, σ
-  kProject,      // pi, π
-  kRename,       // rho, ρ
-  kJoin,         // join, natural_join: natural join, or a theta join with a third argument
-  kThetaJoin,    // theta_join: a join with a condition
-  kIntersect,    // intersect, intersection
-  kDivide,       // divide, division
+  kSelect,     // sigma, σ
+  kProject,    // pi, π
+  kRename,     // rho, ρ
+  kJoin,       // join, natural_join: natural join, or a theta join with a third argument
+  kThetaJoin,  // theta_join: a join with a condition
+  kIntersect,  // intersect, intersection, ∩
+  kDivide,     // divide, division
+  kProduct,    // cross, times, cartesian, ×: this language's product
+  kMinus,      // difference, except, diff, subtract, −: this language's minus
+  kUnion,      // ∪: this language's union
 };
 OperatorMeaning MeaningOfOperator(std::string_view name);
 
 // What an operator name by meaning becomes in this language, for the application
 // NAME(left, right) (`right` is everything after the first comma, a third argument included):
 // notes that explain it, and a fix when one is certain: the name replaced by a keyword
-// (sigma(R, C) is select(R, C)), or the whole application written anew:
+// (sigma(R, C) is select(R, C); cross(R, S) is product(R, S)), or the whole application written
+// anew:
 //   join(Book, Loan)       select(product(Book, rename(Loan, Loan(Loan_isbn, reader, town))),
 //                                 EQ(isbn,Loan_isbn))   (a natural join; product(R, S) when the
 //                                 tables share no attribute name)
 //   join(R, S, C)          select(product(R, S), C)   (also theta_join; R and S share no name)
 //   intersect(R, S)        minus(R, minus(R, S))
 //   σ(EQ(a,1), R)          select(R, EQ(a,1))
+//   π(a, b, R)             project(R, a, b)
 // A whole application is written anew only when its table arguments are names of tables that
 // `table` finds, and its union, minus or condition would be evaluated without a failure
-// (`compiles` tells whether a condition compiles against a header with no part that fails).
+// (`compiles` tells whether a condition compiles against a header with no part that fails), or
+// when the rewriting says that the caller must prove it by a run (`proveByRun`): the operands are
+// queries, whose headers only an evaluation knows.
 struct OperatorRewrite {
   std::vector<std::string> notes;
   enum class Replaces : uint8_t { kNothing, kName, kApplication } replaces = Replaces::kNothing;
   std::string replacement;
+  bool proveByRun = false;
 };
 using TableHeaderLookup =
     std::function<const TableHeader*(std::string_view name)>;
@@ -110,3 +118,28 @@ struct InfixOperation {
 std::optional<InfixOperation> InfixOperationOf(std::string_view query,
                                                const TableHeaderLookup& table,
                                                const ConditionCompiles& compiles);
+
+// A query written with the operators of textbook notation, their subscripts written after "_"
+// (or a space): `π_title(σ_genre='scifi'(Film))`, `σ_year>1970(Film)`, `π city (Member)`,
+// `ρ_Person(pid, pname)(Member)`, `π_name,rating(σ_mid=member(Member × Screening))`. The text is
+// read whole: other names of operators and set operators between operands in it are read as
+// InfixOperationOf and RewriteOperator read them, a selection's subscript as a condition written
+// on paper (`a > 5`, `c1 ∧ c2`, as NotationSlips reads it). Nothing when the text holds no such
+// operator, does not read as a whole, or is longer than `longest` bytes or nested deeper than
+// `deepest`. Whether the query runs is for the caller to decide by evaluating it.
+struct TextbookQuery {
+  TextSpan place;           // the first operator with its subscript, as written: "π_title"
+  std::string written;      // its text
+  std::string form;         // how this language writes it: "project(TABLE, title)"
+  std::string generalForm;  // and in general: "project(TABLE, NAMES)"
+  TextSpan piece;           // the smallest piece that holds every operator to write anew
+  std::string query;        // that piece in this language
+  std::string uncertain;    // when not empty, why `query` is one reading of two, and no fix
+};
+std::optional<TextbookQuery> TextbookQueryOf(std::string_view text, const TableHeaderLookup& table,
+                                             size_t longest, int deepest);
+// The same reading, of a text with no subscript: other names of operators and set operators
+// between operands, all of them written anew at once (`difference(A, intersect(B, A))`), where
+// writing one alone leaves the query failing at another. Nothing when the text holds none.
+std::optional<TextbookQuery> OtherNotationsOf(std::string_view text, const TableHeaderLookup& table,
+                                              size_t longest, int deepest);

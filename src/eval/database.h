@@ -67,6 +67,7 @@ class DataBase {
   int GetTable(std::string_view name) const { return database_.Find(name); }
   const std::vector<Table>& Tables() const { return database_.Tables(); }
   const Database& Storage() const { return database_; }
+  Database& Storage() { return database_; }
   // The query line, as read.
   const std::string& Query() const { return query_; }
 

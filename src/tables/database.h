@@ -27,6 +27,9 @@ class Database {
   int Find(std::string_view name) const;
   const std::vector<Table>& Tables() const { return tables_; }
   const Table& At(size_t position) const { return tables_[position]; }
+  // Exchanges the table at `position` with `table`, which keeps its name: a trial that evaluates
+  // with one table changed puts the original back the same way.
+  void Swap(size_t position, Table& table) { std::swap(tables_[position], table); }
 
  private:
   struct NameHash {
