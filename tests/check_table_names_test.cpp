@@ -85,6 +85,12 @@ std::vector<CheckCase> TableNamesCases() {
        "input.txt",
        {},
        WithQuery("select(Employee, EQ(id,1))")},
+      // No "(" after it: select written there would make no application, so it is no fix.
+      {"operator_misspelt_with_no_parenthesis",
+       WithQuery("selct Employee,name"),
+       {"1:1: error [unknown-operator]"},
+       {"note: 'select' takes its arguments in parentheses: select(...)\n"},
+       2},
       {"table_with_space",
        WithQuery("minus(Department ,Department)"),
        {"1:7: error [unknown-table] fix 1:7+11=Department"},

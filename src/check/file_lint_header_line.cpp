@@ -98,8 +98,7 @@ size_t FileLinter::HeaderSeparators(std::string_view line, const HeaderLine& hea
   return first;
 }
 
-void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header,
-                                 bool afterEmptyLine) {
+void FileLinter::StartBlock(const HeaderLine& header) {
   inBlock_ = true;
   block_ = Block();
   explainedBy_ = Finding::kRootCause;
@@ -112,47 +111,61 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
     block_.numeric.push_back(attribute.type == "int");
     block_.attributeNames.emplace_back(attribute.name);
   }
-  const size_t headerFindingsBegin = findings_.size();
-  size_t headerSlip = HeaderSeparators(line, header);
+}
+
+size_t FileLinter::RowAfterEmptyLine(std::string_view line, const HeaderLine& header) {
+  if (blankEndedATable_) {
+    // The empty line takes this row, and each row after it the line above (MoveRowUp).
+    const size_t added = Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
+                                {Quoted(header.name), std::to_string(emptyLineBefore_)}, {},
+                                {Fix{emptyLineBefore_, 1, 0, std::string(line)}});
+    rowsMovedUp_ = RowsMovedUp{added, lineNumber_, line.size()};
+    return added;
+  }
+  // More than one empty line, or none after a table: moving the rows up mends nothing.
+  return Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
+                {Quoted(header.name), std::to_string(emptyLineBefore_)},
+                {"remove the empty line " + std::to_string(emptyLineBefore_) + " above it"});
+}
+
+size_t FileLinter::HeaderShapeSlip(std::string_view line, const HeaderLine& header,
+                                   bool afterEmptyLine, size_t headerSlip) {
   if (OnlySpaces(line)) {
     Report(FindingId::kLineOfSpaces, 1, line.size(), {Quoted(line)}, {}, {Replace(line, line, "")});
-  } else if (afterEmptyLine && LooksLikeRow(line) && !LooksLikeHeader(line)) {
-    if (blankEndedATable_) {
-      // The empty line takes this row, and each row after it the line above (MoveRowUp).
-      headerSlip = Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
-                          {Quoted(header.name), std::to_string(emptyLineBefore_)}, {},
-                          {Fix{emptyLineBefore_, 1, 0, std::string(line)}});
-      rowsMovedUp_ = RowsMovedUp{headerSlip, lineNumber_, line.size()};
-    } else {
-      // More than one empty line, or none after a table: moving the rows up mends nothing.
-      headerSlip = Report(FindingId::kRowAfterEmptyLine, 1, line.size(),
-                          {Quoted(header.name), std::to_string(emptyLineBefore_)},
-                          {"remove the empty line " + std::to_string(emptyLineBefore_) +
-                           " above it"});
-    }
-  } else if (const std::optional<MissingParentheses> missing =
-                 DeclarationsWithoutParentheses(line)) {
+    return headerSlip;
+  }
+  if (afterEmptyLine && LooksLikeRow(line) && !LooksLikeHeader(line)) {
+    return RowAfterEmptyLine(line, header);
+  }
+  if (const std::optional<MissingParentheses> missing = DeclarationsWithoutParentheses(line)) {
     // What the rows say of a table named by the whole line follows from it.
     std::vector<Fix> fixes = {
         Fix{lineNumber_, missing->nameEnd + 1, missing->spacesEnd - missing->nameEnd, "("}};
     if (missing->needsClose) fixes.push_back(Fix{lineNumber_, missing->closeAt + 1, 0, ")"});
-    headerSlip = Report(FindingId::kAttributesWithoutParentheses, 1, missing->nameEnd,
-                        {Quoted(line.substr(0, missing->nameEnd))}, {},
-                        std::move(fixes));
-  } else if (!header.hasOpen) {
+    return Report(FindingId::kAttributesWithoutParentheses, 1, missing->nameEnd,
+                  {Quoted(line.substr(0, missing->nameEnd))}, {}, std::move(fixes));
+  }
+  if (!header.hasOpen) {
     Report(FindingId::kHeaderWithoutParenthesis, 1, line.size(), {Quoted(header.name)},
            {"declare the attributes: Name(a int, b char(10))"});
   }
+  return headerSlip;
+}
+
+void FileLinter::NoteTableName(std::string_view line, const HeaderLine& header,
+                               size_t headerFindingsBegin) {
   auto [first, inserted] =
       firstOfName_.try_emplace(block_.name, FirstOfName{lineNumber_, firstOfName_.size()});
-  if (inserted && facts_ != nullptr) {
-    facts_->tableNames.push_back(block_.name);
-    facts_->tableHeaders.push_back(Table(header).Header());
-    facts_->tableLines.push_back(lineNumber_);
-    facts_->tableRepeated.push_back(false);
-  }
-  if (!inserted && facts_ != nullptr) facts_->tableRepeated[first->second.index] = true;
   if (facts_ != nullptr) {
+    if (inserted) {
+      facts_->tableNames.push_back(block_.name);
+      facts_->tableHeaders.push_back(Table(header).Header());
+      facts_->tableLines.push_back(lineNumber_);
+      facts_->tableRepeated.push_back(false);
+    } else {
+      facts_->tableRepeated[first->second.index] = true;
+    }
+    // The fixes that mend this header line: those of the findings said on it so far.
     for (size_t i = headerFindingsBegin; i < findings_.size(); ++i) {
       if (!findings_[i].fixes.empty()) {
         facts_->headerFixes.push_back(HeaderLineFix{i, lineNumber_, std::string(line)});
@@ -164,6 +177,38 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
            {Quoted(header.name), std::to_string(first->second.line)},
            {"rename one of the two tables"});
   }
+}
+
+void FileLinter::NumericLookingType(std::string_view line, size_t index,
+                                    const DeclaredAttribute& attribute) {
+  std::string_view declaration = attribute.declaration;
+  // The type's first word becomes "int"; what follows it ("(10)", "NOT NULL") stays.
+  std::string_view word = declaration.substr(0, declaration.find_first_of(" ()"));
+  std::vector<Fix> fixes;
+  if (!word.empty()) fixes.push_back(Replace(line, word, "int"));
+  const size_t length =
+      std::min(declaration.size(), declaration.find_first_of(" )") == npos
+                                       ? declaration.size()
+                                       : std::max<size_t>(declaration.find_first_of(" )"), 1));
+  if (NumericOnlyByData(declaration)) {
+    // Said or not once the column's cells are read.
+    block_.typeFinding[index] = kPendingType;
+    block_.pendingTypes.push_back({index, lineNumber_, ColumnOf(line, declaration), length,
+                                   std::string(attribute.name), attribute.type,
+                                   std::move(fixes)});
+    return;
+  }
+  size_t added = Report(
+      FindingId::kNumericLookingType, ColumnOf(line, declaration), length,
+      {Quoted(attribute.type), Quoted(attribute.name), std::string(attribute.name)}, {},
+      std::move(fixes));
+  block_.typeFinding[index] = added;
+  if (facts_ != nullptr) {
+    facts_->typeCauses.push_back(TypeCause{std::string(attribute.name), attribute.type, added});
+  }
+}
+
+void FileLinter::DeclaredTypes(std::string_view line, const HeaderLine& header) {
   const std::vector<DeclaredAttribute>& attributes = header.attributes;
   const size_t findingsBefore = findings_.size();
   for (size_t i = 0; i < attributes.size(); ++i) {
@@ -184,31 +229,19 @@ void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header
       continue;
     }
     if (attribute.type != "int" && !declaration.empty() && LooksNumericButIsNot(declaration)) {
-      // The type's first word becomes "int"; what follows it ("(10)", "NOT NULL") stays.
-      std::string_view word = declaration.substr(0, declaration.find_first_of(" ()"));
-      std::vector<Fix> fixes;
-      if (!word.empty()) fixes.push_back(Replace(line, word, "int"));
-      const size_t length =
-          std::min(declaration.size(), declaration.find_first_of(" )") == npos
-                                           ? declaration.size()
-                                           : std::max<size_t>(declaration.find_first_of(" )"), 1));
-      if (NumericOnlyByData(declaration)) {
-        block_.typeFinding[i] = kPendingType;
-        block_.pendingTypes.push_back({i, lineNumber_, ColumnOf(line, declaration), length,
-                                       std::string(attribute.name), attribute.type,
-                                       std::move(fixes)});
-        continue;
-      }
-      size_t added = Report(
-          FindingId::kNumericLookingType, ColumnOf(line, declaration), length,
-          {Quoted(attribute.type), Quoted(attribute.name), std::string(attribute.name)}, {},
-          std::move(fixes));
-      block_.typeFinding[i] = added;
-      if (facts_ != nullptr) {
-        facts_->typeCauses.push_back(TypeCause{std::string(attribute.name), attribute.type, added});
-      }
+      NumericLookingType(line, i, attribute);
     }
   }
+}
+
+void FileLinter::HeaderLineFound(std::string_view line, const HeaderLine& header,
+                                 bool afterEmptyLine) {
+  StartBlock(header);
+  const size_t headerFindingsBegin = findings_.size();
+  const size_t headerSlip =
+      HeaderShapeSlip(line, header, afterEmptyLine, HeaderSeparators(line, header));
+  NoteTableName(line, header, headerFindingsBegin);
+  DeclaredTypes(line, header);
   explainedBy_ = headerSlip;
   lostRowsFrom_ = lineNumber_;
 }

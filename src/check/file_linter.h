@@ -203,6 +203,20 @@ class FileLinter : public InputEvents {
   // Whether a cell of `attribute` that does not fit it is of the kind of the attribute after it.
   bool FitsNextAttribute(size_t attribute, std::string_view cell, bool numeric) const;
   void HeaderLineFound(std::string_view line, const HeaderLine& header, bool afterEmptyLine);
+  // A new block: the header's name and attributes, nothing of its rows yet.
+  void StartBlock(const HeaderLine& header);
+  // What the header line is instead of a header: a line of spaces, a row after an empty line,
+  // declarations without parentheses, or none. Returns the finding its rows' findings follow
+  // from: the one of a row or of the parentheses, else `headerSlip`.
+  size_t HeaderShapeSlip(std::string_view line, const HeaderLine& header, bool afterEmptyLine,
+                         size_t headerSlip);
+  size_t RowAfterEmptyLine(std::string_view line, const HeaderLine& header);
+  // The table's name among those seen: its facts, the header's fixes from
+  // `headerFindingsBegin` on, and a finding when it was declared before.
+  void NoteTableName(std::string_view line, const HeaderLine& header, size_t headerFindingsBegin);
+  // Types cut by a comma and types that look numeric but read as text.
+  void DeclaredTypes(std::string_view line, const HeaderLine& header);
+  void NumericLookingType(std::string_view line, size_t index, const DeclaredAttribute& attribute);
   void StartRow(std::string_view line);
   void FinishRow();
   // Whether every piece of `line` between CRs reads as a row of the block: its cells, one per

@@ -444,6 +444,133 @@ const TableCut* CutOf(const FileFacts& file, size_t finding) {
   return nullptr;
 }
 
+// The whole input the fixes are run over, read when a trial first asks for it: the tables the
+// check loaded are released first, so that the two are never held at once.
+class FixRuns {
+ public:
+  FixRuns(const std::vector<Finding>& findings, const FileFacts& file,
+          const WholeInput& wholeInput, LoadedTables loaded)
+      : findings_(findings),
+        file_(file),
+        wholeInput_(wholeInput),
+        loaded_(std::move(loaded)),
+        partsCanFail_(FailsIfReached(findings)) {}
+
+  const std::optional<std::string>& Input() {
+    if (!inputRead_) {
+      if (loaded_.database != nullptr) {
+        loaded_.database = nullptr;
+        loaded_.release();
+      }
+      input_ = wholeInput_();
+      inputRead_ = true;
+    }
+    return input_;
+  }
+
+  // relalg's run of the input with the fix applied succeeds; its report is not needed, only
+  // whether the evaluation gets through. A table cut is tried over the loaded tables while
+  // they are still held.
+  bool RunsWith(const Finding& finding) {
+    if (loaded_.database != nullptr) {
+      const TableCut* cut = CutOf(file_, static_cast<size_t>(&finding - findings_.data()));
+      if (cut != nullptr && finding.fixes.size() == 1) {
+        if (const std::optional<bool> evaluates =
+                CutEvaluates(*loaded_.database, *cut, partsCanFail_)) {
+          return *evaluates;
+        }
+      }
+    }
+    return Input() && !FailureOf(ApplyFixes(*input_, finding.fixes));
+  }
+
+ private:
+  const std::vector<Finding>& findings_;
+  const FileFacts& file_;
+  const WholeInput& wholeInput_;
+  LoadedTables loaded_;
+  const bool partsCanFail_;  // taken before any fix is dropped
+  std::optional<std::string> input_;
+  bool inputRead_ = false;
+};
+
+// The guessed fixes left for a whole run, each kept when the run gets past the query's failure.
+void TryGuessesInWholeRuns(std::vector<Finding>& findings, const QueryCheck& query,
+                           const std::vector<size_t>& guessedForWholeRun,
+                           const CheckTuning& tuning, FixRuns& runs) {
+  size_t runsLeft = tuning.lineFixRuns;
+  for (size_t i : guessedForWholeRun) {
+    Finding& finding = findings[i];
+    auto tried = [&](const std::vector<Fix>& fixes) {
+      if (runsLeft == 0) return false;
+      --runsLeft;
+      const std::optional<std::string>& input = runs.Input();
+      return input && input->size() <= tuning.largestGuessRun &&
+             GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes, query.failure->span());
+    };
+    if (!tried(finding.fixes)) DropFix(finding);
+  }
+}
+
+// A type that reads numbers as text is certainly the cause unless the query read that column as
+// text; where the query's kinds can fail, a run decides.
+void TryTypeCauses(std::vector<Finding>& findings, const FileFacts& file, const QueryCheck& query,
+                   FixRuns& runs) {
+  for (const TypeCause& cause : file.typeCauses) {
+    Finding& finding = findings[cause.finding];
+    if (finding.fixes.empty()) continue;
+    bool certain = std::find(query.typesReadAsText.begin(), query.typesReadAsText.end(),
+                             cause.finding) == query.typesReadAsText.end();
+    if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runs.RunsWith(finding);
+    if (!certain) DropFix(finding);
+  }
+}
+
+// The fixes of a query that fails: a nesting mended by its argument count, then the file's.
+void TryFixesOfAFailingQuery(std::vector<Finding>& findings, const FileFacts& file,
+                             const QueryCheck& query, const std::optional<std::string>& queryLine,
+                             const CheckTuning& tuning, FixRuns& runs) {
+  size_t nestingRunsLeft = tuning.lineFixRuns;
+  for (Finding& finding : findings) {
+    if (finding.rule != FindingId::kArgumentCount || finding.fixes.empty()) continue;
+    const bool works = nestingRunsLeft > 0 && finding.fixes.size() == 1 &&
+                       FixesQueryLineAlone(finding) && runs.Input() &&
+                       NestingEvaluates(*runs.Input(), finding.fixes.front());
+    if (nestingRunsLeft > 0) --nestingRunsLeft;
+    if (!works) DropFix(finding);
+  }
+  if (query.outOfMemory) return;
+  TryFileFixesOfAFailure(
+      findings, file, query, queryLine ? &*queryLine : nullptr,
+      [&] { return runs.Input() ? &*runs.Input() : nullptr; }, tuning);
+}
+
+// The file's fixes where the query runs: each kept when relalg's run with it applied succeeds.
+void TryFixesOfARunningQuery(std::vector<Finding>& findings, const FileFacts& file,
+                             const CheckTuning& tuning, FixRuns& runs) {
+  // A consequence is said under its cause with no fix of its own (SettleFindings), so its fix
+  // needs no run; in the budget it still counts as one, as it always has.
+  auto folded = [&](size_t i) { return findings[i].followsFrom < i; };
+  if (FailsIfReached(findings)) {
+    for (size_t i = 0; i < findings.size(); ++i) {
+      Finding& finding = findings[i];
+      if (!finding.fixes.empty() && !folded(i) && !runs.RunsWith(finding)) DropFix(finding);
+    }
+    return;
+  }
+  size_t runsLeft = tuning.lineFixRuns;
+  for (size_t i = 0; i < findings.size(); ++i) {
+    Finding& finding = findings[i];
+    if (finding.fixes.empty() || FixesQueryLineAlone(finding) || MendsCellsOnly(finding) ||
+        IsTypeCause(file, i)) {
+      continue;
+    }
+    const bool works = runsLeft > 0 && (folded(i) || runs.RunsWith(finding));
+    if (runsLeft > 0) --runsLeft;
+    if (!works) DropFix(finding);
+  }
+}
+
 }  // namespace
 
 void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
@@ -455,90 +582,14 @@ void KeepFixesThatWorkIn(std::vector<Finding>& findings, const FileFacts& file,
   if (loaded.database != nullptr && !file.headerFixes.empty()) {
     queryLine = loaded.database->Query();
   }
-  std::optional<std::string> input;
-  bool inputRead = false;
-  auto readInput = [&]() -> const std::optional<std::string>& {
-    if (!inputRead) {
-      if (loaded.database != nullptr) {
-        loaded.database = nullptr;
-        loaded.release();
-      }
-      input = wholeInput();
-      inputRead = true;
-    }
-    return input;
-  };
-  // relalg's run of the input with the fix applied succeeds; its report is not needed, only
-  // whether the evaluation gets through.
-  const bool partsCanFail = FailsIfReached(findings);
-  auto runsWith = [&](const Finding& finding) {
-    if (loaded.database != nullptr) {
-      const TableCut* cut = CutOf(file, static_cast<size_t>(&finding - findings.data()));
-      if (cut != nullptr && finding.fixes.size() == 1) {
-        if (const std::optional<bool> evaluates =
-                CutEvaluates(*loaded.database, *cut, partsCanFail)) {
-          return *evaluates;
-        }
-      }
-    }
-    return readInput() && !FailureOf(ApplyFixes(*input, finding.fixes));
-  };
+  FixRuns runs(findings, file, wholeInput, std::move(loaded));
   if (!guessedForWholeRun.empty()) {
-    size_t runsLeft = tuning.lineFixRuns;
-    for (size_t i : guessedForWholeRun) {
-      Finding& finding = findings[i];
-      auto tried = [&](const std::vector<Fix>& fixes) {
-        if (runsLeft == 0) return false;
-        --runsLeft;
-        return readInput() && input->size() <= tuning.largestGuessRun &&
-               GetsPastInWholeRun(ApplyFixes(*input, fixes), fixes, query.failure->span());
-      };
-      if (!tried(finding.fixes)) DropFix(finding);
-    }
+    TryGuessesInWholeRuns(findings, query, guessedForWholeRun, tuning, runs);
   }
-  for (const TypeCause& cause : file.typeCauses) {
-    Finding& finding = findings[cause.finding];
-    if (finding.fixes.empty()) continue;
-    bool certain = std::find(query.typesReadAsText.begin(), query.typesReadAsText.end(),
-                             cause.finding) == query.typesReadAsText.end();
-    if (certain && (query.kindsCanFail || query.outOfMemory)) certain = runsWith(finding);
-    if (!certain) DropFix(finding);
-  }
+  TryTypeCauses(findings, file, query, runs);
   if (!Succeeds(query)) {
-    size_t nestingRunsLeft = tuning.lineFixRuns;
-    for (Finding& finding : findings) {
-      if (finding.rule != FindingId::kArgumentCount || finding.fixes.empty()) continue;
-      const bool works = nestingRunsLeft > 0 && finding.fixes.size() == 1 &&
-                         FixesQueryLineAlone(finding) && readInput() &&
-                         NestingEvaluates(*input, finding.fixes.front());
-      if (nestingRunsLeft > 0) --nestingRunsLeft;
-      if (!works) DropFix(finding);
-    }
-    if (query.outOfMemory) return;
-    TryFileFixesOfAFailure(
-        findings, file, query, queryLine ? &*queryLine : nullptr,
-        [&] { return readInput() ? &*input : nullptr; }, tuning);
+    TryFixesOfAFailingQuery(findings, file, query, queryLine, tuning, runs);
     return;
   }
-  // A consequence is said under its cause with no fix of its own (SettleFindings), so its fix
-  // needs no run; in the budget it still counts as one, as it always has.
-  auto folded = [&](size_t i) { return findings[i].followsFrom < i; };
-  if (FailsIfReached(findings)) {
-    for (size_t i = 0; i < findings.size(); ++i) {
-      Finding& finding = findings[i];
-      if (!finding.fixes.empty() && !folded(i) && !runsWith(finding)) DropFix(finding);
-    }
-    return;
-  }
-  size_t runsLeft = tuning.lineFixRuns;
-  for (size_t i = 0; i < findings.size(); ++i) {
-    Finding& finding = findings[i];
-    if (finding.fixes.empty() || FixesQueryLineAlone(finding) || MendsCellsOnly(finding) ||
-        IsTypeCause(file, i)) {
-      continue;
-    }
-    const bool works = runsLeft > 0 && (folded(i) || runsWith(finding));
-    if (runsLeft > 0) --runsLeft;
-    if (!works) DropFix(finding);
-  }
+  TryFixesOfARunningQuery(findings, file, tuning, runs);
 }

@@ -241,6 +241,90 @@ bool LooksQualified(std::string_view operand) {
          !IsSingleQuoted(operand) && !StartsWithOtherQuote(operand);
 }
 
+// What the operands of a comparison that names no attribute say: notes and fixes, and how the
+// qualified ones among them were read.
+struct OperandsRead {
+  Extra extra;
+  bool unmended = false;      // a qualified operand whose attribute is not certain
+  bool qualifiedFix = false;  // a qualified operand written as the attribute it means
+};
+
+// Table.attribute, which relalg does not read: the attribute it means, when one is known.
+void QualifiedOperand(TextSpan span, std::string_view operand, const std::string& qualifiedMeant,
+                      bool guessed, OperandsRead& read) {
+  read.extra.notes.push_back("qualified names such as " + std::string(operand) +
+                             " are not supported");
+  if (qualifiedMeant.empty()) {
+    read.unmended = true;
+    return;
+  }
+  read.extra.fixes.push_back(QueryFix(span, qualifiedMeant));
+  if (guessed) {
+    read.extra.unprovenNote = Quoted(operand) + ": did you mean " + Quoted(qualifiedMeant) + "?";
+  }
+  read.qualifiedFix = true;
+}
+
+// An operand that names nothing: the attribute it certainly means where `mayFix`, else the
+// nearest names as a note.
+void MisspeltOperand(QueryLint& lint, const QueryNode& node, TextSpan span,
+                     std::string_view operand, const TableHeader& header, bool mayFix,
+                     Extra& extra) {
+  if (mayFix) {
+    if (std::string meant = CertainAttribute(lint, node, span, header); !meant.empty()) {
+      extra.fixes.push_back(QueryFix(span, meant));
+      extra.unprovenNote = Quoted(operand) + ": did you mean " + Quoted(meant) + "?";
+      return;
+    }
+  }
+  if (std::vector<std::string> near = lint.Nearest(operand, OperandNames(lint, node, span, header));
+      !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
+    extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
+  }
+}
+
+// One operand of the comparison. `at`: the operand meant as a name; `renamed`: the comparison
+// is one the rename of a product's side mends, which says it for every qualified name.
+void ReadComparedOperand(QueryLint& lint, const QueryNode& node, TextSpan span, TextSpan at,
+                         const TableHeader& header, bool renamed, OperandsRead& read) {
+  std::string_view operand = TrimSpaceLike(lint.Text(span));
+  bool guessed = false;
+  const std::string qualifiedMeant =
+      renamed ? std::string()
+              : lint.QualifiedMeaning(lint.SelectedTable(), operand, header, &guessed);
+  if (size_t dot = operand.rfind('.');
+      dot != std::string_view::npos &&
+      (CountNamed(header, operand.substr(dot + 1)) > 0 || !qualifiedMeant.empty())) {
+    if (!renamed) QualifiedOperand(span, operand, qualifiedMeant, guessed, read);
+    return;
+  }
+  if (LooksQualified(operand) && !renamed) {
+    read.unmended = true;  // Member.id where Member has mid: no attribute is certain
+    return;
+  }
+  if (CountNamed(header, operand) > 0) {
+    read.extra.notes.push_back("the space beside " + std::string(operand) +
+                               " is part of the operand");
+    read.extra.fixes.push_back(QueryFix(span, std::string(operand)));
+    return;
+  }
+  const bool mayFix = span == at && operand == lint.Text(span) && read.extra.fixes.empty();
+  MisspeltOperand(lint, node, span, operand, header, mayFix, read.extra);
+}
+
+// After the product both sides have a name the operands qualify: the fix renames one side, and
+// writes every qualified operand of the condition as the name it then has.
+void OfferRenaming(const QueryLint& lint, const QueryNode& node, Extra& extra) {
+  extra.fixes = {QueryFix(lint.tree.Node(lint.renamingSelect).span, lint.renaming->selection)};
+  const TextSpan qualified =
+      lint.Text(node.left).find('.') != std::string_view::npos ? node.left : node.right;
+  extra.notes.push_back("qualified names such as " + std::string(lint.Text(qualified)) +
+                        " are not supported; after the product " + Quoted(lint.renaming->left) +
+                        " and " + Quoted(lint.renaming->right) +
+                        " share names, so rename those of " + Quoted(lint.renaming->right) +
+                        " first: " + Joined(lint.renaming->renamed, ", "));
+}
+
 void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reached,
                  size_t keywordFinding, bool logicalKeyword) {
   const QueryNode& node = lint.tree.Node(id);
@@ -250,66 +334,17 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
                                                   id) != lint.renaming->comparisons.end();
   // The operand that names nothing though it was meant to; for "and(" the whole comparison.
   const TextSpan at = logicalKeyword ? node.span : MeantAsName(lint, node);
-  Extra extra;
-  bool unmended = false;  // a qualified operand whose attribute is not certain
-  bool qualifiedFix = false;
-  for (TextSpan span : {node.left, node.right}) {
-    if (logicalKeyword) break;  // the operands are conditions: nothing to say about them
-    std::string_view operand = TrimSpaceLike(lint.Text(span));
-    bool guessed = false;
-    const std::string qualifiedMeant =
-        renamed ? std::string()
-                : lint.QualifiedMeaning(lint.SelectedTable(), operand, header, &guessed);
-    if (size_t dot = operand.rfind('.');
-        dot != std::string_view::npos &&
-        (CountNamed(header, operand.substr(dot + 1)) > 0 || !qualifiedMeant.empty())) {
-      if (renamed) continue;  // the rename below says it for every qualified name
-      extra.notes.push_back("qualified names such as " + std::string(operand) +
-                            " are not supported");
-      if (!qualifiedMeant.empty()) {
-        extra.fixes.push_back(QueryFix(span, qualifiedMeant));
-        if (guessed) {
-          extra.unprovenNote = Quoted(operand) + ": did you mean " + Quoted(qualifiedMeant) + "?";
-        }
-        qualifiedFix = true;
-      } else {
-        unmended = true;
-      }
-    } else if (LooksQualified(operand) && !renamed) {
-      unmended = true;  // Member.id where Member has mid: no attribute is certain
-    } else if (CountNamed(header, operand) > 0) {
-      extra.notes.push_back("the space beside " + std::string(operand) + " is part of the operand");
-      extra.fixes.push_back(QueryFix(span, std::string(operand)));
-    } else if (span == at && operand == lint.Text(span) && extra.fixes.empty()) {
-      if (std::string meant = CertainAttribute(lint, node, span, header); !meant.empty()) {
-        extra.fixes.push_back(QueryFix(span, meant));
-        extra.unprovenNote = Quoted(operand) + ": did you mean " + Quoted(meant) + "?";
-      } else if (std::vector<std::string> near =
-                     lint.Nearest(operand, OperandNames(lint, node, span, header));
-                 !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
-        extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
-      }
-    } else if (std::vector<std::string> near =
-                   lint.Nearest(operand, OperandNames(lint, node, span, header));
-               !near.empty() && !IsNumberLiteral(operand) && !IsSingleQuoted(operand)) {
-      extra.notes.push_back(Quoted(operand) + ": did you mean " + QuotedList(near) + "?");
+  OperandsRead read;
+  if (!logicalKeyword) {  // else the operands are conditions: nothing to say about them
+    for (TextSpan span : {node.left, node.right}) {
+      ReadComparedOperand(lint, node, span, at, header, renamed, read);
     }
   }
+  Extra& extra = read.extra;
   // Mending one operand of EQ(R.a,S.b) and leaving the other compares with a literal.
-  if (unmended) extra.fixes.clear();
+  if (read.unmended) extra.fixes.clear();
   const bool carriesRenaming = renamed && lint.renamingFinding == Finding::kRootCause;
-  if (carriesRenaming) {
-    // After the product both sides have a name the operands qualify: the fix renames one side,
-    // and writes every qualified operand of the condition as the name it then has.
-    extra.fixes = {QueryFix(lint.tree.Node(lint.renamingSelect).span, lint.renaming->selection)};
-    const TextSpan qualified =
-        lint.Text(node.left).find('.') != std::string_view::npos ? node.left : node.right;
-    extra.notes.push_back("qualified names such as " + std::string(lint.Text(qualified)) +
-                          " are not supported; after the product " + Quoted(lint.renaming->left) +
-                          " and " + Quoted(lint.renaming->right) +
-                          " share names, so rename those of " + Quoted(lint.renaming->right) +
-                          " first: " + Joined(lint.renaming->renamed, ", "));
-  }
+  if (carriesRenaming) OfferRenaming(lint, node, extra);
   extra.notes.push_back(Quoted(table.name) + " has " +
                         AttributeList(header, lint.tuning.listedAttributes));
   const bool guessedFix = !extra.unprovenNote.empty();
@@ -322,7 +357,7 @@ void NoAttribute(QueryLint& lint, NodeId id, const NodeOutcome& table, bool reac
   } else if (added != Finding::kRootCause && !carriesRenaming && !renamed) {
     lint.findings[added].followsFrom = lint.SlipInOperands(node, header);
   }
-  if (carriesRenaming || (qualifiedFix && !unmended && !guessedFix)) {
+  if (carriesRenaming || (read.qualifiedFix && !read.unmended && !guessedFix)) {
     lint.NoteQualifiedFix(added);
   }
   if (carriesRenaming) {

@@ -192,83 +192,98 @@ void QuotedAttribute(QueryLint& lint, TextSpan span, TextSpan trimmedSpan,
   if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
 }
 
-}  // namespace
+// A literal operand as written, and without the white space at its edges.
+struct OperandText {
+  TextSpan span;
+  std::string_view text;
+  std::string_view trimmed;
+  TextSpan trimmedSpan;
+};
 
-// A literal operand of a comparison whose kind is known.
-void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
-                 bool numeric, int attribute) {
-  const TableHeader& header = table.header;
-  std::string_view text = lint.Text(span);
-  std::string_view trimmed = TrimSpaceLike(text);
-  const bool edgeSpace = trimmed.size() != text.size();
-  // A literal that holds a parenthesis outside quotes was cut from a condition whose parentheses
-  // or commas are astray, and one that holds a quote without its partner was named as that; the
-  // findings about those say more than one about the literal.
-  if (ParenthesisOutsideQuotes(lint.tokens.Of(span, QuoteReading::kRelalg))) return;
-  if (std::any_of(lint.causes.begin(), lint.causes.end(), [&](const QueryLint::SlipCause& cause) {
-        return cause.at.begin >= span.begin && cause.at.begin < span.end;
-      })) {
-    return;
+OperandText ReadOperand(const QueryLint& lint, TextSpan span) {
+  const std::string_view text = lint.Text(span);
+  const std::string_view trimmed = TrimSpaceLike(text);
+  const size_t begin = span.begin + static_cast<size_t>(trimmed.data() - text.data());
+  return {span, text, trimmed, {begin, begin + trimmed.size()}};
+}
+
+// A literal that holds a parenthesis outside quotes was cut from a condition whose parentheses
+// or commas are astray, and one that holds a quote without its partner was named as that; the
+// findings about those say more than one about the literal.
+bool SaidByAnotherFinding(const QueryLint& lint, TextSpan span) {
+  if (ParenthesisOutsideQuotes(lint.tokens.Of(span, QuoteReading::kRelalg))) return true;
+  return std::any_of(lint.causes.begin(), lint.causes.end(),
+                     [&](const QueryLint::SlipCause& cause) {
+                       return cause.at.begin >= span.begin && cause.at.begin < span.end;
+                     });
+}
+
+// EQ(name, ' title'): an attribute's name with a space at its edge, which makes it a literal.
+void SpaceMakesLiteral(QueryLint& lint, const QueryNode& node, const OperandText& operand,
+                       const TableHeader& header, bool numeric) {
+  const TextSpan span = operand.span;
+  const std::string corrected =
+      std::string(lint.Text(node.name)) + "(" +
+      std::string(span == node.left ? operand.trimmed : lint.Text(node.left)) + "," +
+      std::string(span == node.right ? operand.trimmed : lint.Text(node.right)) + ")";
+  Extra extra;
+  // The fix writes the whole comparison, which needs its ")" in place, and must compare as the
+  // condition compiler would have it (two attributes of one kind).
+  if (lint.Text(node.span).ends_with(')') && lint.CompilesAgainst(corrected, header)) {
+    extra.fixes.push_back(QueryFix(node.span, corrected));
   }
-  if (edgeSpace && CountNamed(header, trimmed) > 0) {
-    const std::string corrected =
-        std::string(lint.Text(node.name)) + "(" +
-        std::string(span == node.left ? trimmed : lint.Text(node.left)) + "," +
-        std::string(span == node.right ? trimmed : lint.Text(node.right)) + ")";
-    Extra extra;
-    // The fix writes the whole comparison, which needs its ")" in place, and must compare as the
-    // condition compiler would have it (two attributes of one kind).
-    if (lint.Text(node.span).ends_with(')') && lint.CompilesAgainst(corrected, header)) {
-      extra.fixes.push_back(QueryFix(node.span, corrected));
-    }
-    lint.Report(
-        FindingId::kSpaceMakesLiteral, span,
-        {HasOtherWhiteSpace(text) ? "the white space" : "the space", Quoted(text), Quoted(trimmed),
-         numeric ? ": it reads as " + std::to_string(ReadInteger(text)) : std::string()},
-        std::move(extra));
-    return;
-  }
-  if (!numeric) {
-    TextOperand(lint, node, span, table, attribute);
-    return;
-  }
-  if (IsNumberLiteral(text) || (edgeSpace && IsNumberLiteral(trimmed))) return;
-  TextSpan trimmedSpan = {
-      span.begin + static_cast<size_t>(trimmed.data() - text.data()),
-      span.begin + static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size()};
-  if (IsSingleQuoted(trimmed) || StartsWithOtherQuote(trimmed)) {
-    Extra extra;
-    const std::string_view bare = WithoutQuotes(trimmed);
-    bool provenOverHeaders = false;
-    if (!IsNumberLiteral(bare) && CountNamed(header, bare) == 1) {
-      QuotedAttribute(lint, span, trimmedSpan, header, bare);
-      return;
-    }
-    if (IsNumberLiteral(bare) && TrimSpaceLike(bare) == bare) {
-      std::string mended(lint.tree.Text());
-      mended.replace(trimmedSpan.begin, trimmedSpan.size(), bare);
-      lint.OfferIfRuns(mended, QueryFix(trimmedSpan, std::string(bare)), extra, provenOverHeaders);
-    }
-    const size_t added = lint.Report(FindingId::kQuotedNumber, span,
-                                     {std::to_string(ReadInteger(text))}, std::move(extra));
-    if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+  lint.Report(FindingId::kSpaceMakesLiteral, span,
+              {HasOtherWhiteSpace(operand.text) ? "the white space" : "the space",
+               Quoted(operand.text), Quoted(operand.trimmed),
+               numeric ? ": it reads as " + std::to_string(ReadInteger(operand.text))
+                       : std::string()},
+              std::move(extra));
+}
+
+// A number in quotes compared with a number, or the name of an attribute in quotes.
+void QuotedNumber(QueryLint& lint, const OperandText& operand, const TableHeader& header) {
+  const std::string_view bare = WithoutQuotes(operand.trimmed);
+  if (!IsNumberLiteral(bare) && CountNamed(header, bare) == 1) {
+    QuotedAttribute(lint, operand.span, operand.trimmedSpan, header, bare);
     return;
   }
   Extra extra;
-  if (const std::string whole = WholeNumberWritten(trimmed); !whole.empty()) {
-    bool provenOverHeaders = false;
+  bool provenOverHeaders = false;
+  if (IsNumberLiteral(bare) && TrimSpaceLike(bare) == bare) {
     std::string mended(lint.tree.Text());
-    mended.replace(trimmedSpan.begin, trimmedSpan.size(), whole);
-    lint.OfferIfRuns(mended, QueryFix(trimmedSpan, whole), extra, provenOverHeaders);
-    extra.notes.push_back("relalg's numbers are whole and written with digits alone, like " +
-                          whole);
-    const size_t added =
-        lint.Report(FindingId::kNameReadAsNumber, span,
-                    {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))},
-                    std::move(extra));
-    if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
-    return;
+    mended.replace(operand.trimmedSpan.begin, operand.trimmedSpan.size(), bare);
+    lint.OfferIfRuns(mended, QueryFix(operand.trimmedSpan, std::string(bare)), extra,
+                     provenOverHeaders);
   }
+  const size_t added = lint.Report(FindingId::kQuotedNumber, operand.span,
+                                   {std::to_string(ReadInteger(operand.text))}, std::move(extra));
+  if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+}
+
+// A whole number written otherwise than with digits alone (1998.0, 1 998): `whole` is it as
+// relalg writes it.
+void NumberWrittenOtherwise(QueryLint& lint, const OperandText& operand, const NodeOutcome& table,
+                            const std::string& whole) {
+  Extra extra;
+  bool provenOverHeaders = false;
+  std::string mended(lint.tree.Text());
+  mended.replace(operand.trimmedSpan.begin, operand.trimmedSpan.size(), whole);
+  lint.OfferIfRuns(mended, QueryFix(operand.trimmedSpan, whole), extra, provenOverHeaders);
+  extra.notes.push_back("relalg's numbers are whole and written with digits alone, like " + whole);
+  const size_t added = lint.Report(
+      FindingId::kNameReadAsNumber, operand.span,
+      {Quoted(operand.text), Quoted(table.name), std::to_string(ReadInteger(operand.text))},
+      std::move(extra));
+  if (added != Finding::kRootCause) lint.findings[added].fixProvenOverHeaders = provenOverHeaders;
+}
+
+// A word where a number is compared, which relalg reads as a number: a qualified name, or a
+// misspelt numeric attribute.
+void NameReadAsNumber(QueryLint& lint, const OperandText& operand, const NodeOutcome& table,
+                      int attribute) {
+  const TableHeader& header = table.header;
+  const std::string_view trimmed = operand.trimmed;
+  Extra extra;
   bool guessed = false;
   const std::string qualifiedMeant =
       lint.QualifiedMeaning(lint.SelectedTable(), trimmed, header, &guessed);
@@ -276,16 +291,47 @@ void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const No
       dot != std::string_view::npos &&
       (CountNamed(header, trimmed.substr(dot + 1)) > 0 || !qualifiedMeant.empty())) {
     extra.notes.push_back("qualified names are not supported");
-    if (!qualifiedMeant.empty()) extra.fixes.push_back(QueryFix(trimmedSpan, qualifiedMeant));
+    if (!qualifiedMeant.empty()) {
+      extra.fixes.push_back(QueryFix(operand.trimmedSpan, qualifiedMeant));
+    }
     if (guessed) extra.unprovenNote = "did you mean " + Quoted(qualifiedMeant) + "?";
   } else {
     OfferReading(lint.ReadAttribute(trimmed, AttributesOfKind(header, true, attribute)),
-                 trimmedSpan, extra);
+                 operand.trimmedSpan, extra);
   }
   const size_t added = lint.Report(
-      FindingId::kNameReadAsNumber, span,
-      {Quoted(text), Quoted(table.name), std::to_string(ReadInteger(text))}, std::move(extra));
+      FindingId::kNameReadAsNumber, operand.span,
+      {Quoted(operand.text), Quoted(table.name), std::to_string(ReadInteger(operand.text))},
+      std::move(extra));
   if (!qualifiedMeant.empty() && !guessed) lint.NoteQualifiedFix(added);
+}
+
+}  // namespace
+
+// A literal operand of a comparison whose kind is known.
+void LintOperand(QueryLint& lint, const QueryNode& node, TextSpan span, const NodeOutcome& table,
+                 bool numeric, int attribute) {
+  const OperandText operand = ReadOperand(lint, span);
+  const bool edgeSpace = operand.trimmed.size() != operand.text.size();
+  if (SaidByAnotherFinding(lint, span)) return;
+  if (edgeSpace && CountNamed(table.header, operand.trimmed) > 0) {
+    SpaceMakesLiteral(lint, node, operand, table.header, numeric);
+    return;
+  }
+  if (!numeric) {
+    TextOperand(lint, node, span, table, attribute);
+    return;
+  }
+  if (IsNumberLiteral(operand.text) || (edgeSpace && IsNumberLiteral(operand.trimmed))) return;
+  if (IsSingleQuoted(operand.trimmed) || StartsWithOtherQuote(operand.trimmed)) {
+    QuotedNumber(lint, operand, table.header);
+    return;
+  }
+  if (const std::string whole = WholeNumberWritten(operand.trimmed); !whole.empty()) {
+    NumberWrittenOtherwise(lint, operand, table, whole);
+    return;
+  }
+  NameReadAsNumber(lint, operand, table, attribute);
 }
 
 void LintNearLiteral(QueryLint& lint, NodeId id, const NodeOutcome& table) {

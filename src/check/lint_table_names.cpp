@@ -88,11 +88,16 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
   const bool applied = open != std::string_view::npos && text[open] == '(';
   const NameReading reading = lint.ReadName(name, operators);
   bool provenOverHeaders = false;
-  if (reading.sameButForCase && !applied) {
+  // With no "(" after the name, no keyword written in its place makes an application: the
+  // keyword it reads as is a note, never a fix.
+  auto noteParentheses = [&] {
     if (const std::string* match = reading.Only()) {
       extra.notes.push_back(Quoted(*match) + " takes its arguments in parentheses: " + *match +
                             "(...)");
     }
+  };
+  if (reading.sameButForCase && !applied) {
+    noteParentheses();
   } else if (reading.sameButForCase) {
     OfferReading(reading, node.name, extra);
   } else if (meaning != OperatorMeaning::kNone) {
@@ -100,7 +105,11 @@ void LintUnknownOperator(QueryLint& lint, const QueryNode& node) {
   } else {
     // "selcet" reads as select; "J2", "except" or "difference" read as no operator, and the
     // list below (with the hints after it) says more than the closest keyword would.
-    OfferReading(reading, node.name, extra);
+    if (applied) {
+      OfferReading(reading, node.name, extra);
+    } else {
+      noteParentheses();
+    }
     // From the table of operators, so that the note names every one.
     extra.notes.push_back("the operators are " + ListInWords(operators) + ", in lower case");
   }

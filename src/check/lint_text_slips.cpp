@@ -122,6 +122,93 @@ std::vector<TextSpan> MatchedLiterals(const QueryLint& lint) {
   return matched;
 }
 
+// Whether a lone quote stands inside a literal some row's value equalled (MatchedLiterals, read
+// once into `matched` at the first lone quote): its writer meant the text as it is.
+bool InMatchedLiteral(const QueryLint& lint, const TextSlip& slip,
+                      std::optional<std::vector<TextSpan>>& matched) {
+  if (!matched) matched = MatchedLiterals(lint);
+  return std::any_of(matched->begin(), matched->end(), [&](TextSpan literal) {
+    return literal.begin <= slip.at.begin && slip.at.begin < literal.end;
+  });
+}
+
+// A slip of the text as a finding's id, the arguments of its message, its fix and its notes.
+struct SlipFinding {
+  FindingId name = FindingId::kUnpairedQuote;
+  std::vector<std::string> args;
+  Extra extra;
+};
+
+// '98 closed as '98' is a quoted number, which reads as 0 where a number is compared: what was
+// meant (98, 1998, a text) is not for the checker to guess, unless the data says it (YearMeant).
+void LoneQuote(QueryLint& lint, const TextSlip& slip, SlipFinding& finding) {
+  if (slip.hasFix && IsSingleQuoted(slip.replacement) &&
+      IsNumberLiteral(std::string_view(slip.replacement).substr(1, slip.replacement.size() - 2))) {
+    finding.extra = YearMeant(lint, slip.at.begin);
+    if (finding.extra.notes.empty()) {
+      finding.extra.notes.push_back("a number is written without quotes");
+    }
+  }
+}
+
+void UnclosedOpen(const TextSlip& slip, SlipFinding& finding) {
+  finding.name = FindingId::kUnclosedParenthesis;
+  if (!slip.hasFix) {
+    finding.extra.notes.push_back("a piece that lacks its \")\" reads to the end of its text");
+    return;
+  }
+  // An argument shows as written; a plain name in quotes.
+  const bool plain = slip.after.find_first_of("'()") == std::string::npos;
+  finding.args.push_back(plain ? Quoted(slip.after) : slip.after);
+}
+
+SlipFinding FindingOfSlip(QueryLint& lint, const TextSlip& slip) {
+  SlipFinding finding;
+  if (slip.hasFix) finding.extra.fixes.push_back(QueryFix(slip.edit, slip.replacement));
+  switch (slip.kind) {
+    case TextSlipKind::kLoneQuote:
+      LoneQuote(lint, slip, finding);
+      break;
+    case TextSlipKind::kUnmatchedClose:
+      finding.name = FindingId::kUnmatchedCloseParenthesis;
+      if (!slip.hasFix) finding.extra.notes.push_back("remove it, or add the \"(\" it closes");
+      break;
+    case TextSlipKind::kEarlyClose:
+      finding.name = FindingId::kEarlyCloseParenthesis;
+      finding.args.push_back(Quoted(slip.operatorName + "("));
+      break;
+    case TextSlipKind::kUnclosedOpen:
+      UnclosedOpen(slip, finding);
+      break;
+    case TextSlipKind::kUnclosedOpens:
+      finding.name = FindingId::kUnclosedParentheses;
+      finding.args.push_back(std::to_string(slip.count));
+      break;
+    case TextSlipKind::kUnmatchedCloses:
+      finding.name = FindingId::kUnmatchedCloseParentheses;
+      finding.args.push_back(std::to_string(slip.count));
+      break;
+    case TextSlipKind::kMissingFinalClose:
+      finding.name = FindingId::kMissingFinalParenthesis;
+      break;
+    case TextSlipKind::kTextAfterQuery:
+      finding.name = FindingId::kTextAfterQuery;
+      if (!slip.hasFix) finding.extra.notes.push_back("remove it, or move it inside the query");
+      break;
+    case TextSlipKind::kMissingComma:
+      finding.name = FindingId::kMissingComma;
+      finding.args.push_back("the \")\" and " + Quoted(slip.after));
+      break;
+    case TextSlipKind::kArgumentCount:
+      finding.name = FindingId::kArgumentCount;
+      finding.args = {slip.operatorName,
+                      std::to_string(slip.count) + (slip.count == 1 ? " argument" : " arguments"),
+                      slip.form};
+      break;
+  }
+  return finding;
+}
+
 }  // namespace
 
 // The text before anything else: a quote or a ")" astray garbles every piece relalg cuts around
@@ -130,82 +217,15 @@ void LintTextSlips(QueryLint& lint) {
   InvisibleCharacters(lint);
   const QueryNode& root = lint.tree.Node(lint.tree.Root());
   const bool application = root.kind != NodeKind::kTable && root.kind != NodeKind::kUnsplittable;
-  std::optional<std::vector<TextSpan>> matched;  // read once, at the first lone quote
+  std::optional<std::vector<TextSpan>> matched;
   for (const TextSlip& slip :
        ReadQueryText(lint.tree.Text(), application, lint.tuning.longestRewritten)) {
-    if (slip.kind == TextSlipKind::kLoneQuote) {
-      if (!matched) matched = MatchedLiterals(lint);
-      if (std::any_of(matched->begin(), matched->end(), [&](TextSpan literal) {
-            return literal.begin <= slip.at.begin && slip.at.begin < literal.end;
-          })) {
-        continue;
-      }
-    }
-    Extra extra;
-    if (slip.hasFix) extra.fixes.push_back(QueryFix(slip.edit, slip.replacement));
-    std::vector<std::string> args;
-    FindingId name = FindingId::kUnpairedQuote;
-    switch (slip.kind) {
-      case TextSlipKind::kLoneQuote:
-        // '98 closed as '98' is a quoted number, which reads as 0 where a number is compared:
-        // what was meant (98, 1998, a text) is not for the checker to guess, unless the data
-        // says it (YearMeant).
-        if (slip.hasFix && IsSingleQuoted(slip.replacement) &&
-            IsNumberLiteral(
-                std::string_view(slip.replacement).substr(1, slip.replacement.size() - 2))) {
-          extra = YearMeant(lint, slip.at.begin);
-          if (extra.notes.empty()) extra.notes.push_back("a number is written without quotes");
-        }
-        break;
-      case TextSlipKind::kUnmatchedClose:
-        name = FindingId::kUnmatchedCloseParenthesis;
-        if (!slip.hasFix) extra.notes.push_back("remove it, or add the \"(\" it closes");
-        break;
-      case TextSlipKind::kEarlyClose:
-        name = FindingId::kEarlyCloseParenthesis;
-        args.push_back(Quoted(slip.operatorName + "("));
-        break;
-      case TextSlipKind::kUnclosedOpen: {
-        name = FindingId::kUnclosedParenthesis;
-        if (slip.hasFix) {
-          // An argument shows as written; a plain name in quotes.
-          const bool plain = slip.after.find_first_of("'()") == std::string::npos;
-          args.push_back(plain ? Quoted(slip.after) : slip.after);
-        } else {
-          extra.notes.push_back("a piece that lacks its \")\" reads to the end of its text");
-        }
-        break;
-      }
-      case TextSlipKind::kUnclosedOpens:
-        name = FindingId::kUnclosedParentheses;
-        args.push_back(std::to_string(slip.count));
-        break;
-      case TextSlipKind::kUnmatchedCloses:
-        name = FindingId::kUnmatchedCloseParentheses;
-        args.push_back(std::to_string(slip.count));
-        break;
-      case TextSlipKind::kMissingFinalClose:
-        name = FindingId::kMissingFinalParenthesis;
-        break;
-      case TextSlipKind::kTextAfterQuery:
-        name = FindingId::kTextAfterQuery;
-        if (!slip.hasFix) extra.notes.push_back("remove it, or move it inside the query");
-        break;
-      case TextSlipKind::kMissingComma:
-        name = FindingId::kMissingComma;
-        args.push_back("the \")\" and " + Quoted(slip.after));
-        break;
-      case TextSlipKind::kArgumentCount:
-        name = FindingId::kArgumentCount;
-        args = {slip.operatorName,
-                std::to_string(slip.count) + (slip.count == 1 ? " argument" : " arguments"),
-                slip.form};
-        break;
-    }
+    if (slip.kind == TextSlipKind::kLoneQuote && InMatchedLiteral(lint, slip, matched)) continue;
+    SlipFinding finding = FindingOfSlip(lint, slip);
     // A warning of its own: where relalg fails on the text, that failure follows from the slip
     // and makes it an error.
-    const size_t added =
-        lint.Report(name, slip.at, std::move(args), std::move(extra), AtPiece::kHeldUp);
+    const size_t added = lint.Report(finding.name, slip.at, std::move(finding.args),
+                                     std::move(finding.extra), AtPiece::kHeldUp);
     if (slip.garbles && added != Finding::kRootCause) {
       lint.causes.push_back({slip.at, slip.region, added});
     }

@@ -337,11 +337,26 @@ WordCounts CountWords(std::string_view text) {
   return counts;
 }
 
-std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId select,
-                                              const EvaluationTrace& trace, const WordCounts& words,
-                                              size_t longestRewritten) {
+namespace {
+
+// A selection of a table's product with itself, both sides evaluated, and what its rewriting
+// takes from it.
+struct SelfProduct {
+  const QueryNode* selection = nullptr;
+  const QueryNode* rightTable = nullptr;
+  const NodeOutcome* left = nullptr;
+  const NodeOutcome* right = nullptr;
+  std::vector<NodeId> comparisons;   // those that compare a name with itself
+  std::vector<std::string> equated;  // names every row the selection keeps has equal
+  Header renamed;                    // the right side's header, each name numbered
+  std::string target;                // the rename target that writes `renamed`
+};
+
+// The selection `select` when it is of a table's product with itself: both sides evaluated,
+// of one header. Nothing for one longer than `longestRewritten`, which the rewriting replaces.
+std::optional<SelfProduct> SelfProductAt(const QueryTree& tree, NodeId select,
+                                         const EvaluationTrace& trace, size_t longestRewritten) {
   const QueryNode& selection = tree.Node(select);
-  // The rewriting replaces the selection at least: one too long for it costs nothing here.
   if (selection.kind != NodeKind::kSelect || selection.first == kNoNode ||
       selection.second == kNoNode || selection.span.size() > longestRewritten) {
     return std::nullopt;
@@ -360,96 +375,151 @@ std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId sele
       !WritableName(right->name)) {
     return std::nullopt;
   }
-  Header joined = left->header.ToVector();
-  joined.insert(joined.end(), right->header.begin(), right->header.end());
-  std::vector<std::string> equated;
-  const std::vector<NodeId> comparisons = SelfComparisons(tree, selection.second, joined, equated);
-  if (comparisons.empty()) return std::nullopt;
+  SelfProduct found;
+  found.selection = &selection;
+  found.rightTable = &rightTable;
+  found.left = left;
+  found.right = right;
+  return found;
+}
 
-  // Every name of the right side, with a number after it that nothing has. The target stands in
-  // the rewriting, so one longer than it may be ends the search.
+// Numbers every name of the right side with a number after it that no name of `joined` has, and
+// writes the rename target. False when a name cannot be so written, or the target, which stands
+// in the rewriting, grows longer than `longestRewritten`.
+bool NumberRightNames(SelfProduct& product, const Header& joined, size_t longestRewritten) {
+  const NodeOutcome& right = *product.right;
   std::unordered_set<std::string> taken;
   for (const Table::attrData& attribute : joined) taken.insert(attribute.name);
-  Header renamed = right->header.ToVector();
-  std::string target = right->name + "2(";
+  product.renamed = right.header.ToVector();
+  product.target = right.name + "2(";
   constexpr int kMostNumbers = 100;
-  for (size_t i = 0; i < renamed.size(); ++i) {
-    std::string& name = renamed[i].name;
+  for (size_t i = 0; i < product.renamed.size(); ++i) {
+    std::string& name = product.renamed[i].name;
     // A name of word bytes alone, so that the query's word counts say where it is used.
     if (!WritableName(name) || !std::all_of(name.begin(), name.end(), IsNameByte) ||
-        CountNamed(right->header, name) != 1) {
-      return std::nullopt;
+        CountNamed(right.header, name) != 1) {
+      return false;
     }
     std::string fresh;
     for (int number = 2; fresh.empty() || taken.contains(fresh); ++number) {
-      if (number > kMostNumbers) return std::nullopt;
+      if (number > kMostNumbers) return false;
       fresh = name + std::to_string(number);
     }
     taken.insert(fresh);
     name = std::move(fresh);
-    target += (i == 0 ? "" : ", ") + name;
-    if (target.size() > longestRewritten) return std::nullopt;
+    product.target += (i == 0 ? "" : ", ") + name;
+    if (product.target.size() > longestRewritten) return false;
   }
-  target += ")";
-  auto renamedOf = [&](std::string_view name) {
-    for (size_t i = 0; i < right->header.size(); ++i) {
-      if (right->header[i].name == name) return renamed[i].name;
-    }
-    return std::string(name);
-  };
+  product.target += ")";
+  return true;
+}
 
+// The name the right side's `name` has after the rename.
+std::string RenamedOf(const SelfProduct& product, std::string_view name) {
+  const TableHeader& header = product.right->header;
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (header[i].name == name) return product.renamed[i].name;
+  }
+  return std::string(name);
+}
+
+// The right table renamed, and the second operand of each self comparison written with its new
+// name.
+std::vector<Edit> RenameEdits(const QueryTree& tree, const SelfProduct& product) {
+  const TextSpan table = product.rightTable->span;
   std::vector<Edit> edits;
-  edits.push_back(
-      {rightTable.span, "rename(" + std::string(tree.Text(rightTable.span)) + ", " + target + ")"});
-  for (NodeId id : comparisons) {
+  edits.push_back({table, "rename(" + std::string(tree.Text(table)) + ", " + product.target + ")"});
+  for (NodeId id : product.comparisons) {
     const QueryNode& comparison = tree.Node(id);
-    edits.push_back({comparison.right, renamedOf(tree.Text(comparison.right))});
+    edits.push_back({comparison.right, RenamedOf(product, tree.Text(comparison.right))});
   }
-  // Above the selection: the projection of it, whose list may name a name twice.
-  TextSpan span = selection.span;
+  return edits;
+}
+
+// The projection whose operand is the selection `select`, when it has a list and is short enough
+// to rewrite; else nullptr.
+const QueryNode* ProjectionOf(const QueryTree& tree, NodeId select, size_t longestRewritten) {
   const NodeId parent = ParentOf(tree, select);
-  const QueryNode* projection = nullptr;
-  if (parent != kNoNode && tree.Node(parent).kind == NodeKind::kProject &&
-      tree.Node(parent).first == select && tree.Node(parent).second != kNoNode &&
-      tree.Node(parent).span.size() <= longestRewritten) {
-    projection = &tree.Node(parent);
+  if (parent == kNoNode) return nullptr;
+  const QueryNode& node = tree.Node(parent);
+  if (node.kind != NodeKind::kProject || node.first != select || node.second == kNoNode ||
+      node.span.size() > longestRewritten) {
+    return nullptr;
   }
-  const WordCounts inSelection = CountWords(tree.Text(selection.span));
+  return &node;
+}
+
+size_t CountOf(const WordCounts& counts, std::string_view word) {
+  const auto found = counts.find(word);
+  return found == counts.end() ? 0 : found->second;
+}
+
+// The renamed names above the selection. A `projection` of it that lists a name twice gets the
+// second renamed, and `span` grows to the projection. False when a name is used elsewhere above
+// the selection (`words`: the query's) and the condition does not equate it with itself.
+bool NamesAboveAgree(const QueryTree& tree, const SelfProduct& product,
+                     const QueryNode* projection, const WordCounts& words,
+                     std::vector<Edit>& edits, TextSpan& span) {
+  const WordCounts inSelection = CountWords(tree.Text(product.selection->span));
   const WordCounts inList = projection != nullptr
                                 ? CountWords(tree.Text(tree.Node(projection->second).span))
                                 : WordCounts();
-  auto count = [](const WordCounts& counts, std::string_view word) -> size_t {
-    const auto found = counts.find(word);
-    return found == counts.end() ? 0 : found->second;
-  };
-  for (const Table::attrData& attribute : right->header) {
+  const std::vector<std::string>& equated = product.equated;
+  for (const Table::attrData& attribute : product.right->header) {
     const std::string_view name = attribute.name;
     const bool same = std::find(equated.begin(), equated.end(), name) != equated.end();
-    size_t outside = count(words, name) - count(inSelection, name);
+    size_t outside = CountOf(words, name) - CountOf(inSelection, name);
     if (projection != nullptr) {
       std::vector<TextSpan> listed;
       for (TextSpan at : tree.Names(tree.Node(projection->second))) {
         if (tree.Text(at) == name) listed.push_back(at);
       }
       if (listed.size() == 2) {
-        edits.push_back({listed[1], renamedOf(name)});
+        edits.push_back({listed[1], RenamedOf(product, name)});
         span = projection->span;
       }
-      if (listed.size() == 2 || same) outside -= count(inList, name);
+      if (listed.size() == 2 || same) outside -= CountOf(inList, name);
     }
-    if (!same && outside > 0) return std::nullopt;
+    if (!same && outside > 0) return false;
   }
-  if (span.size() > longestRewritten) return std::nullopt;
+  return true;
+}
+
+// Sorts `edits` by where they begin; false when two of them overlap.
+bool SortedApart(std::vector<Edit>& edits) {
   std::sort(edits.begin(), edits.end(),
             [](const Edit& a, const Edit& b) { return a.span.begin < b.span.begin; });
   for (size_t i = 1; i < edits.size(); ++i) {
-    if (edits[i].span.begin < edits[i - 1].span.end) return std::nullopt;
+    if (edits[i].span.begin < edits[i - 1].span.end) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<SelfRenaming> SelfProductRename(const QueryTree& tree, NodeId select,
+                                              const EvaluationTrace& trace, const WordCounts& words,
+                                              size_t longestRewritten) {
+  std::optional<SelfProduct> product = SelfProductAt(tree, select, trace, longestRewritten);
+  if (!product) return std::nullopt;
+  const QueryNode& selection = *product->selection;
+  Header joined = product->left->header.ToVector();
+  joined.insert(joined.end(), product->right->header.begin(), product->right->header.end());
+  product->comparisons = SelfComparisons(tree, selection.second, joined, product->equated);
+  if (product->comparisons.empty()) return std::nullopt;
+  if (!NumberRightNames(*product, joined, longestRewritten)) return std::nullopt;
+
+  std::vector<Edit> edits = RenameEdits(tree, *product);
+  TextSpan span = selection.span;
+  const QueryNode* projection = ProjectionOf(tree, select, longestRewritten);
+  if (!NamesAboveAgree(tree, *product, projection, words, edits, span)) return std::nullopt;
+  if (span.size() > longestRewritten || !SortedApart(edits)) return std::nullopt;
+  // The condition must still read over the renamed product.
   const TextSpan conditionSpan = tree.Node(selection.second).span;
-  Header renamedJoined = left->header.ToVector();
-  renamedJoined.insert(renamedJoined.end(), renamed.begin(), renamed.end());
+  Header renamedJoined = product->left->header.ToVector();
+  renamedJoined.insert(renamedJoined.end(), product->renamed.begin(), product->renamed.end());
   if (!Compiles(Spliced(tree.Text(conditionSpan), conditionSpan.begin, edits), renamedJoined)) {
     return std::nullopt;
   }
-  return SelfRenaming{span, Spliced(tree.Text(span), span.begin, edits), target};
+  return SelfRenaming{span, Spliced(tree.Text(span), span.begin, edits), product->target};
 }
