@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <tuple>
 #include <vector>
 #include <string>
@@ -152,6 +153,22 @@ std::string RelalgResult(const ScratchDir& dir, const std::string& input) {
   return gap == std::string::npos ? report : report.substr(gap + 2);
 }
 
+// Each slip of `cases` over `tables`, mended by its first SARIF fix, gives relalg's rows of the
+// query it meant.
+void ExpectFirstFixesGiveTheMeantRows(std::span<const std::pair<std::string, std::string>> cases,
+                                      const std::string& tables) {
+  for (const auto& [query, meant] : cases) {
+    SCOPED_TRACE(query);
+    ScratchDir dir;
+    const std::string input = query + "\n" + tables;
+    WriteFile(dir / "input.txt", input);
+    RunResult run = RunProgram(dir, RELALG_CHECK_BINARY, "--format=sarif input.txt");
+    const std::string fixed = WithFirstSarifFix(Json::parse(run.console), input);
+    ASSERT_NE(fixed, input) << "no fix";
+    EXPECT_EQ(RelalgResult(dir, fixed), RelalgResult(dir, meant + "\n" + tables)) << fixed;
+  }
+}
+
 // Slips written as on paper or typed by an editor, each mended by its first SARIF fix: applied by
 // code point columns (non-ASCII bytes stand before and inside the edits), relalg gives the rows
 // that the query meant gives.
@@ -224,16 +241,7 @@ TEST(Formats, SarifFixesAppliedByColumnGiveTheMeantRows) {
       {"project(Student, name) + project(Student, city)",
        "union(project(Student, name), project(Student, city))"},
   };
-  for (const auto& [query, meant] : cases) {
-    SCOPED_TRACE(query);
-    ScratchDir dir;
-    const std::string input = query + "\n" + kTables;
-    WriteFile(dir / "input.txt", input);
-    RunResult run = RunProgram(dir, RELALG_CHECK_BINARY, "--format=sarif input.txt");
-    const std::string fixed = WithFirstSarifFix(Json::parse(run.console), input);
-    ASSERT_NE(fixed, input) << "no fix";
-    EXPECT_EQ(RelalgResult(dir, fixed), RelalgResult(dir, meant + "\n" + kTables)) << fixed;
-  }
+  ExpectFirstFixesGiveTheMeantRows(cases, kTables);
 }
 
 // Names the tables do not have, each mended by its first SARIF fix: an attribute written as the
@@ -279,16 +287,7 @@ TEST(Formats, SarifFixesOfNamesGiveTheMeantRows) {
        "project(select(product(Member, rename(Member, M2(mid2, name2, city2, born2))), "
        "AND(EQ(city,city2),LT(mid,mid2))), name, name2)"},
   };
-  for (const auto& [query, meant] : cases) {
-    SCOPED_TRACE(query);
-    ScratchDir dir;
-    const std::string input = query + "\n" + tables;
-    WriteFile(dir / "input.txt", input);
-    RunResult run = RunProgram(dir, RELALG_CHECK_BINARY, "--format=sarif input.txt");
-    const std::string fixed = WithFirstSarifFix(Json::parse(run.console), input);
-    ASSERT_NE(fixed, input) << "no fix";
-    EXPECT_EQ(RelalgResult(dir, fixed), RelalgResult(dir, meant + "\n" + tables)) << fixed;
-  }
+  ExpectFirstFixesGiveTheMeantRows(cases, tables);
 }
 
 // A year with its century left out, and an attribute's name in quotes, over tables that have
@@ -307,16 +306,7 @@ TEST(Formats, SarifFixesOfNumbersGiveTheMeantRows) {
       {"project(select(product(Member, Visit), EQ(mid,'member')), name)",
        "project(select(product(Member, Visit), EQ(mid,member)), name)"},
   };
-  for (const auto& [query, meant] : cases) {
-    SCOPED_TRACE(query);
-    ScratchDir dir;
-    const std::string input = query + "\n" + tables;
-    WriteFile(dir / "input.txt", input);
-    RunResult run = RunProgram(dir, RELALG_CHECK_BINARY, "--format=sarif input.txt");
-    const std::string fixed = WithFirstSarifFix(Json::parse(run.console), input);
-    ASSERT_NE(fixed, input) << "no fix";
-    EXPECT_EQ(RelalgResult(dir, fixed), RelalgResult(dir, meant + "\n" + tables)) << fixed;
-  }
+  ExpectFirstFixesGiveTheMeantRows(cases, tables);
 }
 
 TEST(Formats, OnlyTheDocumentOnStandardOutput) {

@@ -9,11 +9,12 @@ named and fail the check, one in the lexer or on the file side must not.
 """
 
 import contextlib
-import importlib.util
 import io
 import os
+import runpy
 import sys
 import tempfile
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -32,10 +33,8 @@ ONE_BYTE = "bool {name}(std::string_view text) {{ return !text.empty() && text[0
 
 def load_tool(source):
     path = os.path.join(source, "tools", "count_query_scans.py")
-    spec = importlib.util.spec_from_file_location("count_query_scans", path)
-    tool = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(tool)
-    return tool
+    # Its functions, as a namespace: run as a file, not as the program (its main does not run).
+    return types.SimpleNamespace(**runpy.run_path(path))
 
 
 def run(tool, folder):
